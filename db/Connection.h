@@ -1,0 +1,95 @@
+#pragma once
+// A connection to one MySQL server through the client library. Settings are plain stores that the
+// next connect picks up; connect does nothing while connected; disconnect closes every query bound
+// to the connection. "Connected" is what the last login and disconnect left: the server is not asked.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct st_mysql;
+struct st_mysql_res;
+
+namespace db {
+
+class Query;
+
+// A whole result brought to the client, freed with the object.
+class ResultSet {
+public:
+    ResultSet() = default;
+    explicit ResultSet(st_mysql_res* result);
+    ResultSet(ResultSet&& other) noexcept;
+    ResultSet& operator=(ResultSet&& other) noexcept;
+    ~ResultSet();
+    ResultSet(const ResultSet&) = delete;
+    ResultSet& operator=(const ResultSet&) = delete;
+
+    st_mysql_res* get() const { return result_; }
+    explicit operator bool() const { return result_ != nullptr; }
+
+private:
+    st_mysql_res* result_ = nullptr;
+};
+
+class Connection {
+public:
+    explicit Connection(std::string name);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    const std::string& name() const { return name_; }
+
+    void setHostName(std::string value) { hostName_ = std::move(value); }
+    void setPort(std::int32_t value) { port_ = value; }
+    void setUser(std::string value) { user_ = std::move(value); }
+    void setPassword(std::string value) { password_ = std::move(value); }
+    void setDatabase(std::string value) { database_ = std::move(value); }
+    const std::string& hostName() const { return hostName_; }
+    std::int32_t port() const { return port_; }
+    const std::string& user() const { return user_; }
+    const std::string& password() const { return password_; }
+    const std::string& database() const { return database_; }
+
+    // Throws db::Error "Erro SQL: <client text>" or "Não foi possível conectar ao servidor SQL".
+    void connect();
+    void disconnect();
+    bool connected() const { return link_ != nullptr; }
+
+    // Statements for the query objects, one full exchange each, connecting first when needed.
+    // A rejection throws "Erro SQL: <client text, trimmed>", unless the server gave no number or text.
+    void executeStatement(std::string_view sql);         // any rows it returns are discarded
+    ResultSet openStatement(std::string_view sql);       // a statement that returns rows, stored whole
+    // Small text results (SHOW ...), NULL as nullopt.
+    std::vector<std::vector<std::optional<std::string>>> textRows(std::string_view sql);
+
+    // The server's error text of the last statement (after a rejection), and the number of rows
+    // the last statement changed.
+    std::string lastErrorText() const;
+    std::uint64_t affectedRows() const;
+
+    // Text escaped for this link's character set (mysql_real_escape_string), with its byte length.
+    void appendEscaped(std::string& out, std::string_view raw) const;
+    std::string escape(std::string_view raw) const;
+
+private:
+    friend class Query;
+    void attach(Query* query);
+    void detach(Query* query);
+    [[noreturn]] void raiseLastError();
+
+    std::string name_;
+    std::string hostName_;
+    std::int32_t port_ = 0;
+    std::string user_;
+    std::string password_;
+    std::string database_;
+    st_mysql* link_ = nullptr;
+    std::vector<Query*> queries_;
+};
+
+}  // namespace db

@@ -1,0 +1,23 @@
+#pragma once
+// The value of a statement parameter, and the literal it is written as when the statement is sent.
+
+#include <cstdint>
+#include <string>
+
+namespace db {
+
+class Connection;
+
+struct ParamValue {
+    enum class Kind { Unset, Text, Integer, Float, DateTime };
+    Kind kind = Kind::Unset;
+    std::string text;          // Kind::Text, bytes as given
+    std::int64_t integer = 0;  // Kind::Integer
+    double number = 0;         // Kind::Float and Kind::DateTime (days from 30 December 1899)
+};
+
+// Appends the literal of the value: 'escaped text', 42, 12.5, '2010-05-01 08:30:15' or NULL.
+// Text is escaped for the connection's link, with its byte length, so NUL bytes survive.
+void appendLiteral(std::string& out, const ParamValue& value, const Connection& connection);
+
+}  // namespace db
