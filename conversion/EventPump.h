@@ -1,0 +1,36 @@
+#pragma once
+// Lets the window's pending events run while a long copy works, often enough to keep it painted and
+// answering, but not so often that event processing costs more than the copy itself.
+
+#include <chrono>
+
+#include "app/WindowOps.h"
+
+namespace conversion {
+
+class EventPump {
+public:
+    explicit EventPump(app::WindowOps& window,
+                       std::chrono::milliseconds interval = std::chrono::milliseconds(8))
+        : window_(window), interval_(interval) {}
+
+    // Whether the interval has passed since events last ran.
+    bool due() const { return Clock::now() - last_ >= interval_; }
+
+    void runNow() {
+        window_.letPendingEventsRun();
+        last_ = Clock::now();
+    }
+
+    void runIfDue() {
+        if (due()) runNow();
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    app::WindowOps& window_;
+    std::chrono::milliseconds interval_;
+    Clock::time_point last_{};
+};
+
+}  // namespace conversion

@@ -1,0 +1,69 @@
+#include "conversion/InsertStatement.h"
+
+#include <set>
+
+#include "db/Identifier.h"
+#include "db/StatementText.h"
+#include "db/Text.h"
+
+namespace conversion {
+
+namespace {
+
+// Whether ":" + name is read back as exactly one marker for that whole name.
+bool formsMarker(const std::string& name) {
+    try {
+        const db::ParsedStatement parsed = db::parseStatementText(":" + name);
+        if (parsed.names.size() != 1 || parsed.names.front() != name) return false;
+        for (const std::string& piece : parsed.pieces)
+            if (!piece.empty()) return false;
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+bool takesPart(const std::string& column) { return db::lowercase(column) != "idponto"; }
+
+InsertStatement buildInsertStatement(const std::string& table,
+                                     const std::vector<std::pair<std::string, std::string>>& columns) {
+    InsertStatement statement;
+    std::set<std::string> taken;  // lowercased parameter names, as the query compares them
+    std::vector<std::size_t> unnamed;
+    for (const auto& [name, typeText] : columns) {
+        if (!takesPart(name)) continue;
+        std::string parameter = "p" + name;
+        if (formsMarker(parameter)) {
+            taken.insert(db::lowercase(parameter));
+        } else {
+            parameter.clear();
+            unnamed.push_back(statement.columns.size());
+        }
+        statement.columns.push_back({name, typeText, parameter});
+    }
+    // Made-up names go last, so that they can never take a name a real column needs.
+    for (std::size_t index : unnamed) {
+        std::string parameter = "pcoluna" + std::to_string(index + 1);
+        while (taken.count(db::lowercase(parameter))) parameter += "_";
+        taken.insert(db::lowercase(parameter));
+        statement.columns[index].parameter = parameter;
+    }
+
+    auto& lines = statement.lines;
+    lines.push_back("insert into " + db::quoteIdentifier(table) + "(");
+    for (std::size_t i = 0; i < statement.columns.size(); ++i) {
+        if (i > 0) lines.push_back(",");
+        lines.push_back(db::quoteIdentifier(statement.columns[i].name));
+    }
+    lines.push_back(") values (");
+    for (std::size_t i = 0; i < statement.columns.size(); ++i) {
+        if (i > 0) lines.push_back(",");
+        lines.push_back(":" + statement.columns[i].parameter);
+    }
+    lines.push_back(")");
+    return statement;
+}
+
+}  // namespace conversion
