@@ -45,7 +45,7 @@ SqlClient::SqlClient(int port, const std::string& database) : link_(mysql_init(n
     unsigned protocol = MYSQL_PROTOCOL_TCP;
     mysql_options(link_, MYSQL_OPT_PROTOCOL, &protocol);
     if (!mysql_real_connect(link_, "127.0.0.1", "root", "", database.empty() ? nullptr : database.c_str(),
-                            static_cast<unsigned>(port), nullptr, 0)) {
+                            static_cast<unsigned>(port), nullptr, CLIENT_MULTI_STATEMENTS)) {
         std::string message = mysql_error(link_);
         mysql_close(link_);
         throw std::runtime_error("test client cannot connect: " + message);
@@ -58,9 +58,12 @@ void SqlClient::exec(const std::string& sql) {
     if (mysql_real_query(link_, sql.data(), sql.size()) != 0)
         throw std::runtime_error(std::string(mysql_error(link_)) + " in: " + sql);
     // Drain every result, so multi-statement set-up texts leave the link clean.
-    do {
+    for (;;) {
         if (MYSQL_RES* result = mysql_store_result(link_)) mysql_free_result(result);
-    } while (mysql_next_result(link_) == 0);
+        const int more = mysql_next_result(link_);
+        if (more < 0) break;
+        if (more > 0) throw std::runtime_error(std::string(mysql_error(link_)) + " in: " + sql);
+    }
 }
 
 std::vector<Row> SqlClient::rows(const std::string& sql) {

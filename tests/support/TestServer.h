@@ -23,7 +23,7 @@ public:
     SqlClient(const SqlClient&) = delete;
     SqlClient& operator=(const SqlClient&) = delete;
 
-    void exec(const std::string& sql);                     // throws std::runtime_error with the server's text
+    void exec(const std::string& sql);  // one or more statements; throws std::runtime_error with the server's text
     std::vector<Row> rows(const std::string& sql);         // values byte for byte, NULL as nullopt
     std::optional<std::string> value(const std::string& sql);  // first field of the first row
     std::string escape(const std::string& raw);            // for building literals in set-up SQL
