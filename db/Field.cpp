@@ -1,0 +1,294 @@
+#include "db/Field.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "db/DateText.h"
+#include "db/DateTime.h"
+#include "db/Error.h"
+#include "db/FloatText.h"
+#include "db/IntegerText.h"
+#include "db/NumberText.h"
+#include "db/RegionalSettings.h"
+#include "db/Text.h"
+
+namespace db {
+
+namespace {
+
+constexpr double kTwoTo32 = 4294967296.0;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// An integer as the server writes it ("-42", "00042" for zerofill), of any length: decimal(65,0)
+// exceeds 64 bits, and every read below works from the digits.
+struct ServerInteger {
+    bool negative = false;
+    std::string digits = "0";  // no leading zeros
+};
+
+bool parseServerInteger(std::string_view text, ServerInteger& value) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    if (i == text.size()) return false;
+    for (std::size_t k = i; k < text.size(); ++k)
+        if (!isDigit(text[k])) return false;
+    while (i + 1 < text.size() && text[i] == '0') ++i;
+    value.digits = std::string(text.substr(i));
+    value.negative = negative && value.digits != "0";
+    return true;
+}
+
+std::string integerText(const ServerInteger& value) { return (value.negative ? "-" : "") + value.digits; }
+
+std::int32_t lowBits(const ServerInteger& value) {
+    std::uint64_t bits = 0;
+    for (const char c : value.digits) bits = (bits * 10 + static_cast<unsigned>(c - '0')) % 4294967296ull;
+    if (value.negative) bits = (4294967296ull - bits) % 4294967296ull;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
+}
+
+double integerAsFloat(const ServerInteger& value) {
+    const std::string text = integerText(value);
+    double result = 0;
+    std::from_chars(text.data(), text.data() + text.size(), result);
+    return result;
+}
+
+// Ties go to the even neighbour whatever the processor's rounding mode, then the low 32 bits.
+std::int32_t roundToLowBits(double value) {
+    if (!std::isfinite(value)) return 0;
+    const double below = std::floor(value);
+    const double rest = value - below;
+    double rounded = below;
+    if (rest > 0.5 || (rest == 0.5 && std::fmod(below, 2.0) != 0)) rounded = below + 1;
+    double bits = std::fmod(rounded, kTwoTo32);
+    if (bits < 0) bits += kTwoTo32;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
+}
+
+double serverFloat(std::string_view text) {
+    double value = 0;
+    return tryParseFloatText(text, ".", value) ? value : 0.0;
+}
+
+// A date, time or date-time from the server's text, or NULL for the values that read as NULL
+// (a NULL, zero or impossible dates, a zero time, the date-time zero itself).
+struct DateValue {
+    bool null = true;
+    double number = 0;
+    DateTimeParts parts;    // for a time: hour may exceed 23 (the server's times are durations)
+    bool negative = false;  // a negative time
+};
+
+// Fixed-width run of digits at pos.
+bool readDigits(std::string_view text, std::size_t& pos, std::size_t count, int& value) {
+    if (pos + count > text.size()) return false;
+    value = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const char c = text[pos + k];
+        if (!isDigit(c)) return false;
+        value = value * 10 + (c - '0');
+    }
+    pos += count;
+    return true;
+}
+
+bool readChar(std::string_view text, std::size_t& pos, char c) {
+    if (pos >= text.size() || text[pos] != c) return false;
+    ++pos;
+    return true;
+}
+
+// "hh:mm:ss" with an optional fraction of a second, which is ignored.
+bool readServerClock(std::string_view text, std::size_t& pos, int& hour, int& minute, int& second) {
+    if (!readDigits(text, pos, 2, hour) || !readChar(text, pos, ':') || !readDigits(text, pos, 2, minute) ||
+        !readChar(text, pos, ':') || !readDigits(text, pos, 2, second))
+        return false;
+    if (readChar(text, pos, '.'))
+        while (pos < text.size() && isDigit(text[pos])) ++pos;
+    return pos == text.size() && minute < 60 && second < 60;
+}
+
+bool readServerDate(std::string_view text, std::size_t& pos, DateTimeParts& parts) {
+    return readDigits(text, pos, 4, parts.year) && readChar(text, pos, '-') && readDigits(text, pos, 2, parts.month) &&
+           readChar(text, pos, '-') && readDigits(text, pos, 2, parts.day);
+}
+
+DateValue serverDate(std::string_view text) {
+    DateValue value;
+    std::size_t pos = 0;
+    if (!readServerDate(text, pos, value.parts) || pos != text.size()) return value;
+    if (!isValidDate(value.parts.year, value.parts.month, value.parts.day)) return value;
+    value.number = encodeDate(value.parts.year, value.parts.month, value.parts.day);
+    value.null = value.number == 0;
+    return value;
+}
+
+DateValue serverDateTime(std::string_view text) {
+    DateValue value;
+    DateTimeParts date;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    std::size_t pos = 0;
+    if (!readServerDate(text, pos, date) || !readChar(text, pos, ' ') || !readServerClock(text, pos, hour, minute, second) ||
+        hour > 23)
+        return value;
+    const double time = encodeTime(hour, minute, second);
+    if (isValidDate(date.year, date.month, date.day)) {
+        value.number = combineDateAndTime(encodeDate(date.year, date.month, date.day), time);
+        value.parts = date;
+    } else {
+        // a zero or impossible day with a time of day: that time on the first day of the count
+        value.number = time;
+    }
+    value.parts.hour = hour;
+    value.parts.minute = minute;
+    value.parts.second = second;
+    value.null = value.number == 0;
+    return value;
+}
+
+// The server's times run from -838:59:59 to 838:59:59: kept as a signed count of days.
+DateValue serverTime(std::string_view text) {
+    DateValue value;
+    std::size_t pos = 0;
+    const bool negative = readChar(text, pos, '-');
+    const std::size_t hourStart = pos;
+    while (pos < text.size() && isDigit(text[pos])) ++pos;
+    const std::size_t hourDigits = pos - hourStart;
+    if (hourDigits < 2 || hourDigits > 4) return value;
+    int hour = 0;
+    std::size_t at = hourStart;
+    readDigits(text, at, hourDigits, hour);
+    int minute = 0;
+    int second = 0;
+    if (!readChar(text, pos, ':') || !readDigits(text, pos, 2, minute) || !readChar(text, pos, ':') ||
+        !readDigits(text, pos, 2, second))
+        return value;
+    if (readChar(text, pos, '.'))
+        while (pos < text.size() && isDigit(text[pos])) ++pos;
+    if (pos != text.size() || minute > 59 || second > 59) return value;
+    if (hour == 0 && minute == 0 && second == 0) return value;
+    value.parts.hour = hour;
+    value.parts.minute = minute;
+    value.parts.second = second;
+    value.negative = negative;
+    value.number = (negative ? -1 : 1) * ((hour * 60.0 + minute) * 60.0 + second) / 86400.0;
+    value.null = false;
+    return value;
+}
+
+bool isDateKind(FieldKind kind) {
+    return kind == FieldKind::Date || kind == FieldKind::Time || kind == FieldKind::DateTime;
+}
+
+}  // namespace
+
+namespace {
+
+DateValue dateValueOf(FieldKind kind, std::string_view text) {
+    switch (kind) {
+    case FieldKind::Date: return serverDate(text);
+    case FieldKind::Time: return serverTime(text);
+    default: return serverDateTime(text);
+    }
+}
+
+[[noreturn]] void refuse(std::string_view pattern, std::string_view fieldName) {
+    throw Error(formatMessage(pattern, fieldName));
+}
+
+}  // namespace
+
+std::string Field::asText() const {
+    if (isNull()) return std::string();
+    const std::string_view text = raw();
+    switch (kind_) {
+    case FieldKind::Integer:
+    case FieldKind::LargeInteger: {
+        ServerInteger value;
+        return parseServerInteger(text, value) ? integerText(value) : "0";
+    }
+    case FieldKind::Floating:
+        return floatToGeneralText(serverFloat(text), regionalSettings().decimalSymbol);
+    case FieldKind::Date:
+    case FieldKind::Time:
+    case FieldKind::DateTime: {
+        const DateValue value = dateValueOf(kind_, text);
+        if (value.null) return std::string();
+        const RegionalSettings& settings = regionalSettings();
+        if (kind_ == FieldKind::Date) return formatDateTimeParts(settings.shortDateFormat, value.parts, settings);
+        if (kind_ == FieldKind::Time)
+            return (value.negative ? "-" : "") + formatDateTimeParts(settings.longTimeFormat, value.parts, settings);
+        std::string out = formatDateTimeParts(settings.shortDateFormat, value.parts, settings);
+        if (value.parts.hour != 0 || value.parts.minute != 0 || value.parts.second != 0)
+            out += ' ' + formatDateTimeParts(settings.longTimeFormat, value.parts, settings);
+        return out;
+    }
+    case FieldKind::YesNo:
+        return equalsIgnoringCase(text, "Y") ? "Sim" : "Não";
+    case FieldKind::Text:
+    case FieldKind::Raw:
+        break;
+    }
+    return std::string(text);
+}
+
+std::int32_t Field::asInteger() const {
+    if (kind_ == FieldKind::Text) return parseIntegerText(std::string(raw()));
+    if (isNull()) return 0;
+    switch (kind_) {
+    case FieldKind::Integer:
+    case FieldKind::LargeInteger: {
+        ServerInteger value;
+        return parseServerInteger(raw(), value) ? lowBits(value) : 0;
+    }
+    case FieldKind::Floating:
+        return roundToLowBits(serverFloat(raw()));
+    default:
+        if (isDateKind(kind_) && dateValueOf(kind_, raw()).null) return 0;
+        refuse("Campo '%s' não pode ser lido como inteiro", name_);
+    }
+}
+
+double Field::asFloat() const {
+    if (kind_ == FieldKind::Text) {
+        double value = 0;
+        if (!tryParseFloatText(raw(), regionalSettings().decimalSymbol, value))
+            throw Error(formatMessage("'%s' is not a valid floating point value", raw()));
+        return value;
+    }
+    if (isNull()) return 0;
+    switch (kind_) {
+    case FieldKind::Integer:
+    case FieldKind::LargeInteger: {
+        ServerInteger value;
+        return parseServerInteger(raw(), value) ? integerAsFloat(value) : 0.0;
+    }
+    case FieldKind::Floating:
+        return serverFloat(raw());
+    case FieldKind::Date:
+    case FieldKind::Time:
+    case FieldKind::DateTime:
+        return dateValueOf(kind_, raw()).number;
+    default:
+        refuse("Campo '%s' não pode ser lido como número", name_);
+    }
+}
+
+double Field::asDateTime() const {
+    if (kind_ == FieldKind::Text) {
+        double value = 0;
+        if (!tryParseDateTimeText(raw(), value, regionalSettings()))
+            throw Error(formatMessage("'%s' is not a valid date and time", raw()));
+        return value;
+    }
+    if (isNull()) return 0;
+    if (isDateKind(kind_)) return dateValueOf(kind_, raw()).number;
+    refuse("Campo '%s' não pode ser lido como data e hora", name_);
+}
+
+}  // namespace db
