@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "conversion/FormataDecimal.h"
 #include "db/RegionalSettings.h"
 
@@ -11,6 +13,8 @@ struct DecimalCase {
     const char* decimalSymbol;
     const char* expected;
 };
+
+void PrintTo(const DecimalCase& c, std::ostream* os) { *os << c.name; }
 
 class FormataDecimalTest : public ::testing::TestWithParam<DecimalCase> {
 protected:

@@ -1,0 +1,79 @@
+#include "conversion/ColumnRules.h"
+
+#include <optional>
+
+#include "conversion/FormataDecimal.h"
+#include "db/Text.h"
+
+namespace conversion {
+
+namespace {
+
+bool startsWith(std::string_view lowered, std::string_view prefix) {
+    return db::firstChars(lowered, prefix.size()) == prefix;
+}
+
+// The read, or nothing when it fails in any way.
+template <typename Read>
+auto guardedRead(const db::Field* field, Read read) -> std::optional<decltype(read(*field))> {
+    if (!field) return std::nullopt;
+    try {
+        return read(*field);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+DestinationKind destinationKind(std::string_view typeText) {
+    const std::string type = db::lowercase(typeText);
+    if (startsWith(type, "date")) return DestinationKind::Date;
+    if (startsWith(type, "int")) return DestinationKind::Integer;
+    if (startsWith(type, "tinyint")) return DestinationKind::Integer;
+    if (startsWith(type, "float")) return DestinationKind::Decimal;
+    if (startsWith(type, "double")) return DestinationKind::Decimal;
+    return DestinationKind::Text;
+}
+
+void bindColumnValue(DestinationKind kind, const db::Field* sourceField, db::Param& param) {
+    switch (kind) {
+    case DestinationKind::Date: {
+        const auto value = guardedRead(sourceField, [](const db::Field& f) { return f.asDateTime(); });
+        if (value && *value != 0.0) param.setDateTime(*value);
+        else param.setText("0000-00-00");
+        return;
+    }
+    case DestinationKind::Integer: {
+        const auto value = guardedRead(sourceField, [](const db::Field& f) { return f.asInteger(); });
+        param.setInteger(value ? *value : -1);
+        return;
+    }
+    case DestinationKind::Decimal: {
+        const auto value = guardedRead(sourceField, [](const db::Field& f) { return f.asFloat(); });
+        if (value) param.setText(FormataDecimal(*value));
+        else param.setFloat(0);
+        return;
+    }
+    case DestinationKind::Text: {
+        auto value = guardedRead(sourceField, [](const db::Field& f) { return f.asText(); });
+        param.setText(value ? std::move(*value) : std::string());
+        return;
+    }
+    }
+}
+
+void applyColumnRule(const std::string& column, const std::string& typeText, db::Query& source,
+                     db::Query& insert) {
+    db::Param& param = insert.paramByName("p" + column);
+    // Finding the source field is part of the guarded read: no field, or no row, means the fallback.
+    std::optional<db::Field> field;
+    try {
+        const int index = source.fieldIndex(column);
+        if (index >= 0) field.emplace(source.field(index));
+    } catch (...) {
+    }
+    bindColumnValue(destinationKind(typeText), field ? &*field : nullptr, param);
+}
+
+}  // namespace conversion

@@ -1,0 +1,374 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "conversion/ColumnRules.h"
+#include "conversion/ControleRule.h"
+#include "db/Connection.h"
+#include "db/Error.h"
+#include "db/ParamValue.h"
+#include "db/Query.h"
+#include "db/RegionalSettings.h"
+#include "tests/support/TestServer.h"
+
+namespace {
+
+using conversion::DestinationKind;
+using Kind = db::ParamValue::Kind;
+
+// ---- Destination kind from the declared type text ----
+
+struct KindCase {
+    const char* name;
+    const char* typeText;
+    DestinationKind expected;
+};
+
+void PrintTo(const KindCase& c, std::ostream* os) { *os << c.typeText; }
+
+class DestinationKindTest : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(DestinationKindTest, ByPrefixInOrder) {
+    EXPECT_EQ(conversion::destinationKind(GetParam().typeText), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, DestinationKindTest, ::testing::Values(
+    KindCase{"Date", "date", DestinationKind::Date},
+    KindCase{"Datetime", "datetime", DestinationKind::Date},
+    KindCase{"DateUppercase", "DATETIME", DestinationKind::Date},
+    KindCase{"Int11", "int(11)", DestinationKind::Integer},
+    KindCase{"IntUnsigned", "int(10) unsigned", DestinationKind::Integer},
+    KindCase{"Integer", "integer", DestinationKind::Integer},
+    KindCase{"IntMixedCase", "Int(11)", DestinationKind::Integer},
+    KindCase{"Tinyint1", "tinyint(1)", DestinationKind::Integer},
+    KindCase{"Tinyint4", "tinyint(4)", DestinationKind::Integer},
+    KindCase{"Float", "float", DestinationKind::Decimal},
+    KindCase{"FloatWithSize", "float(10,2)", DestinationKind::Decimal},
+    KindCase{"Double", "double", DestinationKind::Decimal},
+    KindCase{"Smallint", "smallint(6)", DestinationKind::Text},
+    KindCase{"Mediumint", "mediumint(9)", DestinationKind::Text},
+    KindCase{"Bigint", "bigint(20)", DestinationKind::Text},
+    KindCase{"Decimal", "decimal(10,2)", DestinationKind::Text},
+    KindCase{"Char", "char(1)", DestinationKind::Text},
+    KindCase{"Varchar", "varchar(40)", DestinationKind::Text},
+    KindCase{"TextType", "text", DestinationKind::Text},
+    KindCase{"Enum", "enum('Y','N')", DestinationKind::Text},
+    KindCase{"Set", "set('a','b')", DestinationKind::Text},
+    KindCase{"Time", "time", DestinationKind::Text},
+    KindCase{"Timestamp", "timestamp", DestinationKind::Text},
+    KindCase{"Year", "year(4)", DestinationKind::Text},
+    KindCase{"Blob", "blob", DestinationKind::Text},
+    KindCase{"Real", "real", DestinationKind::Text},
+    KindCase{"ShortIn", "in", DestinationKind::Text},
+    KindCase{"ShortDat", "dat", DestinationKind::Text},
+    KindCase{"ShortTinyin", "tinyin", DestinationKind::Text},
+    KindCase{"ShortFloa", "floa", DestinationKind::Text},
+    KindCase{"Empty", "", DestinationKind::Text},
+    KindCase{"LeadingBlank", " int(11)", DestinationKind::Text}),
+    [](const ::testing::TestParamInfo<KindCase>& info) { return std::string(info.param.name); });
+
+// ---- Through the real insert path ----
+
+// The two connections and the two queries the rules work on, both sides on one scratch database.
+class ServerFixture {
+public:
+    ServerFixture() {
+        for (db::Connection* c : {&source_, &destination_}) {
+            c->setHostName("127.0.0.1");
+            c->setPort(scratch_.port());
+            c->setUser("root");
+            c->setPassword("");
+            c->setDatabase(scratch_.name());
+            c->connect();
+        }
+        // Fallbacks such as '' into a time column are for servers without strict modes.
+        scratch_.sql().exec("set session sql_mode=''");
+        qySQL.setSql({"set session sql_mode=''"});
+        qySQL.execute();
+    }
+
+    testsupport::SqlClient& sql() { return scratch_.sql(); }
+
+    void openSource() {
+        tbParadox.setSql({"select * from src"});
+        tbParadox.open();
+    }
+
+private:
+    testsupport::ScratchDatabase scratch_{"rules"};
+    db::Connection source_{"ConexaoVelmora"};
+    db::Connection destination_{"ConexaoPortaria"};
+
+public:
+    db::Query tbParadox{"tbParadox", source_};
+    db::Query qySQL{"qySQL", destination_};
+};
+
+// Regional settings set for one test and put back afterwards.
+class DecimalSymbol {
+public:
+    explicit DecimalSymbol(const std::string& symbol) {
+        auto settings = saved_;
+        settings.decimalSymbol = symbol;
+        db::setRegionalSettings(settings);
+    }
+    ~DecimalSymbol() { db::setRegionalSettings(saved_); }
+
+private:
+    db::RegionalSettings saved_ = db::regionalSettings();
+};
+
+struct Bound {
+    Kind kind;
+    std::string text;
+    std::int64_t integer;
+    double number;
+};
+Bound boundText(std::string text) { return {Kind::Text, std::move(text), 0, 0}; }
+Bound boundInteger(std::int64_t value) { return {Kind::Integer, {}, value, 0}; }
+Bound boundFloat(double value) { return {Kind::Float, {}, 0, value}; }
+Bound boundDateTime(double value) { return {Kind::DateTime, {}, 0, value}; }
+
+constexpr double kMay1st2010 = 40299;  // days from 30 December 1899
+constexpr double kTenThirty = 0.4375;
+constexpr double kEightThirtyFifteen = (8 * 3600 + 30 * 60 + 15) / 86400.0;
+
+struct RuleCase {
+    std::string name;
+    std::optional<std::string> sourceType;  // nullopt: the source table lacks the column
+    std::string storedValue;                // SQL literal put into the source column
+    std::string destinationType;
+    Bound bound;
+    std::optional<std::string> stored;      // what the destination holds afterwards
+    std::string decimalSymbol = ",";
+    std::string sourceColumn = "c";
+};
+
+void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
+
+class ColumnRuleTest : public ::testing::TestWithParam<RuleCase> {};
+
+TEST_P(ColumnRuleTest, BindsAndStores) {
+    const RuleCase& c = GetParam();
+    DecimalSymbol symbol(c.decimalSymbol);
+    ServerFixture server;
+    auto& sql = server.sql();
+    if (c.sourceType) {
+        sql.exec("create table src (`" + c.sourceColumn + "` " + *c.sourceType + ")");
+        sql.exec("insert into src values (" + c.storedValue + ")");
+    } else {
+        sql.exec("create table src (other int)");
+        sql.exec("insert into src values (1)");
+    }
+    sql.exec("create table dst (c " + c.destinationType + ")");
+
+    server.openSource();
+    server.qySQL.setSql({"insert into dst(c)", "values (:pc)"});
+    conversion::applyColumnRule("c", c.destinationType, server.tbParadox, server.qySQL);
+
+    const db::ParamValue& value = server.qySQL.paramByName("pc").value();
+    ASSERT_EQ(value.kind, c.bound.kind);
+    switch (value.kind) {
+    case Kind::Text: EXPECT_EQ(value.text, c.bound.text); break;
+    case Kind::Integer: EXPECT_EQ(value.integer, c.bound.integer); break;
+    case Kind::Float:
+    case Kind::DateTime: EXPECT_NEAR(value.number, c.bound.number, 1e-9); break;
+    case Kind::Unset: FAIL() << "parameter left without a value"; break;
+    }
+
+    server.qySQL.execute();
+    EXPECT_EQ(sql.value("select c from dst"), c.stored);
+}
+
+const char* const kYesNo = "enum('Y','N')";
+
+INSTANTIATE_TEST_SUITE_P(Cases, ColumnRuleTest, ::testing::Values(
+    // Integer kind: -1 only when the read fails; NULL reads as 0.
+    RuleCase{"NullIntegerBindsZero", "int", "NULL", "int(11)", boundInteger(0), "0"},
+    RuleCase{"MissingColumnBindsMinusOne", std::nullopt, "", "int(11)", boundInteger(-1), "-1"},
+    RuleCase{"IntegerText", "varchar(10)", "'15'", "int(11)", boundInteger(15), "15"},
+    RuleCase{"DecimalTextFails", "varchar(10)", "'15.0'", "int(11)", boundInteger(-1), "-1"},
+    RuleCase{"EmptyTextFails", "varchar(10)", "''", "int(11)", boundInteger(-1), "-1"},
+    // A NULL text reads as the empty text, which then fails every read but the text read.
+    RuleCase{"NullTextFails", "varchar(10)", "NULL", "int(11)", boundInteger(-1), "-1"},
+    RuleCase{"FloatTieToEvenDown", "double", "2.5", "int(11)", boundInteger(2), "2"},
+    RuleCase{"FloatTieToEvenUp", "double", "3.5", "int(11)", boundInteger(4), "4"},
+    RuleCase{"BigintLow32Bits", "bigint", "4294967297", "int(11)", boundInteger(1), "1"},
+    RuleCase{"DateIntoIntegerFails", "date", "'2010-05-01'", "int(11)", boundInteger(-1), "-1"},
+    RuleCase{"YesNoIntoTinyintFails", kYesNo, "'Y'", "tinyint(1)", boundInteger(-1), "-1"},
+    RuleCase{"RawIntoIntegerFails", "blob", "'7'", "int(11)", boundInteger(-1), "-1"},
+    RuleCase{"FieldAndTypeIgnoreCase", "int", "7", "INT(11)", boundInteger(7), "7", ",", "C"},
+    // Date kind: the date-time zero and failed reads become the text 0000-00-00.
+    RuleCase{"ZeroDate", "date", "'0000-00-00'", "date", boundText("0000-00-00"), "0000-00-00"},
+    RuleCase{"NullDate", "date", "NULL", "date", boundText("0000-00-00"), "0000-00-00"},
+    RuleCase{"MissingDate", std::nullopt, "", "date", boundText("0000-00-00"), "0000-00-00"},
+    RuleCase{"Date", "date", "'2010-05-01'", "date", boundDateTime(kMay1st2010), "2010-05-01"},
+    RuleCase{"DateIntoDatetime", "date", "'2010-05-01'", "datetime", boundDateTime(kMay1st2010),
+             "2010-05-01 00:00:00"},
+    RuleCase{"DatetimeKeepsTime", "datetime", "'2010-05-01 08:30:15'", "datetime",
+             boundDateTime(kMay1st2010 + kEightThirtyFifteen), "2010-05-01 08:30:15"},
+    RuleCase{"ZeroDateWithTime", "datetime", "'0000-00-00 10:30:00'", "datetime", boundDateTime(kTenThirty),
+             "1899-12-30 10:30:00"},
+    RuleCase{"TimeIntoDatetime", "time", "'10:30:00'", "datetime", boundDateTime(kTenThirty),
+             "1899-12-30 10:30:00"},
+    RuleCase{"DateText", "varchar(20)", "'01/05/2010'", "date", boundDateTime(kMay1st2010), "2010-05-01"},
+    RuleCase{"BadDateText", "varchar(20)", "'abc'", "date", boundText("0000-00-00"), "0000-00-00"},
+    RuleCase{"IntegerIntoDateFails", "int", "5", "date", boundText("0000-00-00"), "0000-00-00"},
+    // Decimal kind: the two-decimal text, or the floating value 0 when the read fails.
+    RuleCase{"Float", "double", "12.5", "double", boundText("12.50"), "12.5"},
+    RuleCase{"FloatRoundedOnBinding", "double", "2.675", "double", boundText("2.67"), "2.67"},
+    RuleCase{"NullFloat", "double", "NULL", "float", boundText("0.00"), "0"},
+    RuleCase{"MissingFloat", std::nullopt, "", "float", boundFloat(0), "0"},
+    RuleCase{"IntegerIntoFloat", "int", "7", "float", boundText("7.00"), "7"},
+    RuleCase{"DecimalColumnIntoDouble", "decimal(10,2)", "1234.56", "double", boundText("1234.56"), "1234.56"},
+    RuleCase{"CommaTextUnderComma", "varchar(10)", "'12,5'", "double", boundText("12.50"), "12.5"},
+    RuleCase{"CommaTextUnderPointFails", "varchar(10)", "'12,5'", "double", boundFloat(0), "0", "."},
+    RuleCase{"DateIntoDouble", "date", "'2010-05-01'", "double", boundText("40299.00"), "40299"},
+    RuleCase{"NullTextIntoFloatFails", "varchar(10)", "NULL", "double", boundFloat(0), "0"},
+    RuleCase{"YesNoIntoFloatFails", kYesNo, "'N'", "double", boundFloat(0), "0"},
+    // Text kind: the text read, or the empty text when the read fails.
+    RuleCase{"IntegerIntoVarchar", "int", "42", "varchar(20)", boundText("42"), "42"},
+    RuleCase{"FloatIntoVarcharComma", "double", "12.5", "varchar(20)", boundText("12,5"), "12,5"},
+    RuleCase{"FloatIntoVarcharPoint", "double", "12.5", "varchar(20)", boundText("12.5"), "12.5", "."},
+    RuleCase{"YesIntoVarchar", kYesNo, "'Y'", "varchar(20)", boundText("Sim"), "Sim"},
+    RuleCase{"NoIntoVarchar", kYesNo, "'N'", "varchar(20)", boundText("Não"), "Não"},
+    RuleCase{"ZeroTimeBindsEmptyText", "time", "'00:00:00'", "time", boundText(""), "00:00:00"},
+    RuleCase{"NullIntoVarcharIsEmptyNotNull", "varchar(20)", "NULL", "varchar(20)", boundText(""), ""},
+    RuleCase{"MissingIntoVarchar", std::nullopt, "", "varchar(20)", boundText(""), ""},
+    RuleCase{"DateIntoVarcharShortForm", "date", "'2010-05-01'", "varchar(20)", boundText("01/05/2010"),
+             "01/05/2010"},
+    RuleCase{"SmallintIsText", "smallint", "300", "smallint(6)", boundText("300"), "300"},
+    RuleCase{"DecimalDestinationIsText", "double", "12.5", "decimal(10,2)", boundText("12.5"), "12.50", "."},
+    RuleCase{"DecimalDestinationCommaText", "double", "12.5", "decimal(10,2)", boundText("12,5"), "12.00"},
+    RuleCase{"QuoteAndAccents", "varchar(20)", "'O\\'Brien Ação'", "varchar(20)", boundText("O'Brien Ação"),
+             "O'Brien Ação"},
+    RuleCase{"RawBytesSurvive", "blob", "X'61005C27'", "blob", boundText(std::string("a\0\\'", 4)),
+             std::string("a\0\\'", 4)}),
+    [](const ::testing::TestParamInfo<RuleCase>& info) { return info.param.name; });
+
+// ---- The parameter lookup is not guarded ----
+
+TEST(ColumnRuleParameter, MissingParameterEndsTheRunEvenWhenTheReadWouldFail) {
+    ServerFixture server;
+    server.sql().exec("create table src (`data venda` date, other int)");
+    server.sql().exec("insert into src values ('2010-05-01', 1)");
+    server.openSource();
+    // The blank ends the marker early: the statement defines pdata only.
+    server.qySQL.setSql({"insert into dst(`data venda`) values (:pdata venda)"});
+    for (const char* column : {"data venda", "missing"}) {
+        try {
+            conversion::applyColumnRule(column, "date", server.tbParadox, server.qySQL);
+            FAIL() << "no failure for " << column;
+        } catch (const db::Error& e) {
+            EXPECT_EQ(std::string(e.what()), "qySQL: Parameter 'p" + std::string(column) + "' not found");
+        }
+    }
+}
+
+TEST(ColumnRuleParameter, ParameterFoundIgnoringCase) {
+    ServerFixture server;
+    server.sql().exec("create table src (Valor int)");
+    server.sql().exec("insert into src values (9)");
+    server.sql().exec("create table dst (valor int)");
+    server.openSource();
+    server.qySQL.setSql({"insert into dst(valor) values (:PVALOR)"});
+    conversion::applyColumnRule("valor", "int(11)", server.tbParadox, server.qySQL);
+    server.qySQL.execute();
+    EXPECT_EQ(server.sql().value("select valor from dst"), "9");
+}
+
+// Every row of the source gets its own value: the rule reads the current row, not the first.
+TEST(ColumnRuleRows, ReadsTheCurrentRow) {
+    ServerFixture server;
+    server.sql().exec("create table src (id int, c varchar(10))");
+    server.sql().exec("insert into src values (1, '15'), (2, 'x'), (3, '7')");
+    server.sql().exec("create table dst (id int, c int)");
+    server.tbParadox.setSql({"select * from src order by id"});
+    server.tbParadox.open();
+    server.qySQL.setSql({"insert into dst(id, c) values (:pid, :pc)"});
+    for (; !server.tbParadox.eof(); server.tbParadox.next()) {
+        conversion::applyColumnRule("id", "int(11)", server.tbParadox, server.qySQL);
+        conversion::applyColumnRule("c", "int(11)", server.tbParadox, server.qySQL);
+        server.qySQL.execute();
+    }
+    const auto rows = server.sql().rows("select id, c from dst order by id");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0][1], "15");
+    EXPECT_EQ(rows[1][1], "-1");
+    EXPECT_EQ(rows[2][1], "7");
+}
+
+// ---- The "controle" rule of the table "pontos" ----
+
+struct ControleCase {
+    const char* name;
+    const char* stored;    // SQL literal of the source "controle"
+    const char* expected;  // what the destination holds
+};
+
+void PrintTo(const ControleCase& c, std::ostream* os) { *os << c.stored; }
+
+class ControleRuleTest : public ::testing::TestWithParam<ControleCase> {};
+
+TEST_P(ControleRuleTest, RebindsAfterTheColumnRule) {
+    ServerFixture server;
+    server.sql().exec("create table pontos (id int, controle varchar(5))");
+    server.sql().exec(std::string("insert into pontos values (1, ") + GetParam().stored + ")");
+    server.sql().exec("create table dst (id int, controle varchar(5))");
+    server.tbParadox.setSql({"select * from pontos"});
+    server.tbParadox.open();
+    server.qySQL.setSql({"insert into dst(id, controle) values (:pid, :pcontrole)"});
+    conversion::applyColumnRule("id", "int(11)", server.tbParadox, server.qySQL);
+    conversion::applyColumnRule("controle", "varchar(5)", server.tbParadox, server.qySQL);
+    conversion::applyControleRule(server.tbParadox, server.qySQL);
+    server.qySQL.execute();
+    EXPECT_EQ(server.sql().value("select controle from dst"), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ControleRuleTest, ::testing::Values(
+    ControleCase{"EmptyBecomesO", "''", "O"},
+    ControleCase{"NullBecomesO", "NULL", "O"},
+    ControleCase{"StarBecomesI", "'*'", "I"},
+    ControleCase{"OtherStays", "'X'", "X"},
+    ControleCase{"OnlyExactStar", "'**'", "**"},
+    ControleCase{"BlankIsNotEmpty", "' *'", " *"}),
+    [](const ::testing::TestParamInfo<ControleCase>& info) { return std::string(info.param.name); });
+
+TEST(ControleRuleFailures, SourceWithoutControle) {
+    ServerFixture server;
+    server.sql().exec("create table pontos (id int)");
+    server.sql().exec("insert into pontos values (1)");
+    server.tbParadox.setSql({"select * from pontos"});
+    server.tbParadox.open();
+    server.qySQL.setSql({"insert into dst(id, controle) values (:pid, :pcontrole)"});
+    try {
+        conversion::applyControleRule(server.tbParadox, server.qySQL);
+        FAIL() << "no failure";
+    } catch (const db::Error& e) {
+        EXPECT_EQ(std::string(e.what()), "tbParadox: Campo 'controle' não encontrado");
+    }
+}
+
+TEST(ControleRuleFailures, DestinationWithoutControleFailsOnlyWhenRebinding) {
+    ServerFixture server;
+    server.sql().exec("create table pontos (id int, controle varchar(5))");
+    server.sql().exec("insert into pontos values (1, 'X'), (2, ''), (3, '*')");
+    server.tbParadox.setSql({"select * from pontos order by id"});
+    server.tbParadox.open();
+    server.qySQL.setSql({"insert into dst(id) values (:pid)"});
+
+    EXPECT_NO_THROW(conversion::applyControleRule(server.tbParadox, server.qySQL));  // 'X' keeps
+    for (int row = 2; row <= 3; ++row) {
+        server.tbParadox.next();
+        try {
+            conversion::applyControleRule(server.tbParadox, server.qySQL);
+            FAIL() << "no failure on row " << row;
+        } catch (const db::Error& e) {
+            EXPECT_EQ(std::string(e.what()), "qySQL: Parameter 'pcontrole' not found");
+        }
+    }
+}
+
+}  // namespace
