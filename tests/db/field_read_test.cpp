@@ -1,0 +1,322 @@
+// The four reads of a field, kind by kind, from the bytes a server sends, under a comma and under a
+// point as the user's decimal symbol.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "db/Error.h"
+#include "db/Field.h"
+#include "db/RegionalSettings.h"
+
+namespace {
+
+using db::FieldKind;
+
+enum class Read { Text, Integer, Float, DateTime };
+enum class Under { Both, Comma, Point };
+
+struct Fails {
+    std::string message;  // empty: any db::Error will do
+};
+using Outcome = std::variant<std::string, std::int32_t, double, Fails>;
+
+struct ReadCase {
+    std::string label;
+    FieldKind kind;
+    std::optional<std::string> stored;  // nullopt is NULL
+    Read read;
+    Outcome expected;
+    Under under = Under::Both;
+};
+
+const std::optional<std::string> null = std::nullopt;
+constexpr double kMay2010 = 40299;                          // 2010-05-01 counted from 1899-12-30
+constexpr double k0830_15 = (8 * 3600 + 30 * 60 + 15) / 86400.0;  // 08:30:15 as a fraction of a day
+
+std::string nameOf(Read read) {
+    switch (read) {
+    case Read::Text: return "AsText";
+    case Read::Integer: return "AsInteger";
+    case Read::Float: return "AsFloat";
+    case Read::DateTime: return "AsDateTime";
+    }
+    return "";
+}
+
+// clang-format off
+const std::vector<ReadCase> kCases = {
+    // integer
+    {"IntegerNull", FieldKind::Integer, null, Read::Text, std::string("")},
+    {"IntegerNull", FieldKind::Integer, null, Read::Integer, 0},
+    {"IntegerNull", FieldKind::Integer, null, Read::Float, 0.0},
+    {"IntegerNull", FieldKind::Integer, null, Read::DateTime, 0.0},
+    {"Integer42", FieldKind::Integer, "42", Read::Text, std::string("42")},
+    {"Integer42", FieldKind::Integer, "42", Read::Integer, 42},
+    {"Integer42", FieldKind::Integer, "42", Read::Float, 42.0},
+    {"Integer42", FieldKind::Integer, "42", Read::DateTime, Fails{}},
+    {"IntegerNegative", FieldKind::Integer, "-7", Read::Text, std::string("-7")},
+    {"IntegerNegative", FieldKind::Integer, "-7", Read::Integer, -7},
+    {"IntegerZerofill", FieldKind::Integer, "00042", Read::Text, std::string("42")},
+    {"IntegerZerofill", FieldKind::Integer, "00042", Read::Integer, 42},
+    {"IntegerLowest", FieldKind::Integer, "-2147483648", Read::Integer, INT32_MIN},
+    {"IntegerNotANumber", FieldKind::Integer, "abc", Read::Text, std::string("0")},
+    {"IntegerNotANumber", FieldKind::Integer, "abc", Read::Integer, 0},
+    {"IntegerNotANumber", FieldKind::Integer, "abc", Read::Float, 0.0},
+    {"IntegerEmpty", FieldKind::Integer, "", Read::Integer, 0},
+
+    // large integer: low 32 bits, never a range failure
+    {"LargeTwoTo32Plus1", FieldKind::LargeInteger, "4294967297", Read::Integer, 1},
+    {"LargeTwoTo32Plus1", FieldKind::LargeInteger, "4294967297", Read::Text, std::string("4294967297")},
+    {"LargeTwoTo32Plus1", FieldKind::LargeInteger, "4294967297", Read::Float, 4294967297.0},
+    {"LargeTwoTo32Plus1", FieldKind::LargeInteger, "4294967297", Read::DateTime, Fails{}},
+    {"LargeTwoTo32Minus1", FieldKind::LargeInteger, "4294967295", Read::Integer, -1},
+    {"LargeNegative", FieldKind::LargeInteger, "-4294967297", Read::Integer, -1},
+    {"LargeNegative", FieldKind::LargeInteger, "-4294967297", Read::Text, std::string("-4294967297")},
+    {"LargeUnsignedTop", FieldKind::LargeInteger, "18446744073709551615", Read::Text, std::string("18446744073709551615")},
+    {"LargeUnsignedTop", FieldKind::LargeInteger, "18446744073709551615", Read::Integer, -1},
+    {"LargeUnsignedTop", FieldKind::LargeInteger, "18446744073709551615", Read::Float, 18446744073709551615.0},
+    {"LargeWideDecimal", FieldKind::LargeInteger, "123456789012345678901234567890", Read::Integer, 1312754386},
+    {"LargeWideDecimal", FieldKind::LargeInteger, "123456789012345678901234567890", Read::Float, 1.2345678901234568e29},
+    {"LargeNull", FieldKind::LargeInteger, null, Read::Integer, 0},
+    {"LargeNull", FieldKind::LargeInteger, null, Read::Text, std::string("")},
+    {"LargeNotANumber", FieldKind::LargeInteger, "1.5", Read::Integer, 0},
+
+    // floating: ties to the even integer, text in the general form with the user's symbol
+    {"FloatTwoAndAHalf", FieldKind::Floating, "2.5", Read::Integer, 2},
+    {"FloatThreeAndAHalf", FieldKind::Floating, "3.5", Read::Integer, 4},
+    {"FloatMinusTwoAndAHalf", FieldKind::Floating, "-2.5", Read::Integer, -2},
+    {"FloatMinusThreeAndAHalf", FieldKind::Floating, "-3.5", Read::Integer, -4},
+    {"FloatBelowHalf", FieldKind::Floating, "2.4999", Read::Integer, 2},
+    {"FloatAboveHalf", FieldKind::Floating, "2.5001", Read::Integer, 3},
+    {"FloatHuge", FieldKind::Floating, "1e20", Read::Integer, 1661992960},
+    {"FloatHuge", FieldKind::Floating, "1e20", Read::Text, std::string("1E20")},
+    {"FloatTwelveAndAHalf", FieldKind::Floating, "12.5", Read::Text, std::string("12,5"), Under::Comma},
+    {"FloatTwelveAndAHalf", FieldKind::Floating, "12.5", Read::Text, std::string("12.5"), Under::Point},
+    {"FloatTwelveAndAHalf", FieldKind::Floating, "12.5", Read::Float, 12.5},
+    {"FloatTwelveAndAHalf", FieldKind::Floating, "12.5", Read::DateTime, Fails{}},
+    {"FloatDecimalColumn", FieldKind::Floating, "12.50", Read::Text, std::string("12,5"), Under::Comma},
+    {"FloatFifteenDigits", FieldKind::Floating, "1234567890.123456789", Read::Text, std::string("1234567890,12346"), Under::Comma},
+    {"FloatFifteenDigits", FieldKind::Floating, "1234567890.123456789", Read::Text, std::string("1234567890.12346"), Under::Point},
+    {"FloatWhole", FieldKind::Floating, "-3", Read::Text, std::string("-3")},
+    {"FloatNull", FieldKind::Floating, null, Read::Text, std::string("")},
+    {"FloatNull", FieldKind::Floating, null, Read::Integer, 0},
+    {"FloatNull", FieldKind::Floating, null, Read::Float, 0.0},
+    {"FloatNotANumber", FieldKind::Floating, "x", Read::Float, 0.0},
+    {"FloatNotANumber", FieldKind::Floating, "x", Read::Text, std::string("0")},
+
+    // date
+    {"Date20100501", FieldKind::Date, "2010-05-01", Read::Text, std::string("01/05/2010")},
+    {"Date20100501", FieldKind::Date, "2010-05-01", Read::Float, kMay2010},
+    {"Date20100501", FieldKind::Date, "2010-05-01", Read::DateTime, kMay2010},
+    {"Date20100501", FieldKind::Date, "2010-05-01", Read::Integer, Fails{}},
+    {"DateDayBeforeZero", FieldKind::Date, "1899-12-29", Read::DateTime, -1.0},
+    {"DateDayBeforeZero", FieldKind::Date, "1899-12-29", Read::Text, std::string("29/12/1899")},
+    {"Date1600", FieldKind::Date, "1600-01-01", Read::DateTime, -109571.0},
+    {"DateYearOne", FieldKind::Date, "0001-01-01", Read::Text, std::string("01/01/0001")},
+    {"DateZero", FieldKind::Date, "0000-00-00", Read::Text, std::string("")},
+    {"DateZero", FieldKind::Date, "0000-00-00", Read::DateTime, 0.0},
+    {"DateZero", FieldKind::Date, "0000-00-00", Read::Float, 0.0},
+    {"DateZero", FieldKind::Date, "0000-00-00", Read::Integer, 0},
+    {"DateZeroMonth", FieldKind::Date, "2010-00-01", Read::DateTime, 0.0},
+    {"DateZeroDay", FieldKind::Date, "2010-05-00", Read::Text, std::string("")},
+    {"DateImpossible", FieldKind::Date, "2006-02-30", Read::DateTime, 0.0},
+    {"DateImpossible", FieldKind::Date, "2006-02-30", Read::Text, std::string("")},
+    {"DateOfTheZero", FieldKind::Date, "1899-12-30", Read::Text, std::string("")},
+    {"DateOfTheZero", FieldKind::Date, "1899-12-30", Read::DateTime, 0.0},
+    {"DateNull", FieldKind::Date, null, Read::Text, std::string("")},
+    {"DateNull", FieldKind::Date, null, Read::DateTime, 0.0},
+    {"DateNull", FieldKind::Date, null, Read::Integer, 0},
+
+    // time: a fraction of a day; the server's longer and negative times stay durations
+    {"Time1030", FieldKind::Time, "10:30:00", Read::Text, std::string("10:30:00")},
+    {"Time1030", FieldKind::Time, "10:30:00", Read::DateTime, 0.4375},
+    {"Time1030", FieldKind::Time, "10:30:00", Read::Float, 0.4375},
+    {"Time1030", FieldKind::Time, "10:30:00", Read::Integer, Fails{}},
+    {"TimePadded", FieldKind::Time, "08:05:09", Read::Text, std::string("08:05:09")},
+    {"TimeFraction", FieldKind::Time, "10:30:00.500000", Read::DateTime, 0.4375},
+    {"TimeMidnight", FieldKind::Time, "00:00:00", Read::Text, std::string("")},
+    {"TimeMidnight", FieldKind::Time, "00:00:00", Read::DateTime, 0.0},
+    {"TimeOverADay", FieldKind::Time, "25:00:00", Read::DateTime, 25 / 24.0},
+    {"TimeOverADay", FieldKind::Time, "25:00:00", Read::Text, std::string("25:00:00")},
+    {"TimeNegative", FieldKind::Time, "-10:30:00", Read::DateTime, -0.4375},
+    {"TimeNegative", FieldKind::Time, "-10:30:00", Read::Text, std::string("-10:30:00")},
+    {"TimeLongest", FieldKind::Time, "838:59:59", Read::Text, std::string("838:59:59")},
+
+    // date-time
+    {"DateTimeMorning", FieldKind::DateTime, "2010-05-01 08:30:15", Read::Text, std::string("01/05/2010 08:30:15")},
+    {"DateTimeMorning", FieldKind::DateTime, "2010-05-01 08:30:15", Read::DateTime, kMay2010 + k0830_15},
+    {"DateTimeMorning", FieldKind::DateTime, "2010-05-01 08:30:15", Read::Float, kMay2010 + k0830_15},
+    {"DateTimeMorning", FieldKind::DateTime, "2010-05-01 08:30:15", Read::Integer, Fails{}},
+    {"DateTimeMicroseconds", FieldKind::DateTime, "2010-05-01 08:30:15.999999", Read::DateTime, kMay2010 + k0830_15},
+    {"DateTimeMicroseconds", FieldKind::DateTime, "2010-05-01 08:30:15.999999", Read::Text, std::string("01/05/2010 08:30:15")},
+    {"DateTimeMidnight", FieldKind::DateTime, "2010-05-01 00:00:00", Read::Text, std::string("01/05/2010")},
+    {"DateTimeMidnight", FieldKind::DateTime, "2010-05-01 00:00:00", Read::DateTime, kMay2010},
+    {"DateTimeZero", FieldKind::DateTime, "0000-00-00 00:00:00", Read::Text, std::string("")},
+    {"DateTimeZero", FieldKind::DateTime, "0000-00-00 00:00:00", Read::DateTime, 0.0},
+    {"DateTimeZero", FieldKind::DateTime, "0000-00-00 00:00:00", Read::Integer, 0},
+    {"DateTimeZeroDayAt1030", FieldKind::DateTime, "0000-00-00 10:30:00", Read::DateTime, 0.4375},
+    {"DateTimeZeroDayAt1030", FieldKind::DateTime, "0000-00-00 10:30:00", Read::Text, std::string("30/12/1899 10:30:00")},
+    {"DateTimeImpossibleMidnight", FieldKind::DateTime, "2006-02-30 00:00:00", Read::Text, std::string("")},
+    {"DateTimeImpossibleMidnight", FieldKind::DateTime, "2006-02-30 00:00:00", Read::DateTime, 0.0},
+    {"DateTimeImpossibleAt1030", FieldKind::DateTime, "2006-02-30 10:30:00", Read::DateTime, 0.4375},
+    {"DateTimeOfTheZero", FieldKind::DateTime, "1899-12-30 00:00:00", Read::Text, std::string("")},
+    {"DateTimeZeroDayReal", FieldKind::DateTime, "1899-12-30 10:30:00", Read::DateTime, 0.4375},
+    {"DateTimeBeforeZero", FieldKind::DateTime, "1899-12-29 06:00:00", Read::DateTime, -1.25},
+    {"DateTimeBeforeZero", FieldKind::DateTime, "1899-12-29 06:00:00", Read::Text, std::string("29/12/1899 06:00:00")},
+    {"DateTimeNull", FieldKind::DateTime, null, Read::DateTime, 0.0},
+    {"DateTimeNull", FieldKind::DateTime, null, Read::Text, std::string("")},
+
+    // text: the user's notations, every other text fails
+    {"TextFifteen", FieldKind::Text, "15", Read::Text, std::string("15")},
+    {"TextFifteen", FieldKind::Text, "15", Read::Integer, 15},
+    {"TextFifteen", FieldKind::Text, "15", Read::Float, 15.0},
+    {"TextFifteen", FieldKind::Text, "15", Read::DateTime, Fails{"'15' is not a valid date and time"}},
+    {"TextHex", FieldKind::Text, "$FF", Read::Integer, 255},
+    {"TextFifteenPointZero", FieldKind::Text, "15.0", Read::Integer, Fails{"'15.0' is not a valid integer value"}},
+    {"TextFifteenPointZero", FieldKind::Text, "15.0", Read::Float, 15.0, Under::Point},
+    {"TextFifteenPointZero", FieldKind::Text, "15.0", Read::Float, Fails{"'15.0' is not a valid floating point value"}, Under::Comma},
+    {"TextTwelveCommaFive", FieldKind::Text, "12,5", Read::Float, 12.5, Under::Comma},
+    {"TextTwelveCommaFive", FieldKind::Text, "12,5", Read::Float, Fails{"'12,5' is not a valid floating point value"}, Under::Point},
+    {"TextTwelveCommaFive", FieldKind::Text, "12,5", Read::Text, std::string("12,5")},
+    {"TextExponent", FieldKind::Text, " 1,5E3 ", Read::Float, 1500.0, Under::Comma},
+    {"TextTwoSymbols", FieldKind::Text, "1,2,3", Read::Float, Fails{}},
+    {"TextEmpty", FieldKind::Text, "", Read::Text, std::string("")},
+    {"TextEmpty", FieldKind::Text, "", Read::Integer, Fails{"'' is not a valid integer value"}},
+    {"TextEmpty", FieldKind::Text, "", Read::Float, Fails{}},
+    {"TextEmpty", FieldKind::Text, "", Read::DateTime, Fails{}},
+    {"TextNull", FieldKind::Text, null, Read::Text, std::string("")},
+    {"TextNull", FieldKind::Text, null, Read::Integer, Fails{"'' is not a valid integer value"}},
+    {"TextNull", FieldKind::Text, null, Read::Float, Fails{}},
+    {"TextNull", FieldKind::Text, null, Read::DateTime, Fails{}},
+    {"TextDate", FieldKind::Text, "01/05/2010", Read::DateTime, kMay2010},
+    {"TextDateAndTime", FieldKind::Text, "01/05/2010 08:30:15", Read::DateTime, kMay2010 + k0830_15},
+    {"TextServerDate", FieldKind::Text, "2010-05-01", Read::DateTime, Fails{"'2010-05-01' is not a valid date and time"}},
+    {"TextImpossibleDate", FieldKind::Text, "30/02/2006", Read::DateTime, Fails{}},
+    {"TextTimeOnly", FieldKind::Text, "10:30", Read::DateTime, 0.4375},
+
+    // yes/no
+    {"YesNoYes", FieldKind::YesNo, "Y", Read::Text, std::string("Sim")},
+    {"YesNoNo", FieldKind::YesNo, "N", Read::Text, std::string("Não")},
+    {"YesNoLowerYes", FieldKind::YesNo, "y", Read::Text, std::string("Sim")},
+    {"YesNoYes", FieldKind::YesNo, "Y", Read::Integer, Fails{}},
+    {"YesNoYes", FieldKind::YesNo, "Y", Read::Float, Fails{}},
+    {"YesNoNo", FieldKind::YesNo, "N", Read::DateTime, Fails{}},
+    {"YesNoNull", FieldKind::YesNo, null, Read::Text, std::string("")},
+    {"YesNoNull", FieldKind::YesNo, null, Read::Integer, 0},
+
+    // raw: the bytes as they are
+    {"RawWithNul", FieldKind::Raw, std::string("a\0b\xff", 4), Read::Text, std::string("a\0b\xff", 4)},
+    {"RawWithNul", FieldKind::Raw, std::string("a\0b\xff", 4), Read::Integer, Fails{}},
+    {"RawDigits", FieldKind::Raw, "12", Read::Integer, Fails{}},
+    {"RawDigits", FieldKind::Raw, "12", Read::Float, Fails{}},
+    {"RawDigits", FieldKind::Raw, "12", Read::DateTime, Fails{}},
+    {"RawNull", FieldKind::Raw, null, Read::Text, std::string("")},
+    {"RawNull", FieldKind::Raw, null, Read::Float, 0.0},
+};
+// clang-format on
+
+struct Param {
+    ReadCase c;
+    bool comma;
+};
+
+db::RegionalSettings settingsWith(bool comma) {
+    db::RegionalSettings settings;  // day/month/year, "/" and ":"
+    settings.decimalSymbol = comma ? "," : ".";
+    return settings;
+}
+
+std::vector<Param> expand() {
+    std::vector<Param> params;
+    for (const ReadCase& c : kCases) {
+        if (c.under != Under::Point) params.push_back({c, true});
+        if (c.under != Under::Comma) params.push_back({c, false});
+    }
+    return params;
+}
+
+class FieldReadTest : public ::testing::TestWithParam<Param> {
+protected:
+    void SetUp() override {
+        saved_ = db::regionalSettings();
+        db::setRegionalSettings(settingsWith(GetParam().comma));
+    }
+    void TearDown() override { db::setRegionalSettings(saved_); }
+
+private:
+    db::RegionalSettings saved_;
+};
+
+Outcome readField(const db::Field& field, Read read) {
+    switch (read) {
+    case Read::Text: return field.asText();
+    case Read::Integer: return field.asInteger();
+    case Read::Float: return field.asFloat();
+    case Read::DateTime: return field.asDateTime();
+    }
+    return Fails{};
+}
+
+TEST_P(FieldReadTest, YieldsTheValueOrFails) {
+    const ReadCase& c = GetParam().c;
+    const db::Field field("campo", c.kind, c.stored ? c.stored->data() : nullptr, c.stored ? c.stored->size() : 0);
+
+    if (const auto* failure = std::get_if<Fails>(&c.expected)) {
+        try {
+            readField(field, c.read);
+            FAIL() << "the read gave a value";
+        } catch (const db::Error& e) {
+            if (!failure->message.empty()) {
+                EXPECT_EQ(std::string(e.what()), failure->message);
+            }
+        }
+        return;
+    }
+    const Outcome got = readField(field, c.read);
+    ASSERT_EQ(got.index(), c.expected.index());
+    if (const auto* text = std::get_if<std::string>(&c.expected)) {
+        EXPECT_EQ(std::get<std::string>(got), *text);
+    } else if (const auto* integer = std::get_if<std::int32_t>(&c.expected)) {
+        EXPECT_EQ(std::get<std::int32_t>(got), *integer);
+    } else {
+        EXPECT_DOUBLE_EQ(std::get<double>(got), std::get<double>(c.expected));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FieldReadTest, ::testing::ValuesIn(expand()),
+                         [](const ::testing::TestParamInfo<Param>& info) {
+                             return info.param.c.label + "_" + nameOf(info.param.c.read) +
+                                    (info.param.comma ? "_Comma" : "_Point");
+                         });
+
+// The reads follow the settings in force at the moment of reading, not those of the field's making.
+TEST(FieldReadSettings, ReadsFollowTheCurrentSettings) {
+    const db::RegionalSettings saved = db::regionalSettings();
+    const std::string stored = "2010-05-01 08:30:00";
+    const db::Field field("quando", FieldKind::DateTime, stored.data(), stored.size());
+
+    db::RegionalSettings iso;
+    iso.shortDateFormat = "yyyy/mm/dd";
+    iso.dateSeparator = "-";
+    iso.longTimeFormat = "hh:nn";
+    iso.timeSeparator = ".";
+    iso.dateOrder = db::DateOrder::YearMonthDay;
+    db::setRegionalSettings(iso);
+    EXPECT_EQ(field.asText(), "2010-05-01 08.30");
+
+    db::RegionalSettings us;
+    us.decimalSymbol = ".";
+    us.shortDateFormat = "m/d/yy";
+    us.longTimeFormat = "h:nn:ss am/pm";
+    us.dateOrder = db::DateOrder::MonthDayYear;
+    db::setRegionalSettings(us);
+    EXPECT_EQ(field.asText(), "5/1/10 8:30:00 am");
+
+    db::setRegionalSettings(saved);
+}
+
+}  // namespace
