@@ -224,6 +224,8 @@ struct Param {
     bool comma;
 };
 
+void PrintTo(const Param& p, std::ostream* os) { *os << p.c.label << (p.comma ? " under a comma" : " under a point"); }
+
 db::RegionalSettings settingsWith(bool comma) {
     db::RegionalSettings settings;  // day/month/year, "/" and ":"
     settings.decimalSymbol = comma ? "," : ".";
