@@ -81,6 +81,12 @@ private:
     void attach(Query* query);
     void detach(Query* query);
     [[noreturn]] void raiseLastError();
+    // Runs one statement; false when the server refused it without a number or a text.
+    bool send(std::string_view sql);
+
+    struct LinkCloser {
+        void operator()(st_mysql* link) const noexcept;
+    };
 
     std::string name_;
     std::string hostName_;
@@ -88,8 +94,10 @@ private:
     std::string user_;
     std::string password_;
     std::string database_;
-    st_mysql* link_ = nullptr;
+    std::unique_ptr<st_mysql, LinkCloser> link_;
     std::vector<Query*> queries_;
+    std::string lastErrorText_;
+    std::uint64_t affectedRows_ = 0;
 };
 
 }  // namespace db

@@ -1,0 +1,186 @@
+#include "db/Connection.h"
+
+#include <mysql.h>
+
+#include <algorithm>
+
+#include "db/Error.h"
+#include "db/Query.h"
+
+namespace db {
+
+namespace {
+
+const char* const kNoLogin = "Não foi possível conectar ao servidor SQL";
+
+// The client library's texts may carry blanks or a line break at either end.
+std::string trimmed(const char* text) {
+    std::string_view view(text ? text : "");
+    while (!view.empty() && static_cast<unsigned char>(view.front()) <= ' ') view.remove_prefix(1);
+    while (!view.empty() && static_cast<unsigned char>(view.back()) <= ' ') view.remove_suffix(1);
+    return std::string(view);
+}
+
+// What the client library would do for a single-byte character set; only used without a link.
+void appendEscapedWithoutLink(std::string& out, std::string_view raw) {
+    for (const char c : raw) {
+        switch (c) {
+            case '\0': out += "\\0"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\\': out += "\\\\"; break;
+            case '\'': out += "\\'"; break;
+            case '"': out += "\\\""; break;
+            case '\x1a': out += "\\Z"; break;
+            default: out += c;
+        }
+    }
+}
+
+}  // namespace
+
+// ---- ResultSet ------------------------------------------------------------------------------------
+
+ResultSet::ResultSet(st_mysql_res* result) : result_(result) {}
+
+ResultSet::ResultSet(ResultSet&& other) noexcept : result_(other.result_) { other.result_ = nullptr; }
+
+ResultSet& ResultSet::operator=(ResultSet&& other) noexcept {
+    if (this != &other) {
+        if (result_) mysql_free_result(result_);
+        result_ = other.result_;
+        other.result_ = nullptr;
+    }
+    return *this;
+}
+
+ResultSet::~ResultSet() {
+    if (result_) mysql_free_result(result_);
+}
+
+// ---- Connection -----------------------------------------------------------------------------------
+
+void Connection::LinkCloser::operator()(st_mysql* link) const noexcept { mysql_close(link); }
+
+Connection::Connection(std::string name) : name_(std::move(name)) {}
+
+Connection::~Connection() { disconnect(); }
+
+void Connection::connect() {
+    if (link_) return;  // changed settings wait for the next connect after a disconnect
+
+    std::unique_ptr<st_mysql, LinkCloser> link(mysql_init(nullptr));
+    if (!link) throw Error(kNoLogin);
+
+    unsigned int connectTimeout = 0;
+    mysql_options(link.get(), MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
+    // The window's "localhost" plus a port means that TCP port, never the local socket.
+    unsigned int protocol = MYSQL_PROTOCOL_TCP;
+    mysql_options(link.get(), MYSQL_OPT_PROTOCOL, &protocol);
+    // A server must never be able to make the client send local files.
+    unsigned int localInfile = 0;
+    mysql_options(link.get(), MYSQL_OPT_LOCAL_INFILE, &localInfile);
+
+    // Texts go as they are: an empty database name logs in without a default database.
+    const unsigned int port = port_ == 0 ? 3306u : static_cast<unsigned int>(port_);
+    if (!mysql_real_connect(link.get(), hostName_.c_str(), user_.c_str(), password_.c_str(), database_.c_str(), port,
+                            nullptr, 0)) {
+        lastErrorText_ = trimmed(mysql_error(link.get()));
+        if (mysql_errno(link.get()) == 0 || lastErrorText_.empty()) throw Error(kNoLogin);
+        throw Error("Erro SQL: " + lastErrorText_);
+    }
+    lastErrorText_.clear();
+    affectedRows_ = 0;
+    link_ = std::move(link);
+}
+
+void Connection::disconnect() {
+    if (!link_) return;
+    for (Query* query : queries_) {
+        try {
+            query->close();
+        } catch (...) {
+            // closing is best effort: the link goes away regardless
+        }
+    }
+    link_.reset();
+}
+
+void Connection::raiseLastError() {
+    lastErrorText_ = trimmed(mysql_error(link_.get()));
+    throw Error("Erro SQL: " + lastErrorText_);
+}
+
+bool Connection::send(std::string_view sql) {
+    lastErrorText_.clear();
+    if (mysql_real_query(link_.get(), sql.data(), sql.size()) == 0) return true;
+    lastErrorText_ = trimmed(mysql_error(link_.get()));
+    // A refusal that comes without a number or a text is let through: there is nothing to report.
+    if (mysql_errno(link_.get()) == 0 || lastErrorText_.empty()) return false;
+    throw Error("Erro SQL: " + lastErrorText_);
+}
+
+void Connection::executeStatement(std::string_view sql) {
+    connect();
+    if (!send(sql)) return;
+    // Rows a statement happens to return are read and thrown away, so the link is ready again.
+    ResultSet rows(mysql_store_result(link_.get()));
+    if (!rows && mysql_errno(link_.get()) != 0) raiseLastError();
+    affectedRows_ = mysql_affected_rows(link_.get());
+}
+
+ResultSet Connection::openStatement(std::string_view sql) {
+    connect();
+    if (!send(sql)) return ResultSet();
+    ResultSet rows(mysql_store_result(link_.get()));
+    if (!rows && mysql_errno(link_.get()) != 0) raiseLastError();
+    affectedRows_ = mysql_affected_rows(link_.get());
+    return rows;
+}
+
+std::vector<std::vector<std::optional<std::string>>> Connection::textRows(std::string_view sql) {
+    std::vector<std::vector<std::optional<std::string>>> out;
+    const ResultSet rows = openStatement(sql);
+    if (!rows) return out;
+    const unsigned int columns = mysql_num_fields(rows.get());
+    out.reserve(static_cast<std::size_t>(mysql_num_rows(rows.get())));
+    while (MYSQL_ROW row = mysql_fetch_row(rows.get())) {
+        const unsigned long* lengths = mysql_fetch_lengths(rows.get());
+        auto& values = out.emplace_back();
+        values.reserve(columns);
+        for (unsigned int i = 0; i < columns; ++i) {
+            if (row[i]) values.emplace_back(std::string(row[i], lengths[i]));
+            else values.emplace_back(std::nullopt);
+        }
+    }
+    return out;
+}
+
+std::string Connection::lastErrorText() const { return lastErrorText_; }
+
+std::uint64_t Connection::affectedRows() const { return affectedRows_; }
+
+void Connection::appendEscaped(std::string& out, std::string_view raw) const {
+    if (!link_) {
+        appendEscapedWithoutLink(out, raw);
+        return;
+    }
+    const std::size_t start = out.size();
+    out.resize(start + raw.size() * 2 + 1);
+    const unsigned long written =
+        mysql_real_escape_string(link_.get(), out.data() + start, raw.data(), static_cast<unsigned long>(raw.size()));
+    out.resize(start + written);
+}
+
+std::string Connection::escape(std::string_view raw) const {
+    std::string out;
+    out.reserve(raw.size() + 8);
+    appendEscaped(out, raw);
+    return out;
+}
+
+void Connection::attach(Query* query) { queries_.push_back(query); }
+
+void Connection::detach(Query* query) { queries_.erase(std::remove(queries_.begin(), queries_.end(), query), queries_.end()); }
+
+}  // namespace db

@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "db/Connection.h"
+#include "db/Error.h"
+#include "db/Query.h"
+#include "tests/support/TestServer.h"
+
+namespace {
+
+using testsupport::ScratchDatabase;
+using testsupport::serverPort;
+using testsupport::SqlClient;
+
+void pointAtTestServer(db::Connection& connection, const std::string& database = "") {
+    connection.setHostName("127.0.0.1");
+    connection.setPort(serverPort());
+    connection.setUser("root");
+    connection.setPassword("");
+    connection.setDatabase(database);
+}
+
+std::string firstValue(db::Connection& connection, const std::string& sql) {
+    const auto rows = connection.textRows(sql);
+    if (rows.empty() || rows[0].empty() || !rows[0][0]) return "<NULL>";
+    return *rows[0][0];
+}
+
+// What the server says about a statement, asked over the test's own link.
+std::string serverTextFor(SqlClient& client, const std::string& sql) {
+    try {
+        client.exec(sql);
+    } catch (const std::runtime_error& e) {
+        const std::string text = e.what();
+        return text.substr(0, text.rfind(" in: "));
+    }
+    return "<accepted>";
+}
+
+std::string connectFailure(db::Connection& connection) {
+    try {
+        connection.connect();
+    } catch (const db::Error& e) {
+        return e.what();
+    }
+    return "<connected>";
+}
+
+TEST(ConnectionTest, StartsDisconnectedAndConnectsToTheTestServer) {
+    db::Connection connection("c");
+    EXPECT_FALSE(connection.connected());
+    pointAtTestServer(connection);
+    connection.connect();
+    EXPECT_TRUE(connection.connected());
+    EXPECT_EQ(firstValue(connection, "select @@port"), std::to_string(serverPort()));
+    // An empty database name means no default database.
+    EXPECT_EQ(firstValue(connection, "select database()"), "<NULL>");
+}
+
+TEST(ConnectionTest, LocalhostWithAPortReachesThatTcpPort) {
+    db::Connection connection("c");
+    pointAtTestServer(connection);
+    connection.setHostName("localhost");
+    connection.connect();
+    EXPECT_EQ(firstValue(connection, "select @@port"), std::to_string(serverPort()));
+    // The server sees a TCP client, not one on its socket.
+    EXPECT_NE(firstValue(connection, "select host from information_schema.processlist where id = connection_id()"),
+              "localhost");
+}
+
+TEST(ConnectionTest, RefusedLoginGivesTheServerText) {
+    db::Connection connection("c");
+    pointAtTestServer(connection);
+    connection.setUser("nobody_here");
+    connection.setPassword("secret");
+    EXPECT_EQ(connectFailure(connection),
+              "Erro SQL: Access denied for user 'nobody_here'@'127.0.0.1' (using password: YES)");
+    EXPECT_FALSE(connection.connected());
+}
+
+TEST(ConnectionTest, UnknownDatabaseGivesTheServerText) {
+    std::string serverText;
+    try {
+        SqlClient probe(serverPort(), "no_such_db_conv");
+    } catch (const std::runtime_error& e) {
+        serverText = std::string(e.what()).substr(std::string("test client cannot connect: ").size());
+    }
+    ASSERT_FALSE(serverText.empty());
+
+    db::Connection connection("c");
+    pointAtTestServer(connection, "no_such_db_conv");
+    EXPECT_EQ(connectFailure(connection), "Erro SQL: " + serverText);
+    EXPECT_EQ(connection.lastErrorText(), serverText);
+    EXPECT_FALSE(connection.connected());
+}
+
+TEST(ConnectionTest, UnreachablePortFailsAndStaysDisconnected) {
+    db::Connection connection("c");
+    pointAtTestServer(connection);
+    connection.setPort(testsupport::unusedPort());
+    const std::string message = connectFailure(connection);
+    EXPECT_EQ(message.rfind("Erro SQL: Can't connect to", 0), 0u) << message;
+    EXPECT_EQ(message, "Erro SQL: " + connection.lastErrorText());
+    EXPECT_GT(connection.lastErrorText().size(), 0u);
+    EXPECT_GT(static_cast<unsigned char>(message.back()), ' ');
+    EXPECT_FALSE(connection.connected());
+
+    // The settings are picked up again by the next connect.
+    connection.setPort(serverPort());
+    connection.connect();
+    EXPECT_TRUE(connection.connected());
+}
+
+TEST(ConnectionTest, SecondConnectIgnoresChangedSettingsUntilDisconnect) {
+    ScratchDatabase first("conn_a");
+    ScratchDatabase second("conn_b");
+    db::Connection connection("c");
+    pointAtTestServer(connection, first.name());
+    connection.connect();
+
+    connection.setDatabase(second.name());
+    connection.setPort(testsupport::unusedPort());
+    connection.connect();  // already connected: nothing happens
+    EXPECT_TRUE(connection.connected());
+    EXPECT_EQ(firstValue(connection, "select database()"), first.name());
+
+    connection.disconnect();
+    EXPECT_FALSE(connection.connected());
+    EXPECT_NE(connectFailure(connection), "<connected>");  // now the unused port counts
+    connection.setPort(serverPort());
+    connection.connect();
+    EXPECT_EQ(firstValue(connection, "select database()"), second.name());
+}
+
+TEST(ConnectionTest, DisconnectClosesOnlyItsOwnQueries) {
+    db::Connection connection("c");
+    db::Connection other("o");
+    pointAtTestServer(connection);
+    pointAtTestServer(other);
+    db::Query q1("q1", connection), q2("q2", connection), q3("q3", other);
+    for (db::Query* q : {&q1, &q2, &q3}) {
+        q->addSql("show databases");
+        q->open();
+        ASSERT_TRUE(q->isOpen());
+    }
+    connection.disconnect();
+    EXPECT_FALSE(connection.connected());
+    EXPECT_FALSE(q1.isOpen());
+    EXPECT_FALSE(q2.isOpen());
+    EXPECT_TRUE(q3.isOpen());
+    EXPECT_TRUE(q1.eof());
+
+    connection.connect();  // re-opens nothing
+    EXPECT_FALSE(q1.isOpen());
+    EXPECT_FALSE(q2.isOpen());
+    connection.disconnect();
+    connection.disconnect();  // a second disconnect does nothing
+}
+
+TEST(ConnectionTest, ConnectedIsNotAskedOfTheServer) {
+    db::Connection connection("c");
+    pointAtTestServer(connection);
+    connection.connect();
+    const std::string id = firstValue(connection, "select connection_id()");
+    SqlClient admin;
+    admin.exec("kill " + id);
+
+    EXPECT_TRUE(connection.connected());
+    try {
+        connection.executeStatement("select 1");
+        FAIL() << "a killed link ran a statement";
+    } catch (const db::Error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Erro SQL: ", 0), 0u) << e.what();
+    }
+    EXPECT_TRUE(connection.connected());
+    connection.disconnect();
+    connection.connect();
+    EXPECT_EQ(firstValue(connection, "select 1"), "1");
+}
+
+TEST(ConnectionTest, RejectedStatementGivesTheServerText) {
+    ScratchDatabase scratch("conn_rej");
+    db::Connection connection("c");
+    pointAtTestServer(connection, scratch.name());
+    for (const char* sql : {"selec 1", "select * from missing_table", "insert into missing_table values (1)"}) {
+        const std::string serverText = serverTextFor(scratch.sql(), sql);
+        try {
+            connection.executeStatement(sql);
+            ADD_FAILURE() << "accepted: " << sql;
+        } catch (const db::Error& e) {
+            EXPECT_EQ(std::string(e.what()), "Erro SQL: " + serverText) << sql;
+            EXPECT_EQ(connection.lastErrorText(), serverText);
+        }
+        EXPECT_TRUE(connection.connected());
+    }
+}
+
+TEST(ConnectionTest, OneTextIsOneStatement) {
+    ScratchDatabase scratch("conn_one");
+    scratch.sql().exec("create table t (a int)");
+    db::Connection connection("c");
+    pointAtTestServer(connection, scratch.name());
+    try {
+        connection.executeStatement("insert into t values (1); insert into t values (2)");
+        FAIL() << "two statements ran as one text";
+    } catch (const db::Error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Erro SQL: You have an error in your SQL syntax", 0), 0u) << e.what();
+    }
+    EXPECT_EQ(scratch.sql().value("select count(*) from t"), "0");
+}
+
+TEST(ConnectionTest, StatementsConnectFirstAndShareTheLink) {
+    ScratchDatabase scratch("conn_link");
+    scratch.sql().exec("create table t (a int)");
+    db::Connection connection("c");
+    pointAtTestServer(connection, scratch.name());
+    connection.executeStatement("insert into t values (1), (2), (3)");  // connects first
+    EXPECT_TRUE(connection.connected());
+    EXPECT_EQ(connection.affectedRows(), 3u);
+
+    // A session setting made by one statement holds for the next ones on the same link.
+    connection.executeStatement("set @marker = 'kept'");
+    EXPECT_EQ(firstValue(connection, "select @marker"), "kept");
+
+    connection.executeStatement("delete from t where a > 1");
+    EXPECT_EQ(connection.affectedRows(), 2u);
+    EXPECT_EQ(scratch.sql().value("select count(*) from t"), "1");
+}
+
+TEST(ConnectionTest, TextRowsKeepNullApart) {
+    db::Connection connection("c");
+    pointAtTestServer(connection);
+    const auto rows = connection.textRows("select 'a', null, '' union all select 'b', 'x', 'y'");
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows[0].size(), 3u);
+    EXPECT_EQ(rows[0][0], std::optional<std::string>("a"));
+    EXPECT_EQ(rows[0][1], std::nullopt);
+    EXPECT_EQ(rows[0][2], std::optional<std::string>(""));
+    EXPECT_EQ(rows[1][1], std::optional<std::string>("x"));
+}
+
+TEST(ConnectionTest, ShowDatabasesListsAScratchDatabase) {
+    ScratchDatabase scratch("conn_show");
+    db::Connection connection("c");
+    pointAtTestServer(connection);
+    bool found = false;
+    for (const auto& row : connection.textRows("show databases"))
+        found = found || (row.at(0) && *row.at(0) == scratch.name());
+    EXPECT_TRUE(found);
+}
+
+TEST(ConnectionTest, EscapesForTheLink) {
+    db::Connection connection("c");
+    pointAtTestServer(connection);
+    const std::string raw("a\0b\\c\"d\ne\rf\x1a", 12);
+    const std::string escaped("a\\0b\\\\c\\\"d\\ne\\rf\\Z");
+    EXPECT_EQ(connection.escape(raw), escaped);  // without a link: the same bytes are escaped
+    connection.connect();
+    EXPECT_EQ(connection.escape("O'Brien"), "O\\'Brien");
+    EXPECT_EQ(connection.escape(raw), escaped);
+    std::string out = "x=";
+    connection.appendEscaped(out, "it's");
+    EXPECT_EQ(out, "x=it\\'s");
+}
+
+TEST(ConnectionTest, ServerCannotAskForLocalFiles) {
+    ScratchDatabase scratch("conn_infile");
+    scratch.sql().exec("create table t (a text)");
+    db::Connection connection("c");
+    pointAtTestServer(connection, scratch.name());
+    try {
+        connection.executeStatement("load data local infile '/etc/hostname' into table t");
+        FAIL() << "the server read a local file";
+    } catch (const db::Error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Erro SQL: ", 0), 0u) << e.what();
+    }
+    EXPECT_EQ(scratch.sql().value("select count(*) from t"), "0");
+}
+
+}  // namespace
