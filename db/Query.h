@@ -53,6 +53,9 @@ public:
     std::string sqlText() const;
     // What open or execute would send now, with the parameters' literals written in.
     std::string statementToSend() const;
+    // The same appended to a caller's buffer, so a caller that sends many statements (or gathers
+    // several into one) reuses its memory.
+    void appendStatementTo(std::string& out) const;
 
     void open();     // connects first if needed; cursor on the first row
     void execute();  // closes first if open; connects first if needed
@@ -80,11 +83,15 @@ public:
 private:
     friend class Connection;
     void textChanged();
+    void fetchRow();
+    void checkPosition(int index) const;
 
     std::string name_;
     Connection* connection_;
     std::vector<std::string> lines_;
     ParsedStatement parsed_;
+    bool textValid_ = true;            // false after a text with a bad marker: sending it fails again
+    std::string sendBuffer_;           // kept between executes, so a row's statement reuses its memory
     std::vector<Param> params_;
 
     ResultSet result_;

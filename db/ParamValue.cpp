@@ -1,0 +1,63 @@
+#include "db/ParamValue.h"
+
+#include <charconv>
+
+#include "db/Connection.h"
+#include "db/DateTime.h"
+#include "db/FloatText.h"
+
+namespace db {
+
+namespace {
+
+void appendDigits(std::string& out, int value, int width) {
+    char buffer[16];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    for (auto written = result.ptr - buffer; written < width; ++written) out += '0';
+    out.append(buffer, result.ptr);
+}
+
+}  // namespace
+
+void appendLiteral(std::string& out, const ParamValue& value, const Connection& connection) {
+    switch (value.kind) {
+        case ParamValue::Kind::Unset:
+            out += "NULL";
+            return;
+        case ParamValue::Kind::Text:
+            out += '\'';
+            connection.appendEscaped(out, value.text);
+            out += '\'';
+            return;
+        case ParamValue::Kind::Integer: {
+            char buffer[24];
+            const auto result = std::to_chars(buffer, buffer + sizeof buffer, value.integer);
+            out.append(buffer, result.ptr);
+            return;
+        }
+        case ParamValue::Kind::Float:
+            // The server reads "." whatever the user's decimal symbol is.
+            out += floatToGeneralText(value.number, ".");
+            return;
+        case ParamValue::Kind::DateTime: {
+            // Whole seconds: the fraction of a second is dropped, not rounded into the seconds.
+            const DateTimeParts parts = decodeDateTime(value.number);
+            out += '\'';
+            appendDigits(out, parts.year, 4);
+            out += '-';
+            appendDigits(out, parts.month, 2);
+            out += '-';
+            appendDigits(out, parts.day, 2);
+            out += ' ';
+            appendDigits(out, parts.hour, 2);
+            out += ':';
+            appendDigits(out, parts.minute, 2);
+            out += ':';
+            appendDigits(out, parts.second, 2);
+            out += '\'';
+            return;
+        }
+    }
+}
+
+}  // namespace db
