@@ -185,10 +185,6 @@ bool isDateKind(FieldKind kind) {
     return kind == FieldKind::Date || kind == FieldKind::Time || kind == FieldKind::DateTime;
 }
 
-}  // namespace
-
-namespace {
-
 DateValue dateValueOf(FieldKind kind, std::string_view text) {
     switch (kind) {
     case FieldKind::Date: return serverDate(text);

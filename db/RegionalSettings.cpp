@@ -22,6 +22,20 @@ bool startsWithIgnoringCase(std::string_view text, std::size_t at, std::string_v
     return true;
 }
 
+// Bytes of the UTF-8 character that starts with this byte: a separator may be any character.
+std::size_t utf8Length(char lead) {
+    const auto byte = static_cast<unsigned char>(lead);
+    if (byte >= 0xF0) return 4;
+    if (byte >= 0xE0) return 3;
+    if (byte >= 0xC0) return 2;
+    return 1;
+}
+
+// Invisible marks that some locales put around their separators; never a separator themselves.
+bool isDirectionMark(std::string_view character) {
+    return character == "\u200E" || character == "\u200F" || character == "\u061C";
+}
+
 struct NormalizedPattern {
     std::string pattern;
     std::string separator;
@@ -95,17 +109,19 @@ NormalizedPattern normalizePattern(std::string_view in, bool timePattern, char s
             }
             continue;
         }
-        if (c != ' ' && out.separator.empty() && !out.pattern.empty()) out.separator = std::string(1, c);
-        if (!out.separator.empty() && c == out.separator[0]) {
+        const std::string_view character = in.substr(i, utf8Length(c));
+        if (c != ' ' && !isDirectionMark(character) && out.separator.empty() && !out.pattern.empty())
+            out.separator = std::string(character);
+        if (character == out.separator) {
             out.pattern += sepMark;
         } else if (c == '/' || c == ':') {
             out.pattern += '\'';
             out.pattern += c;
             out.pattern += '\'';
         } else {
-            out.pattern += c;
+            out.pattern.append(character);
         }
-        ++i;
+        i += character.size();
     }
     while (!out.pattern.empty() && out.pattern.back() == ' ') out.pattern.pop_back();
     while (!out.pattern.empty() && out.pattern.front() == ' ') out.pattern.erase(0, 1);

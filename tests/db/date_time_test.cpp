@@ -185,6 +185,19 @@ TEST(RegionalSettingsFromLocale, GermanDots) {
     EXPECT_EQ(db::formatDateTimeParts(s.shortDateFormat, db::DateTimeParts{2010, 5, 1, 0, 0, 0, 0}, s), "01.05.10");
 }
 
+// Separators are whole characters, and the invisible direction marks around them are not separators.
+TEST(RegionalSettingsFromLocale, CharactersBeyondAscii) {
+    const db::RegionalSettings s = db::makeRegionalSettings("\u066B", "d\u200F/M\u200F/yyyy", "H\u6642mm\u5206ss\u79D2");
+    EXPECT_EQ(s.dateSeparator, "/");
+    EXPECT_EQ(s.timeSeparator, "\u6642");
+    const db::DateTimeParts parts{2010, 5, 1, 20, 5, 9, 0};
+    EXPECT_EQ(db::formatDateTimeParts(s.shortDateFormat, parts, s), "1\u200F/5\u200F/2010");
+    EXPECT_EQ(db::formatDateTimeParts(s.longTimeFormat, parts, s), "20\u664205\u520609\u79D2");
+    double value = 0;
+    ASSERT_TRUE(db::tryParseFloatText("12\u066B5", s.decimalSymbol, value));
+    EXPECT_DOUBLE_EQ(value, 12.5);
+}
+
 // Numbers as the user writes them
 struct FloatCase {
     const char* text;
