@@ -1,0 +1,525 @@
+// Copy benchmark: ImportaTabelas against `mariadb-dump | mariadb` on one seeded "pontos" table.
+//
+// The parent seeds a source table and a destination table on a server it is given (bench/run-copy-bench
+// starts a throwaway one), then for each destination engine alternates, per repetition, a copy run and
+// a dump pipeline run into the emptied destination, and prints rows per second, the ratio of medians
+// and the copy's peak resident memory. Each copy runs in a fresh process of this same binary
+// (--copy-once), so that its peak memory is its own; wait4 gives it back per child.
+//
+//   conversor_bench --port P [--rows N] [--reps R] [--engines InnoDB,MyISAM] [--timeout S]
+//   conversor_bench --port P --seed-only [--rows N] [--engines E]      seed, make the destination, stop
+//   conversor_bench --port P --copy-once                               one copy, prints its figures
+// Defaults come from CONVERSOR_BENCH_ROWS, CONVERSOR_BENCH_REPS, CONVERSOR_BENCH_TIMEOUT when set.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/WindowOps.h"
+#include "conversion/TableCopy.h"
+#include "db/Connection.h"
+#include "db/DatabaseObjects.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kTable = "pontos";
+
+struct Options {
+    std::string host = "127.0.0.1";
+    int port = 0;
+    long rows = 200000;
+    int reps = 3;
+    int timeoutSeconds = 1800;  // per run of either side
+    std::vector<std::string> engines{"InnoDB", "MyISAM"};
+    std::string source = "conversor_bench_src";
+    std::string destination = "conversor_bench_dst";
+    enum class Mode { Bench, SeedOnly, CopyOnce } mode = Mode::Bench;
+};
+
+[[noreturn]] void fail(const std::string& message) {
+    std::cerr << "conversor_bench: " << message << std::endl;
+    std::exit(1);
+}
+
+long numberArgument(const std::string& name, const std::string& text, long minimum) {
+    try {
+        std::size_t used = 0;
+        const long value = std::stol(text, &used);
+        if (used == text.size() && value >= minimum) return value;
+    } catch (const std::exception&) {
+    }
+    fail(name + " wants a whole number >= " + std::to_string(minimum) + ", not '" + text + "'");
+}
+
+std::vector<std::string> splitList(const std::string& text) {
+    std::vector<std::string> items;
+    std::stringstream stream(text);
+    for (std::string item; std::getline(stream, item, ',');)
+        if (!item.empty()) items.push_back(item);
+    return items;
+}
+
+std::string canonicalEngine(const std::string& name) {
+    std::string lower;
+    for (char c : name) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (lower == "innodb") return "InnoDB";
+    if (lower == "myisam") return "MyISAM";
+    if (lower == "aria") return "Aria";
+    fail("unknown engine '" + name + "' (InnoDB, MyISAM, Aria)");
+}
+
+Options parseOptions(int argc, char** argv) {
+    Options options;
+    if (const char* rows = std::getenv("CONVERSOR_BENCH_ROWS")) options.rows = numberArgument("CONVERSOR_BENCH_ROWS", rows, 1);
+    if (const char* reps = std::getenv("CONVERSOR_BENCH_REPS")) options.reps = numberArgument("CONVERSOR_BENCH_REPS", reps, 1);
+    if (const char* timeout = std::getenv("CONVERSOR_BENCH_TIMEOUT"))
+        options.timeoutSeconds = numberArgument("CONVERSOR_BENCH_TIMEOUT", timeout, 1);
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) fail(arg + " wants a value");
+            return argv[++i];
+        };
+        if (arg == "--host") options.host = value();
+        else if (arg == "--port") options.port = static_cast<int>(numberArgument(arg, value(), 1));
+        else if (arg == "--rows") options.rows = numberArgument(arg, value(), 1);
+        else if (arg == "--reps") options.reps = static_cast<int>(numberArgument(arg, value(), 1));
+        else if (arg == "--timeout") options.timeoutSeconds = static_cast<int>(numberArgument(arg, value(), 1));
+        else if (arg == "--engines") {
+            options.engines.clear();
+            for (const std::string& engine : splitList(value())) options.engines.push_back(canonicalEngine(engine));
+            if (options.engines.empty()) fail("--engines is empty");
+        } else if (arg == "--source") options.source = value();
+        else if (arg == "--destination") options.destination = value();
+        else if (arg == "--seed-only") options.mode = Options::Mode::SeedOnly;
+        else if (arg == "--copy-once") options.mode = Options::Mode::CopyOnce;
+        else fail("unknown option '" + arg + "' (see the head of bench/copy_bench.cpp)");
+    }
+    if (options.port == 0) fail("--port is required (bench/run-copy-bench starts a server and passes it)");
+    return options;
+}
+
+// A value in kB from /proc/self/status ("VmHWM", "VmRSS"); -1 when missing.
+long procStatusKb(const std::string& key) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(key + ":", 0) == 0) return std::atol(line.c_str() + key.size() + 1);
+    }
+    return -1;
+}
+
+void connectTo(db::Connection& connection, const Options& options, const std::string& database) {
+    connection.setHostName(options.host);
+    connection.setPort(options.port);
+    connection.setUser("root");
+    connection.setPassword("");
+    connection.setDatabase(database);
+    connection.connect();
+}
+
+// ---- the copy, in its own process ----------------------------------------------------------------
+
+// The window's operations with nothing behind them: the log is kept to check the run, the rest counted.
+class BenchWindow : public app::WindowOps {
+public:
+    std::vector<std::string> log;
+    long statusUpdates = 0;
+    long eventRounds = 0;
+    bool closeRequested = false;
+
+    void appendLogLine(const std::string& line) override { log.push_back(line); }
+    void appendToLastLogLine(const std::string& text) override {
+        if (log.empty()) log.emplace_back();
+        log.back() += text;
+    }
+    void setStatus(const std::string&) override { ++statusUpdates; }
+    void letPendingEventsRun() override { ++eventRounds; }
+    bool deleteOptionTicked() override { return false; }  // the bench empties the table itself
+    void setConvertEnabled(bool) override {}
+    void plainBox(const std::string&) override {}
+    void infoBox(const std::string&) override {}
+    void closeWindow() override { closeRequested = true; }
+};
+
+// Prints "log\t<line>" per log line, then "result\t<seconds>\t<rss before kB>\t<VmHWM kB>\t<status
+// updates>\t<event rounds>". Exit status 0 only when the copy ran to its end.
+int copyOnce(const Options& options) {
+    try {
+        db::DatabaseObjects objects;
+        connectTo(objects.ConexaoPortaria, options, options.destination);
+        connectTo(objects.ConexaoVelmora, options, options.source);
+        BenchWindow window;
+        const long rssBefore = procStatusKb("VmRSS");
+        const auto start = Clock::now();
+        conversion::ImportaTabelas(objects, window);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const long peak = procStatusKb("VmHWM");
+        for (const std::string& line : window.log) std::cout << "log\t" << line << '\n';
+        std::cout << "result\t" << seconds << '\t' << rssBefore << '\t' << peak << '\t' << window.statusUpdates << '\t'
+                  << window.eventRounds << std::endl;
+        return window.closeRequested ? 0 : 3;
+    } catch (const std::exception& error) {
+        std::cerr << "copy failed: " << error.what() << std::endl;
+        return 2;
+    }
+}
+
+// ---- child processes with a time bound ------------------------------------------------------------
+
+struct ChildRun {
+    int exitStatus = -1;  // exit code, or -1 after a signal
+    double wallSeconds = 0;
+    long maxRssKb = 0;    // ru_maxrss of that child alone (wait4)
+    std::string output;   // its standard output, when captured
+};
+
+// Runs argv in its own process group, killing the group after timeoutSeconds.
+ChildRun runChild(const std::vector<std::string>& args, bool captureOutput, int timeoutSeconds) {
+    int pipeEnds[2] = {-1, -1};
+    if (captureOutput && pipe(pipeEnds) != 0) fail("pipe failed");
+    const auto start = Clock::now();
+    const pid_t pid = fork();
+    if (pid < 0) fail("fork failed");
+    if (pid == 0) {
+        setpgid(0, 0);
+        if (captureOutput) {
+            dup2(pipeEnds[1], STDOUT_FILENO);
+            close(pipeEnds[0]);
+            close(pipeEnds[1]);
+        }
+        std::vector<char*> argvCopy;
+        for (const std::string& arg : args) argvCopy.push_back(const_cast<char*>(arg.c_str()));
+        argvCopy.push_back(nullptr);
+        execvp(argvCopy[0], argvCopy.data());
+        std::perror(argvCopy[0]);
+        _exit(127);
+    }
+    setpgid(pid, pid);
+    if (captureOutput) {
+        close(pipeEnds[1]);
+        fcntl(pipeEnds[0], F_SETFL, O_NONBLOCK);
+    }
+    const auto deadline = start + std::chrono::seconds(timeoutSeconds);
+    ChildRun run;
+    bool exited = false;
+    bool outputDone = !captureOutput;
+    int status = 0;
+    rusage usage{};
+    while (!exited || !outputDone) {
+        if (!outputDone) {
+            pollfd readable{pipeEnds[0], POLLIN, 0};
+            poll(&readable, 1, 5);
+            char buffer[4096];
+            for (;;) {
+                const ssize_t got = read(pipeEnds[0], buffer, sizeof buffer);
+                if (got > 0) {
+                    run.output.append(buffer, static_cast<std::size_t>(got));
+                    continue;
+                }
+                if (got == 0) outputDone = true;
+                break;
+            }
+        } else {
+            usleep(2000);
+        }
+        if (!exited) {
+            const pid_t done = wait4(pid, &status, WNOHANG, &usage);
+            if (done == pid) {
+                exited = true;
+                run.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+            }
+        }
+        if (!exited && Clock::now() > deadline) {
+            kill(-pid, SIGKILL);
+            wait4(pid, &status, 0, &usage);
+            fail("'" + args[0] + " ...' took longer than " + std::to_string(timeoutSeconds) +
+                 " s and was killed (raise --timeout or lower --rows)");
+        }
+    }
+    if (captureOutput) close(pipeEnds[0]);
+    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.maxRssKb = usage.ru_maxrss;
+    return run;
+}
+
+// ---- set-up and checks through a plain connection ------------------------------------------------
+
+class Admin {
+public:
+    explicit Admin(const Options& options) : connection_("bench") { connectTo(connection_, options, ""); }
+    void exec(const std::string& sql) { connection_.executeStatement(sql); }
+    std::string scalar(const std::string& sql) {
+        const auto rows = connection_.textRows(sql);
+        if (rows.empty() || rows[0].empty() || !rows[0][0]) fail("no value from: " + sql);
+        return *rows[0][0];
+    }
+    long count(const std::string& database) {
+        return std::stol(scalar("select count(*) from `" + database + "`.`" + kTable + "`"));
+    }
+
+private:
+    db::Connection connection_;
+};
+
+// The columns of the gatehouse punches table, in both databases alike; the destination adds idponto.
+const char* kColumns =
+    "  matricula INT,\n"
+    "  data DATE,\n"
+    "  hora TIME,\n"
+    "  entrada DATETIME,\n"
+    "  saida DATETIME,\n"
+    "  horas_extras DOUBLE,\n"
+    "  valor DECIMAL(10,2),\n"
+    "  controle VARCHAR(1),\n"
+    "  relogio TINYINT(4),\n"
+    "  observacao VARCHAR(60)\n";
+const char* kColumnNames =
+    "matricula, data, hora, entrada, saida, horas_extras, valor, controle, relogio, observacao";
+
+void seedSource(Admin& admin, const Options& options) {
+    const std::string src = "`" + options.source + "`";
+    admin.exec("set session sql_mode = ''");
+    admin.exec("drop database if exists " + src);
+    admin.exec("create database " + src);
+    admin.exec("create table " + src + ".pontos (\n" + kColumns + ")");
+    // Every kind of controle mark, NULLs, zero date-times and accented text, as old data has them.
+    admin.exec("insert into " + src + ".pontos (" + kColumnNames +
+               ")\n"
+               "select 1000 + seq % 500,\n"
+               "       date('2020-01-01') + interval (seq div 50) day,\n"
+               "       sec_to_time(28800 + (seq % 600) * 7),\n"
+               "       timestamp('2020-01-01 08:00:00') + interval (seq div 50) day + interval (seq % 240) minute,\n"
+               "       case when seq % 97 = 0 then '0000-00-00 00:00:00'\n"
+               "            else timestamp('2020-01-01 17:00:00') + interval (seq div 50) day"
+               " + interval (seq % 180) minute end,\n"
+               "       case when seq % 11 = 0 then null else round((seq % 13) * 0.25, 2) end,\n"
+               "       round((seq % 100000) / 7, 2),\n"
+               "       case seq % 4 when 0 then '' when 1 then null when 2 then '*' else 'M' end,\n"
+               "       1 + seq % 3,\n"
+               "       case when seq % 5 = 0 then null"
+               " else concat('Registro ', seq, ' - portaria ', seq % 7, ' marcação manual') end\n"
+               "from " + src + ".seq_1_to_" +
+               std::to_string(options.rows));
+    admin.exec("analyze table " + src + ".pontos");
+}
+
+void makeDestination(Admin& admin, const Options& options, const std::string& engine) {
+    const std::string dst = "`" + options.destination + "`";
+    admin.exec("create database if not exists " + dst);
+    admin.exec("drop table if exists " + dst + ".pontos");
+    admin.exec("create table " + dst + ".pontos (\n  idponto INT AUTO_INCREMENT PRIMARY KEY,\n" + kColumns +
+               ") engine=" + engine);
+}
+
+struct SourceSize {
+    long rows = 0;
+    long dataLength = 0;  // information_schema.TABLES data_length
+    long textBytes = 0;   // the values as the client receives them, summed
+};
+
+SourceSize measureSource(Admin& admin, const Options& options) {
+    SourceSize size;
+    size.rows = admin.count(options.source);
+    size.dataLength = std::stol(admin.scalar("select data_length from information_schema.TABLES where table_schema = '" +
+                                             options.source + "' and table_name = 'pontos'"));
+    std::string sum;
+    for (const std::string& column : splitList(kColumnNames)) {
+        const std::string name = column.substr(column.find_first_not_of(' '));
+        sum += std::string(sum.empty() ? "" : " + ") + "coalesce(length(" + name + "), 0)";
+    }
+    size.textBytes = std::stol(admin.scalar("select sum(" + sum + ") from `" + options.source + "`.pontos"));
+    return size;
+}
+
+// ---- the two sides ------------------------------------------------------------------------------
+
+struct CopyFigures {
+    double seconds = 0;      // ImportaTabelas alone
+    double wallSeconds = 0;  // the whole process: start, connect, copy, exit
+    long peakKb = 0;         // ru_maxrss of the process
+    long rssBeforeKb = 0;    // resident before the copy started
+    long statusUpdates = 0;
+    long eventRounds = 0;
+};
+
+std::string selfPath() {
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) fail("cannot find this program's path");
+    return std::string(path, static_cast<std::size_t>(length));
+}
+
+CopyFigures runCopy(const Options& options) {
+    const ChildRun run = runChild({selfPath(), "--copy-once", "--host", options.host, "--port",
+                                   std::to_string(options.port), "--source", options.source, "--destination",
+                                   options.destination},
+                                  true, options.timeoutSeconds);
+    if (run.exitStatus != 0) fail("the copy process failed (status " + std::to_string(run.exitStatus) + ")");
+    CopyFigures figures;
+    bool tableDone = false;
+    bool sawResult = false;
+    std::stringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("log\t", 0) == 0) {
+            const std::string text = line.substr(4);
+            if (text == std::string("Tabela: ") + kTable + " OK!") tableDone = true;
+            else if (!text.empty() && text != "Iniciando importação") std::cout << "    copy log: " << text << '\n';
+        } else if (line.rfind("result\t", 0) == 0) {
+            std::stringstream fields(line.substr(7));
+            fields >> figures.seconds >> figures.rssBeforeKb >> figures.peakKb >> figures.statusUpdates >>
+                figures.eventRounds;
+            sawResult = !fields.fail();
+        }
+    }
+    if (!sawResult) fail("the copy process printed no result:\n" + run.output);
+    if (!tableDone) fail("the copy's log never said \"Tabela: pontos OK!\":\n" + run.output);
+    figures.wallSeconds = run.wallSeconds;
+    figures.peakKb = std::max(figures.peakKb, run.maxRssKb);
+    return figures;
+}
+
+double runDump(const Options& options) {
+    const std::string connection =
+        " --no-defaults -h" + options.host + " -P" + std::to_string(options.port) + " -uroot ";
+    const std::string pipeline = "mariadb-dump" + connection + "--no-create-info --complete-insert " + options.source +
+                                 " " + kTable + " | mariadb" + connection + options.destination;
+    const ChildRun run = runChild({"bash", "-o", "pipefail", "-c", pipeline}, false, options.timeoutSeconds);
+    if (run.exitStatus != 0) fail("the pipeline failed (status " + std::to_string(run.exitStatus) + "): " + pipeline);
+    return run.wallSeconds;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+std::string fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+std::string pad(const std::string& text, std::size_t width) {
+    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+std::string mib(double bytes) { return fixed(bytes / (1024.0 * 1024.0), 1) + " MiB"; }
+
+struct EngineSummary {
+    std::string engine;
+    double copyRowsPerSecond = 0;
+    double dumpRowsPerSecond = 0;
+    double peakBytes = 0;
+    double baselineBytes = 0;  // resident before the copy started
+};
+
+EngineSummary benchEngine(Admin& admin, const Options& options, const std::string& engine, const SourceSize& source) {
+    makeDestination(admin, options, engine);
+    const std::string truncate = "truncate table `" + options.destination + "`.pontos";
+    std::vector<double> copyRates, dumpRates, peaks, baselines;
+    std::cout << "\n" << engine << " destination\n"
+              << "  run  side   seconds    rows/s   peak RSS (RSS before)  status/event rounds\n";
+    for (int rep = 1; rep <= options.reps; ++rep) {
+        // Alternate which side goes first, so that neither always follows the other's leftovers.
+        const bool copyFirst = rep % 2 == 1;
+        for (int side = 0; side < 2; ++side) {
+            admin.exec(truncate);
+            if ((side == 0) == copyFirst) {
+                const CopyFigures copy = runCopy(options);
+                const long rows = admin.count(options.destination);
+                if (rows != source.rows)
+                    fail("the copy left " + std::to_string(rows) + " rows, the source has " + std::to_string(source.rows));
+                copyRates.push_back(rows / copy.seconds);
+                peaks.push_back(copy.peakKb * 1024.0);
+                baselines.push_back(copy.rssBeforeKb * 1024.0);
+                std::cout << "  " << rep << "    copy " << pad(fixed(copy.seconds, 2), 8) << "  "
+                          << pad(fixed(rows / copy.seconds, 0), 8) << "  " << mib(copy.peakKb * 1024.0) << " ("
+                          << mib(copy.rssBeforeKb * 1024.0) << ")  " << copy.statusUpdates << "/" << copy.eventRounds
+                          << "  [process " << fixed(copy.wallSeconds, 2) << " s]\n";
+            } else {
+                const double seconds = runDump(options);
+                const long rows = admin.count(options.destination);
+                if (rows != source.rows)
+                    fail("the dump pipeline left " + std::to_string(rows) + " rows, the source has " +
+                         std::to_string(source.rows));
+                dumpRates.push_back(rows / seconds);
+                std::cout << "  " << rep << "    dump " << pad(fixed(seconds, 2), 8) << "  "
+                          << pad(fixed(rows / seconds, 0), 8) << '\n';
+            }
+            std::cout.flush();
+        }
+    }
+    EngineSummary summary{engine, median(copyRates), median(dumpRates), median(peaks), median(baselines)};
+    const double bound = 2.0 * source.dataLength + 64.0 * 1024 * 1024;
+    std::cout << "  median: copy " << fixed(summary.copyRowsPerSecond, 0) << " rows/s, dump|mariadb "
+              << fixed(summary.dumpRowsPerSecond, 0) << " rows/s, ratio copy/dump "
+              << fixed(summary.copyRowsPerSecond / summary.dumpRowsPerSecond, 3) << '\n'
+              << "  copy peak RSS (median) " << mib(summary.peakBytes) << " (" << mib(summary.baselineBytes)
+              << " before the copy) = "
+              << fixed(summary.peakBytes / source.dataLength, 2) << " x data_length, "
+              << fixed(summary.peakBytes / source.textBytes, 2) << " x value bytes; bound 2 x data_length + 64 MiB = "
+              << mib(bound) << (summary.peakBytes < bound ? " (under)" : " (OVER)") << '\n';
+    return summary;
+}
+
+int bench(const Options& options) {
+    Admin admin(options);
+    const std::string version = admin.scalar("select version()");
+    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    std::cout << "Copy benchmark: " << options.rows << " rows, " << options.reps << " repetitions, " << cores
+              << " cores online, server " << version << std::endl;
+    const auto seedStart = Clock::now();
+    seedSource(admin, options);
+    const SourceSize source = measureSource(admin, options);
+    if (source.rows != options.rows) fail("seeding gave " + std::to_string(source.rows) + " rows");
+    std::cout << "Source " << options.source << ".pontos (InnoDB): " << source.rows << " rows, data_length "
+              << mib(source.dataLength) << ", value bytes " << mib(source.textBytes) << ", seeded in "
+              << fixed(std::chrono::duration<double>(Clock::now() - seedStart).count(), 1) << " s" << std::endl;
+    if (options.mode == Options::Mode::SeedOnly) {
+        makeDestination(admin, options, options.engines.front());
+        std::cout << "Destination " << options.destination << ".pontos (" << options.engines.front() << ") ready\n";
+        return 0;
+    }
+
+    std::vector<EngineSummary> summaries;
+    for (const std::string& engine : options.engines) summaries.push_back(benchEngine(admin, options, engine, source));
+
+    std::cout << "\n| destination | ImportaTabelas rows/s | dump \\| mariadb rows/s | ratio | copy peak RSS | "
+                 "peak / data_length |\n|---|---|---|---|---|---|\n";
+    for (const EngineSummary& summary : summaries)
+        std::cout << "| " << summary.engine << " | " << fixed(summary.copyRowsPerSecond, 0) << " | "
+                  << fixed(summary.dumpRowsPerSecond, 0) << " | "
+                  << fixed(summary.copyRowsPerSecond / summary.dumpRowsPerSecond, 3) << " | " << mib(summary.peakBytes)
+                  << " | " << fixed(summary.peakBytes / source.dataLength, 2) << " |\n";
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options options = parseOptions(argc, argv);
+    if (options.mode == Options::Mode::CopyOnce) return copyOnce(options);
+    try {
+        return bench(options);
+    } catch (const std::exception& error) {
+        fail(error.what());
+    }
+}
