@@ -7,7 +7,7 @@ namespace db {
 namespace {
 
 // Days since 1970-01-01 of a proleptic Gregorian date (Howard Hinnant's civil calendar algorithms).
-long long daysFromCivil(long long y, unsigned m, unsigned d) {
+constexpr long long daysFromCivil(long long y, unsigned m, unsigned d) {
     y -= m <= 2;
     const long long era = (y >= 0 ? y : y - 399) / 400;
     const unsigned yoe = static_cast<unsigned>(y - era * 400);
@@ -29,7 +29,7 @@ void civilFromDays(long long z, int& year, int& month, int& day) {
     year = static_cast<int>(y + (month <= 2));
 }
 
-const long long kEpoch = daysFromCivil(1899, 12, 30);
+constexpr long long kEpoch = daysFromCivil(1899, 12, 30);
 constexpr long long kMillisecondsPerDay = 86400000;
 
 }  // namespace

@@ -241,8 +241,8 @@ TEST_F(ConversionRunTest, DeleteOptionIsReadAfreshForEveryTable) {
                            "CREATE TABLE b_segunda (v INT); INSERT INTO b_segunda VALUES (20);");
     // The operator ticks the option while the first table is being copied.
     window.onEvents = [&] {
-        if (std::find(window.log.begin(), window.log.end(), "Tabela: a_primeira") != window.log.end())
-            window.deleteTicked = true;
+        for (const std::string& line : window.log)
+            if (line.rfind("Tabela: a_primeira", 0) == 0) window.deleteTicked = true;
     };
     connectBoth(source.port(), destination.port());
     convert(destination.name(), source.name());

@@ -31,11 +31,22 @@ std::string runCommand(const std::string& command) {
     return output;
 }
 
+// Where ctest's fixture keeps its server, and the script that starts servers; the environment may
+// point elsewhere.
+const char* serverDir() {
+    const char* dir = std::getenv("CONVERSOR_TEST_SERVER_DIR");
+    return dir ? dir : CONVERSOR_TEST_SERVER_DIR;
+}
+
+const char* serverScript() {
+    const char* script = std::getenv("CONVERSOR_TEST_SERVER_SCRIPT");
+    return script ? script : CONVERSOR_TEST_SERVER_SCRIPT;
+}
+
 }  // namespace
 
 int serverPort() {
-    const char* dir = std::getenv("CONVERSOR_TEST_SERVER_DIR");
-    if (!dir) throw std::runtime_error("CONVERSOR_TEST_SERVER_DIR is not set: run the suites through ctest");
+    const char* dir = serverDir();
     const std::string port = readFile(std::string(dir) + "/port");
     if (port.empty()) throw std::runtime_error(std::string("no test server in ") + dir);
     return std::stoi(port);
@@ -118,8 +129,7 @@ ScratchDatabase::~ScratchDatabase() {
 }
 
 ExtraServer::ExtraServer() {
-    const char* script = std::getenv("CONVERSOR_TEST_SERVER_SCRIPT");
-    if (!script) throw std::runtime_error("CONVERSOR_TEST_SERVER_SCRIPT is not set");
+    const char* script = serverScript();
     char pattern[] = "/tmp/conversor-extra-XXXXXX";
     if (!mkdtemp(pattern)) throw std::runtime_error("cannot make a folder for a second server");
     dir_ = std::string(pattern) + "/server";
@@ -129,8 +139,8 @@ ExtraServer::ExtraServer() {
 }
 
 ExtraServer::~ExtraServer() {
-    const char* script = std::getenv("CONVERSOR_TEST_SERVER_SCRIPT");
-    if (script && !dir_.empty()) {
+    const char* script = serverScript();
+    if (!dir_.empty()) {
         const std::string command = std::string(script) + " stop " + dir_ + " >/dev/null 2>&1";
         if (std::system(command.c_str()) != 0) {
             // nothing more to do: the folder is temporary
