@@ -1,5 +1,6 @@
 #include "conversion/TableCopy.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "conversion/ControleRule.h"
 #include "conversion/EventPump.h"
 #include "conversion/InsertStatement.h"
+#include "conversion/MultiRowInsert.h"
 #include "conversion/SqlModes.h"
 #include "db/Identifier.h"
 #include "db/Text.h"
@@ -39,6 +41,23 @@ std::vector<std::pair<std::string, std::string>> destinationColumns(db::Query& q
     return columns;
 }
 
+// Whether a failed statement on this destination table leaves nothing behind (a transactional
+// engine), so that its rows may travel together and be sent again one by one.
+bool undoesFailedStatements(db::Connection& destination, const std::string& table) {
+    const auto rows = destination.textRows(
+        "select engine from information_schema.tables where table_schema = database() and binary table_name = '" +
+        destination.escape(table) + "'");
+    return !rows.empty() && rows.front().front() && db::lowercase(*rows.front().front()) == "innodb";
+}
+
+// The largest statement the destination accepts, less room for the server's own framing.
+std::size_t statementLimit(db::Connection& destination) {
+    const auto rows = destination.textRows("select @@max_allowed_packet");
+    if (rows.empty() || !rows.front().front()) return 0;
+    const std::size_t packet = std::stoull(*rows.front().front());
+    return packet > 4096 ? packet - 1024 : 0;
+}
+
 // One destination column resolved for the whole table: how its value is read and where it goes.
 struct ColumnBinding {
     DestinationKind kind;
@@ -55,54 +74,90 @@ std::vector<ColumnBinding> resolveBindings(const InsertStatement& statement, db:
     return bindings;
 }
 
-struct Refusals {
-    int count = 0;
-    std::string firstMessage;
-};
-
-void copyRows(db::DatabaseObjects& objects, app::WindowOps& window, EventPump& pump, const std::string& table,
-              const InsertStatement& statement) {
-    db::Query& source = objects.tbParadox;
-    db::Query& insert = objects.qySQL;
-    const int total = source.recordCount();
-    const std::string statusTail = "/" + std::to_string(total);
-    const bool pontos = db::lowercase(table) == "pontos";
-    const std::vector<ColumnBinding> bindings = resolveBindings(statement, source, insert);
-
-    Refusals refusals;
-    int n = 0;
-    for (source.first(); !source.eof(); source.next()) {
-        ++n;
-        if (pump.due()) {
-            window.setStatus("Registro: " + std::to_string(n) + statusTail);
-            pump.runNow();
-        }
-        for (const ColumnBinding& binding : bindings) {
-            if (binding.sourceField < 0) {
-                bindColumnValue(binding.kind, nullptr, *binding.parameter);
-            } else {
-                const db::Field field = source.field(binding.sourceField);
-                bindColumnValue(binding.kind, &field, *binding.parameter);
-            }
-        }
-        if (pontos) applyControleRule(source, insert);
-        try {
-            insert.execute();
-        } catch (const std::exception&) {
-            // the row is dropped and the run goes on; the table's line tells how many were refused
-            if (refusals.count++ == 0) refusals.firstMessage = insert.connection().lastErrorText();
+void bindRow(const std::vector<ColumnBinding>& bindings, const db::Query& source) {
+    for (const ColumnBinding& binding : bindings) {
+        if (binding.sourceField < 0) {
+            bindColumnValue(binding.kind, nullptr, *binding.parameter);
+        } else {
+            const db::Field field = source.field(binding.sourceField);
+            bindColumnValue(binding.kind, &field, *binding.parameter);
         }
     }
-    if (n > 0) window.setStatus("Registro: " + std::to_string(n) + statusTail);
-
-    window.appendToLastLogLine(" OK!");
-    if (refusals.count > 0)
-        window.appendLogLine("Registros recusados: " + std::to_string(refusals.count) + " - " + refusals.firstMessage);
 }
+
+// "insert into `T`(`a`,`b`) values ": the head every multi-row statement of the table shares.
+std::string multiRowHead(const std::string& table, const InsertStatement& statement) {
+    std::string head = "insert into " + db::quoteIdentifier(table) + "(";
+    for (std::size_t i = 0; i < statement.columns.size(); ++i) {
+        if (i > 0) head += ',';
+        head += db::quoteIdentifier(statement.columns[i].name);
+    }
+    return head + ") values ";
+}
+
+class TableCopier {
+public:
+    TableCopier(db::DatabaseObjects& objects, app::WindowOps& window, EventPump& pump, std::size_t multiRowBytes)
+        : objects_(objects), window_(window), pump_(pump), multiRowBytes_(multiRowBytes) {}
+
+    void copy(const std::string& table, const InsertStatement& statement) {
+        db::Query& source = objects_.tbParadox;
+        db::Query& insert = objects_.qySQL;
+        const int total = source.recordCount();
+        const std::string statusTail = "/" + std::to_string(total);
+        const bool pontos = db::lowercase(table) == "pontos";
+        const std::vector<ColumnBinding> bindings = resolveBindings(statement, source, insert);
+
+        std::optional<MultiRowInsert> together;
+        std::vector<const db::ParamValue*> values;
+        if (multiRowBytes_ > 0 && total > 1 && undoesFailedStatements(objects_.ConexaoPortaria, table)) {
+            together.emplace(objects_.ConexaoPortaria, multiRowHead(table, statement), multiRowBytes_);
+            for (const ColumnBinding& binding : bindings) values.push_back(&binding.parameter->value());
+        }
+
+        Refusals refusals;
+        int n = 0;
+        for (source.first(); !source.eof(); source.next()) {
+            ++n;
+            if (pump_.due()) {
+                window_.setStatus("Registro: " + std::to_string(n) + statusTail);
+                pump_.runNow();
+            }
+            bindRow(bindings, source);
+            if (pontos) applyControleRule(source, insert);
+            if (together) {
+                together->addRow(values);
+                continue;
+            }
+            try {
+                insert.execute();
+            } catch (const std::exception&) {
+                // the row is dropped and the run goes on; the table's line tells how many were refused
+                if (refusals.count++ == 0) refusals.firstMessage = insert.connection().lastErrorText();
+            }
+        }
+        if (together) {
+            together->flush();
+            refusals = together->refusals();
+        }
+        if (n > 0) window_.setStatus("Registro: " + std::to_string(n) + statusTail);
+
+        window_.appendToLastLogLine(" OK!");
+        if (refusals.count > 0)
+            window_.appendLogLine("Registros recusados: " + std::to_string(refusals.count) + " - " +
+                                  refusals.firstMessage);
+    }
+
+private:
+    db::DatabaseObjects& objects_;
+    app::WindowOps& window_;
+    EventPump& pump_;
+    std::size_t multiRowBytes_;
+};
 
 }  // namespace
 
-void ImportaTabelas(db::DatabaseObjects& objects, app::WindowOps& window) {
+void ImportaTabelas(db::DatabaseObjects& objects, app::WindowOps& window, const CopyOptions& options) {
     EventPump pump(window);
 
     window.appendLogLine("Iniciando importação");
@@ -110,6 +165,9 @@ void ImportaTabelas(db::DatabaseObjects& objects, app::WindowOps& window) {
 
     runStatement(objects.qySQL, "set foreign_key_checks=0");
     const std::string savedModes = relaxSqlModes(objects.qySQL);
+    const std::size_t multiRowBytes =
+        options.multiRowBytes == 0 ? 0 : std::min(options.multiRowBytes, statementLimit(objects.ConexaoPortaria));
+    TableCopier copier(objects, window, pump, multiRowBytes);
 
     openStatement(objects.qyTabelas, "show tables");
     objects.tbParadox.close();
@@ -134,7 +192,7 @@ void ImportaTabelas(db::DatabaseObjects& objects, app::WindowOps& window) {
         const InsertStatement statement = buildInsertStatement(table, columns);
         objects.qySQL.close();
         objects.qySQL.setSql(statement.lines);
-        copyRows(objects, window, pump, table, statement);
+        copier.copy(table, statement);
         pump.runNow();
     }
 
