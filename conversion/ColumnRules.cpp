@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "conversion/FormataDecimal.h"
+#include "db/FloatText.h"
 #include "db/Text.h"
 
 namespace conversion {
@@ -36,7 +37,14 @@ DestinationKind destinationKind(std::string_view typeText) {
     return DestinationKind::Text;
 }
 
-void bindColumnValue(DestinationKind kind, const db::Field* sourceField, db::Param& param) {
+bool takesNumberText(std::string_view typeText) {
+    const std::string type = db::lowercase(typeText);
+    for (std::string_view prefix : {"smallint", "mediumint", "bigint", "dec", "numeric", "fixed", "real"})
+        if (startsWith(type, prefix)) return true;
+    return false;
+}
+
+void bindColumnValue(DestinationKind kind, const db::Field* sourceField, db::Param& param, bool numberColumn) {
     switch (kind) {
     case DestinationKind::Date: {
         const auto value = guardedRead(sourceField, [](const db::Field& f) { return f.asDateTime(); });
@@ -56,6 +64,11 @@ void bindColumnValue(DestinationKind kind, const db::Field* sourceField, db::Par
         return;
     }
     case DestinationKind::Text: {
+        if (numberColumn && sourceField && sourceField->kind() == db::FieldKind::Floating) {
+            const auto value = guardedRead(sourceField, [](const db::Field& f) { return f.asFloat(); });
+            param.setText(value ? db::floatToGeneralText(*value, ".") : std::string());
+            return;
+        }
         auto value = guardedRead(sourceField, [](const db::Field& f) { return f.asText(); });
         param.setText(value ? std::move(*value) : std::string());
         return;
@@ -73,7 +86,7 @@ void applyColumnRule(const std::string& column, const std::string& typeText, db:
         if (index >= 0) field.emplace(source.field(index));
     } catch (...) {
     }
-    bindColumnValue(destinationKind(typeText), field ? &*field : nullptr, param);
+    bindColumnValue(destinationKind(typeText), field ? &*field : nullptr, param, takesNumberText(typeText));
 }
 
 }  // namespace conversion

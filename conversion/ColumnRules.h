@@ -24,7 +24,14 @@ DestinationKind destinationKind(std::string_view typeText);
 //   Decimal: the text FormataDecimal(value); fallback the floating value 0
 //   Text:    the text; fallback the empty text
 // Every failure of the read is swallowed into the fallback.
-void bindColumnValue(DestinationKind kind, const db::Field* sourceField, db::Param& param);
+// numberColumn: the destination is a number column of the text kind (see takesNumberText).
+void bindColumnValue(DestinationKind kind, const db::Field* sourceField, db::Param& param,
+                     bool numberColumn = false);
+
+// Number columns that the prefixes above leave to the text kind: smallint, mediumint, bigint,
+// decimal, numeric, fixed, real. A floating source value goes to them with a point, whatever the
+// user's decimal symbol: the server would cut "12,5" to 12 and lose the fraction.
+bool takesNumberText(std::string_view typeText);
 
 // The rule for destination column `column` of declared type `typeText`: binds insert's parameter
 // "p" + column from source's current row, the field found ignoring case. The parameter lookup is not

@@ -61,6 +61,7 @@ std::size_t statementLimit(db::Connection& destination) {
 // One destination column resolved for the whole table: how its value is read and where it goes.
 struct ColumnBinding {
     DestinationKind kind;
+    bool numberColumn;
     int sourceField;  // -1: the source table lacks the column
     db::Param* parameter;
 };
@@ -69,7 +70,8 @@ std::vector<ColumnBinding> resolveBindings(const InsertStatement& statement, db:
     std::vector<ColumnBinding> bindings;
     bindings.reserve(statement.columns.size());
     for (const InsertColumn& column : statement.columns)
-        bindings.push_back({destinationKind(column.typeText), source.fieldIndex(column.name),
+        bindings.push_back({destinationKind(column.typeText), takesNumberText(column.typeText),
+                            source.fieldIndex(column.name),
                             &insert.paramByName(column.parameter)});
     return bindings;
 }
@@ -77,10 +79,10 @@ std::vector<ColumnBinding> resolveBindings(const InsertStatement& statement, db:
 void bindRow(const std::vector<ColumnBinding>& bindings, const db::Query& source) {
     for (const ColumnBinding& binding : bindings) {
         if (binding.sourceField < 0) {
-            bindColumnValue(binding.kind, nullptr, *binding.parameter);
+            bindColumnValue(binding.kind, nullptr, *binding.parameter, binding.numberColumn);
         } else {
             const db::Field field = source.field(binding.sourceField);
-            bindColumnValue(binding.kind, &field, *binding.parameter);
+            bindColumnValue(binding.kind, &field, *binding.parameter, binding.numberColumn);
         }
     }
 }

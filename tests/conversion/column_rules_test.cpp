@@ -241,7 +241,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, ColumnRuleTest, ::testing::Values(
              "01/05/2010"},
     RuleCase{"SmallintIsText", "smallint", "300", "smallint(6)", boundText("300"), "300"},
     RuleCase{"DecimalDestinationIsText", "double", "12.5", "decimal(10,2)", boundText("12.5"), "12.50", "."},
-    RuleCase{"DecimalDestinationCommaText", "double", "12.5", "decimal(10,2)", boundText("12,5"), "12.00"},
+    // Number columns of the text kind take a floating value with a point, so the fraction survives
+    // whatever the user's decimal symbol; a text column keeps the user's form.
+    RuleCase{"DecimalDestinationUnderComma", "double", "4250.75", "decimal(10,2)", boundText("4250.75"), "4250.75"},
+    RuleCase{"NumericDestinationUnderComma", "decimal(10,3)", "12.125", "numeric(10,3)", boundText("12.125"), "12.125"},
+    RuleCase{"BigintDestinationUnderComma", "double", "12.5", "bigint(20)", boundText("12.5"), "13"},
+    RuleCase{"DecimalDestinationNullFloat", "double", "NULL", "decimal(10,2)", boundText("0"), "0.00"},
+    RuleCase{"DecimalDestinationKeepsTextSource", "varchar(10)", "'12,5'", "decimal(10,2)", boundText("12,5"), "12.00"},
     RuleCase{"QuoteAndAccents", "varchar(20)", "'O\\'Brien Ação'", "varchar(20)", boundText("O'Brien Ação"),
              "O'Brien Ação"},
     RuleCase{"RawBytesSurvive", "blob", "X'61005C27'", "blob", boundText(std::string("a\0\\'", 4)),
