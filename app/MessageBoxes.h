@@ -1,0 +1,50 @@
+#pragma once
+// The program's three message boxes and the general error report. Every box goes through one
+// presenter, so the tests can put a recorder in place of the modal box and never wait for a person.
+
+#include <QString>
+#include <string>
+
+namespace app {
+
+enum class BoxKind {
+    Plain,        // caption: the application title, no icon
+    Information,  // caption "Informação", information icon
+    Error,        // caption: the application title, stop icon
+};
+
+struct Box {
+    BoxKind kind;
+    QString caption;
+    QString text;
+};
+
+class BoxPresenter {
+public:
+    virtual ~BoxPresenter() = default;
+    // Returns when the operator has dismissed the box with its one button, "OK".
+    virtual void present(const Box& box) = 0;
+};
+
+// The real thing: a modal box centred on the screen; Enter and Esc both press "OK".
+class ModalBoxPresenter : public BoxPresenter {
+public:
+    void present(const Box& box) override;
+};
+
+// nullptr puts the modal presenter back.
+void setBoxPresenter(BoxPresenter* presenter);
+
+// Shows a box of that kind, unless the program is closing: then it returns at once.
+void showBox(BoxKind kind, const QString& text);
+
+// Once the main window has been asked to close, boxes no longer wait for the operator.
+void setProgramClosing(bool closing);
+bool programClosing();
+
+// The general error report: a failure's message, with a "." added unless it is empty or already
+// ends in a character whose code is at most that of ".".
+QString errorReportText(const std::string& message);
+void reportFailure(const std::string& message);
+
+}  // namespace app

@@ -1,0 +1,271 @@
+#include "app/TfmMain.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include "app/AppInfo.h"
+#include "app/Application.h"
+#include "app/Artwork.h"
+#include "app/MessageBoxes.h"
+#include "app/PictureButton.h"
+#include "app/SystemLocale.h"
+#include "conversion/ConversionRun.h"
+#include "panels/ServerPanel.h"
+
+namespace app {
+
+namespace {
+
+constexpr QSize kClientSize(661, 326);
+
+QString fromBytes(const std::string& text) { return QString::fromStdString(text); }
+
+// The database as the server named it, byte for byte, kept beside the text the list shows.
+std::string selectedDatabase(const QComboBox* list) {
+    if (list->currentIndex() < 0) return {};
+    const QVariant bytes = list->currentData();
+    return bytes.isValid() ? bytes.toByteArray().toStdString() : list->currentText().toStdString();
+}
+
+template <typename Widget>
+Widget* place(Widget* widget, const char* name, int left, int top, int width, int height) {
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+// Clears the flag when the handler leaves, however it leaves.
+class RunFlag {
+public:
+    explicit RunFlag(bool& flag) : flag_(flag) { flag_ = true; }
+    ~RunFlag() { flag_ = false; }
+    RunFlag(const RunFlag&) = delete;
+    RunFlag& operator=(const RunFlag&) = delete;
+
+private:
+    bool& flag_;
+};
+
+}  // namespace
+
+TfmMain::TfmMain(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("fmMain"));
+    setProgramClosing(false);
+    setWindowTitle(windowCaption());
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                   Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(kClientSize);
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+    // Verdana where it is installed; elsewhere the font system picks its nearest match and the
+    // fixed geometry keeps the layout.
+    setFont(QFont(QStringLiteral("Verdana"), 8));
+
+    createControls();
+    setKeyboardOrder();
+    connectHandlers();
+    centreOnScreen();
+    applySystemRegionalSettings();
+    FormCreate();
+}
+
+TfmMain::~TfmMain() = default;
+
+void TfmMain::createControls() {
+    Panel1 = place(new QFrame(this), "Panel1", 0, 0, 269, 326);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel1->setLineWidth(1);
+    Image1 = place(new QLabel(Panel1), "Image1", 0, 0, 0, 0);
+    Image1->setGeometry(Panel1->contentsRect());
+    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);  // unscaled: what does not fit is cut off
+    Image1->setPixmap(velmoraLogo());
+
+    GroupBox2 = place(new QGroupBox(QStringLiteral("EmpVelm Atual"), this), "GroupBox2", 280, 1, 185, 165);
+    const PanelControls source = createServerPanel(
+        GroupBox2, {{"Label6", "Label7", "Label8", "Label9", "Label10"}, "Edit2", "Edit3", "Edit4", "Edit6",
+                    "ComboBox1", "Button1"});
+    GroupBox1 = place(new QGroupBox(QStringLiteral("Velmora Portaria"), this), "GroupBox1", 472, 1, 185, 165);
+    const PanelControls destination = createServerPanel(
+        GroupBox1, {{"Label1", "Label2", "Label3", "Label4", "Label5"}, "Edit1", "Edit5", "Edit7", "Edit8",
+                    "ComboBox2", "Button2"});
+
+    Label6 = source.labels[0], Label7 = source.labels[1], Label8 = source.labels[2];
+    Label9 = source.labels[3], Label10 = source.labels[4];
+    Edit2 = source.host, Edit3 = source.user, Edit4 = source.password, Edit6 = source.port;
+    ComboBox1 = source.databases, Button1 = source.connectButton;
+    Label1 = destination.labels[0], Label2 = destination.labels[1], Label3 = destination.labels[2];
+    Label4 = destination.labels[3], Label5 = destination.labels[4];
+    Edit1 = destination.host, Edit5 = destination.user, Edit7 = destination.password, Edit8 = destination.port;
+    ComboBox2 = destination.databases, Button2 = destination.connectButton;
+
+    CheckBox1 = place(new QCheckBox(QStringLiteral("Apagar dados ao importar"), this), "CheckBox1", 280, 170,
+                      171, 17);
+
+    GroupBox3 = place(new QGroupBox(QStringLiteral("Histórico"), this), "GroupBox3", 280, 190, 289, 119);
+    Memo1 = place(new QPlainTextEdit(GroupBox3), "Memo1", 2, 12, 285, 105);
+    Memo1->setFont(QFont(QStringLiteral("Tahoma"), 8));
+    QPalette memoColours = Memo1->palette();
+    memoColours.setColor(QPalette::Text, QColor(54, 54, 54));
+    Memo1->setPalette(memoColours);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setTabChangesFocus(true);
+
+    btConverter = place(new PictureButton(QStringLiteral("&Converter!"), convertArrow(), 10, 20, this),
+                        "btConverter", 572, 200, 83, 107);
+    QFont bold = btConverter->font();
+    bold.setBold(true);
+    btConverter->setFont(bold);
+    btConverter->setFocusPolicy(Qt::NoFocus);  // Alt+C still works: it is a window-wide shortcut
+
+    lbstatus = place(new QLabel(this), "lbstatus", 280, 309, kClientSize.width() - 280, 14);
+}
+
+TfmMain::PanelControls TfmMain::createServerPanel(QGroupBox* panel, const PanelNames& names) {
+    static const char* const captions[5] = {"Host", "User", "Password", "Port", "Database"};
+    PanelControls controls{};
+    for (int row = 0; row < 5; ++row) {
+        // Right-aligned at 60, level with the row's field.
+        QLabel* label = place(new QLabel(QString::fromLatin1(captions[row]), panel), names.labels[row], 0,
+                              16 + 24 * row, 60, 21);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        controls.labels[row] = label;
+    }
+    controls.host = place(new QLineEdit(QStringLiteral("localhost"), panel), names.host, 64, 16, 100, 21);
+    controls.user = place(new QLineEdit(QStringLiteral("root"), panel), names.user, 64, 40, 100, 21);
+    controls.password = place(new QLineEdit(panel), names.password, 64, 64, 100, 21);
+    controls.password->setEchoMode(QLineEdit::Password);
+    // Each character shows as "*", whatever mask character the platform prefers.
+    controls.password->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+    controls.port = place(new QLineEdit(QStringLiteral("3309"), panel), names.port, 64, 88, 100, 21);
+    controls.databases = place(new QComboBox(panel), names.databases, 64, 112, 100, 21);
+    controls.databases->setEditable(false);
+    controls.connectButton =
+        place(new QPushButton(QStringLiteral("Conectar"), panel), names.connectButton, 64, 136, 89, 25);
+    for (QLineEdit* field : {controls.host, controls.user, controls.password, controls.port})
+        field->setCursorPosition(0);
+    return controls;
+}
+
+void TfmMain::setKeyboardOrder() {
+    QWidget* const order[] = {Memo1, Edit2, Edit3, Edit4, Edit6,   Button1,   ComboBox1,
+                              Edit1, Edit5, Edit7, Edit8, Button2, ComboBox2, CheckBox1};
+    for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+    // The first in the order has the focus when the window opens.
+    Memo1->setFocus();
+}
+
+void TfmMain::connectHandlers() {
+    connect(Button1, &QPushButton::clicked, this, [this] { runHandler([this] { Button1Click(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { runHandler([this] { Button2Click(); }); });
+    connect(btConverter, &QPushButton::clicked, this, [this] { runHandler([this] { btConverterClick(); }); });
+}
+
+void TfmMain::centreOnScreen() {
+    if (QScreen* s = screen())
+        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), s->availableGeometry()));
+}
+
+void TfmMain::FormCreate() { lbstatus->setText(QString()); }
+
+void TfmMain::Button1Click() {
+    connectPanel(Edit2, Edit3, Edit4, Edit6, ComboBox1, objects_.ConexaoVelmora, objects_.tbParadox);
+}
+
+void TfmMain::Button2Click() {
+    connectPanel(Edit1, Edit5, Edit7, Edit8, ComboBox2, objects_.ConexaoPortaria, objects_.qySQL);
+}
+
+void TfmMain::connectPanel(QLineEdit* host, QLineEdit* user, QLineEdit* password, QLineEdit* port,
+                           QComboBox* databases, db::Connection& connection, db::Query& listQuery) {
+    // The run works on these connections; pulling one from under it would spoil the copy.
+    if (runInProgress_) return;
+    const auto names = panels::connectServerPanel(
+        connection, listQuery,
+        {host->text().toStdString(), user->text().toStdString(), password->text().toStdString(),
+         port->text().toStdString()},
+        *this);
+    if (!names) return;
+    databases->clear();
+    for (const std::string& name : *names)
+        databases->addItem(fromBytes(name), QByteArray::fromStdString(name));
+    databases->setCurrentIndex(databases->count() > 0 ? 0 : -1);
+}
+
+void TfmMain::btConverterClick() {
+    RunFlag running(runInProgress_);
+    conversion::btConverterClick(objects_, *this, selectedDatabase(ComboBox2), selectedDatabase(ComboBox1));
+}
+
+void TfmMain::appendLogLine(const std::string& line) {
+    QTextCursor cursor(Memo1->document());
+    cursor.movePosition(QTextCursor::End);
+    // Text the operator typed after the last line break is a line of its own.
+    if (!cursor.block().text().isEmpty()) cursor.insertBlock();
+    cursor.insertText(fromBytes(line));
+    cursor.insertBlock();
+    Memo1->setTextCursor(cursor);
+    Memo1->ensureCursorVisible();
+}
+
+void TfmMain::appendToLastLogLine(const std::string& text) {
+    QTextCursor cursor(Memo1->document());
+    cursor.movePosition(QTextCursor::End);
+    // Lines end with a line break: the last line is the one before it.
+    if (cursor.block().text().isEmpty() && cursor.block().previous().isValid())
+        cursor.movePosition(QTextCursor::PreviousCharacter);
+    cursor.insertText(fromBytes(text));
+    Memo1->setTextCursor(cursor);
+    Memo1->ensureCursorVisible();
+}
+
+QStringList TfmMain::logLines() const {
+    const QString text = Memo1->toPlainText();
+    if (text.isEmpty()) return {};
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (text.endsWith(QLatin1Char('\n'))) lines.removeLast();
+    return lines;
+}
+
+void TfmMain::setStatus(const std::string& text) { lbstatus->setText(fromBytes(text)); }
+
+void TfmMain::letPendingEventsRun() { QCoreApplication::processEvents(); }
+
+bool TfmMain::deleteOptionTicked() { return CheckBox1->isChecked(); }
+
+void TfmMain::setConvertEnabled(bool enabled) { btConverter->setEnabled(enabled); }
+
+void TfmMain::plainBox(const std::string& text) { showBox(BoxKind::Plain, fromBytes(text)); }
+
+void TfmMain::infoBox(const std::string& text) { showBox(BoxKind::Information, fromBytes(text)); }
+
+void TfmMain::closeWindow() {
+    // Boxes from here on close at once; the window itself goes with the next event processing.
+    setProgramClosing(true);
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void TfmMain::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LocaleChange) applySystemRegionalSettings();
+    QWidget::changeEvent(event);
+}
+
+void TfmMain::closeEvent(QCloseEvent* event) {
+    setProgramClosing(true);
+    event->accept();
+}
+
+}  // namespace app

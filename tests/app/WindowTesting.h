@@ -1,0 +1,76 @@
+#pragma once
+// What the window suites share: one application object for the process, a recorder in place of the
+// modal boxes, and a shown, active main window.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QTest>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/Application.h"
+#include "app/MessageBoxes.h"
+#include "app/TfmMain.h"
+
+namespace windowtest {
+
+inline app::Application& application() {
+    static int argc = 1;
+    static char name[] = "app_tests";
+    static char* argv[] = {name, nullptr};
+    static app::Application* instance = [] {
+        auto* created = new app::Application(argc, argv);
+        created->setQuitOnLastWindowClosed(false);
+        return created;
+    }();
+    return *instance;
+}
+
+// Takes the place of the modal boxes while it lives: records each box and returns as if the
+// operator had pressed "OK".
+class BoxRecorder : public app::BoxPresenter {
+public:
+    BoxRecorder() { app::setBoxPresenter(this); }
+    ~BoxRecorder() override { app::setBoxPresenter(nullptr); }
+    void present(const app::Box& box) override {
+        boxes.push_back(box);
+        if (onPresent) onPresent(box);
+    }
+
+    std::vector<app::Box> boxes;
+    std::function<void(const app::Box&)> onPresent;
+};
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        application();
+        window = std::make_unique<app::TfmMain>();
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    void TearDown() override { window.reset(); }
+
+    // Replaces a field's text the way an operator does: select everything, type over it.
+    static void typeInto(QWidget* field, const QString& text) {
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClicks(field, text);
+    }
+
+    static QStringList items(const QComboBox* list) {
+        QStringList names;
+        for (int i = 0; i < list->count(); ++i) names << list->itemText(i);
+        return names;
+    }
+
+    BoxRecorder boxes;
+    std::unique_ptr<app::TfmMain> window;
+};
+
+}  // namespace windowtest
