@@ -1,0 +1,202 @@
+// The two Conectar buttons driven as an operator drives them, against the real test server.
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <unistd.h>
+
+#include "db/Connection.h"
+#include "tests/app/WindowTesting.h"
+#include "tests/support/TestServer.h"
+
+using windowtest::WindowTest;
+
+namespace {
+
+const QString kBoxStart = QStringLiteral("Não foi possível conectar no servidor MySQL\rMensagem: ");
+
+// One panel's controls and connection; both panels run through the same cases.
+struct PanelUnderTest {
+    QLineEdit* host;
+    QLineEdit* user;
+    QLineEdit* password;
+    QLineEdit* port;
+    QComboBox* list;
+    QPushButton* button;
+    db::Connection* connection;
+    db::Connection* otherConnection;
+};
+
+enum class Side { Source, Destination };
+
+void PrintTo(Side side, std::ostream* out) { *out << (side == Side::Source ? "Source" : "Destination"); }
+
+class PanelButton : public WindowTest, public ::testing::WithParamInterface<Side> {
+protected:
+    PanelUnderTest panel() const {
+        app::TfmMain& w = *window;
+        db::DatabaseObjects& objects = w.objects();
+        if (GetParam() == Side::Source)
+            return {w.Edit2, w.Edit3, w.Edit4, w.Edit6, w.ComboBox1, w.Button1, &objects.ConexaoVelmora,
+                    &objects.ConexaoPortaria};
+        return {w.Edit1, w.Edit5, w.Edit7, w.Edit8, w.ComboBox2, w.Button2, &objects.ConexaoPortaria,
+                &objects.ConexaoVelmora};
+    }
+
+    // Types the port (and optionally the password) and presses Conectar.
+    void connectWith(const QString& port, const QString& password = QString()) {
+        const PanelUnderTest p = panel();
+        typeInto(p.port, port);
+        typeInto(p.password, password);
+        QTest::mouseClick(p.button, Qt::LeftButton);
+    }
+
+    static QString port(int value) { return QString::number(value); }
+    static QString serverPort() { return port(testsupport::serverPort()); }
+
+    // The list's items that are among `names`, in the list's order.
+    static QStringList among(const QStringList& items, const QStringList& names) {
+        QStringList kept;
+        for (const QString& item : items)
+            if (names.contains(item)) kept << item;
+        return kept;
+    }
+};
+
+TEST_P(PanelButton, ListsTheCompanyDatabasesAndSelectsTheFirst) {
+    testsupport::ScratchDatabase first("Emp"), second("empresa"), other("xemp");
+    const QStringList ours = {QString::fromStdString(first.name()), QString::fromStdString(second.name()),
+                              QString::fromStdString(other.name())};
+    connectWith(serverPort());
+
+    const PanelUnderTest p = panel();
+    EXPECT_TRUE(boxes.boxes.empty());
+    // Upper-case E sorts first on the server; case is kept and "xemp" is not a company database.
+    EXPECT_EQ(among(items(p.list), ours), QStringList({ours[0], ours[1]}));
+    for (const QString& item : items(p.list)) EXPECT_TRUE(item.toLower().startsWith(QStringLiteral("emp")));
+    EXPECT_FALSE(items(p.list).contains(QStringLiteral("mysql")));
+    EXPECT_EQ(p.list->currentIndex(), 0);
+    EXPECT_EQ(p.list->currentText(), items(p.list).value(0));
+    EXPECT_TRUE(p.connection->connected());
+    EXPECT_FALSE(p.otherConnection->connected());
+    EXPECT_EQ(p.connection->hostName(), "localhost");
+    EXPECT_EQ(p.connection->user(), "root");
+    EXPECT_EQ(p.connection->password(), "");
+    EXPECT_EQ(p.connection->database(), "");
+}
+
+TEST_P(PanelButton, TypedUserAndPasswordAreTheOnesSent) {
+    testsupport::SqlClient admin;
+    const std::string user = "operador_" + std::to_string(getpid());
+    admin.exec("DROP USER IF EXISTS '" + user + "'@'127.0.0.1'");
+    admin.exec("CREATE USER '" + user + "'@'127.0.0.1' IDENTIFIED BY 'S3gredo!'");
+    testsupport::ScratchDatabase company("emp_operador");
+    admin.exec("GRANT ALL ON `" + company.name() + "`.* TO '" + user + "'@'127.0.0.1'");
+
+    const PanelUnderTest p = panel();
+    typeInto(p.host, QStringLiteral("127.0.0.1"));
+    typeInto(p.user, QString::fromStdString(user));
+    connectWith(serverPort(), QStringLiteral("S3gredo!"));
+    admin.exec("DROP USER '" + user + "'@'127.0.0.1'");
+
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_TRUE(p.connection->connected());
+    // That user sees only the database it was granted.
+    EXPECT_EQ(items(p.list), QStringList({QString::fromStdString(company.name())}));
+}
+
+TEST_P(PanelButton, RefusedLoginShowsTheBoxAndKeepsTheList) {
+    testsupport::ScratchDatabase company("emp_mantida");
+    connectWith(serverPort());
+    const PanelUnderTest p = panel();
+    const QStringList before = items(p.list);
+    ASSERT_FALSE(before.isEmpty());
+
+    connectWith(serverPort(), QStringLiteral("errada"));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].kind, app::BoxKind::Plain);
+    EXPECT_EQ(boxes.boxes[0].caption, QStringLiteral("Conversor Paradox/Mysql"));
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith(kBoxStart));
+    EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("Access denied for user 'root'")))
+        << boxes.boxes[0].text.toStdString();
+    EXPECT_EQ(items(p.list), before);
+    EXPECT_EQ(p.list->currentIndex(), 0);
+    EXPECT_FALSE(p.connection->connected());
+}
+
+TEST_P(PanelButton, UnreachablePortShowsTheBoxAndKeepsTheList) {
+    testsupport::ScratchDatabase company("emp_mantida");
+    connectWith(serverPort());
+    const PanelUnderTest p = panel();
+    p.list->setCurrentIndex(p.list->count() - 1);  // the operator's choice stays too
+    const QStringList before = items(p.list);
+    const int chosen = p.list->currentIndex();
+
+    connectWith(port(testsupport::unusedPort()));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].kind, app::BoxKind::Plain);
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith(kBoxStart));
+    EXPECT_GT(boxes.boxes[0].text.size(), kBoxStart.size());
+    EXPECT_EQ(items(p.list), before);
+    EXPECT_EQ(p.list->currentIndex(), chosen);
+    EXPECT_FALSE(p.connection->connected());
+}
+
+TEST_P(PanelButton, ServerWithoutCompanyDatabasesEmptiesTheList) {
+    testsupport::ScratchDatabase company("emp_antes");
+    connectWith(serverPort());
+    const PanelUnderTest p = panel();
+    ASSERT_GT(p.list->count(), 0);
+
+    testsupport::ExtraServer extra;
+    connectWith(port(extra.port()));
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(p.list->count(), 0);
+    EXPECT_EQ(p.list->currentIndex(), -1);
+    EXPECT_TRUE(p.connection->connected());
+    EXPECT_EQ(p.connection->port(), extra.port());
+}
+
+TEST_P(PanelButton, PortThatIsNoIntegerGoesToTheErrorReport) {
+    testsupport::ScratchDatabase company("emp_mantida");
+    connectWith(serverPort());
+    const PanelUnderTest p = panel();
+    const QStringList before = items(p.list);
+
+    connectWith(QStringLiteral("abc"), QStringLiteral("nova"));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].kind, app::BoxKind::Error);
+    EXPECT_EQ(boxes.boxes[0].caption, QStringLiteral("Conversor Paradox/Mysql"));
+    EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("'abc' is not a valid integer value."));
+    EXPECT_FALSE(p.connection->connected());
+    EXPECT_EQ(p.connection->password(), "nova");  // stored before the port failed
+    EXPECT_EQ(items(p.list), before);
+
+    // The window is live again: the same button works with a good port.
+    connectWith(serverPort());
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(p.connection->connected());
+}
+
+TEST_P(PanelButton, PortTextsAsTyped) {
+    const PanelUnderTest p = panel();
+
+    connectWith(QStringLiteral(" ") + serverPort());
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_TRUE(p.connection->connected());
+
+    connectWith(serverPort() + QStringLiteral(" "));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("'%1 ' is not a valid integer value.").arg(serverPort()));
+    EXPECT_FALSE(p.connection->connected());
+
+    connectWith(QStringLiteral("$") + QString::number(testsupport::serverPort(), 16).toUpper());
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(p.connection->connected());
+    EXPECT_EQ(p.connection->port(), testsupport::serverPort());
+}
+
+INSTANTIATE_TEST_SUITE_P(Panels, PanelButton, ::testing::Values(Side::Source, Side::Destination),
+                         [](const auto& info) { return info.param == Side::Source ? "Source" : "Destination"; });
+
+}  // namespace

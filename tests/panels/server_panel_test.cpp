@@ -1,0 +1,219 @@
+// A server panel's Connect against the real test server: the company-database list, the guarded
+// failures with their box, and the port text read before the guard.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <set>
+
+#include "db/Connection.h"
+#include "db/Error.h"
+#include "db/Query.h"
+#include "panels/ServerPanel.h"
+#include "tests/support/TestServer.h"
+
+namespace {
+
+// Records what the panel asks of the window; the panel only ever shows plain boxes.
+class RecordingWindow : public app::WindowOps {
+public:
+    void appendLogLine(const std::string& line) override { others.push_back("log " + line); }
+    void appendToLastLogLine(const std::string& text) override { others.push_back("log+ " + text); }
+    void setStatus(const std::string& text) override { others.push_back("status " + text); }
+    void letPendingEventsRun() override {}
+    bool deleteOptionTicked() override { return false; }
+    void setConvertEnabled(bool enabled) override { others.push_back(enabled ? "enable" : "disable"); }
+    void plainBox(const std::string& text) override { plainBoxes.push_back(text); }
+    void infoBox(const std::string& text) override { others.push_back("info " + text); }
+    void closeWindow() override { others.push_back("close"); }
+
+    std::vector<std::string> plainBoxes;
+    std::vector<std::string> others;
+};
+
+const std::string kBoxStart = "Não foi possível conectar no servidor MySQL\rMensagem: ";
+
+struct Panel {
+    db::Connection connection{"ConexaoVelmora"};
+    db::Query query{"tbParadox", connection};
+    RecordingWindow window;
+
+    std::optional<std::vector<std::string>> connect(const std::string& port, const std::string& password = "",
+                                                    const std::string& host = "127.0.0.1") {
+        return panels::connectServerPanel(connection, query, {host, "root", password, port}, window);
+    }
+};
+
+std::string portText(int port) { return std::to_string(port); }
+
+// The names of `among` in the order the server lists its databases, asked over a plain link.
+std::vector<std::string> serverOrder(int port, const std::set<std::string>& among) {
+    testsupport::SqlClient client(port);
+    std::vector<std::string> names;
+    for (const auto& row : client.rows("show databases"))
+        if (row.at(0) && among.count(*row.at(0))) names.push_back(*row.at(0));
+    return names;
+}
+
+std::vector<std::string> only(const std::vector<std::string>& names, const std::set<std::string>& among) {
+    std::vector<std::string> kept;
+    std::copy_if(names.begin(), names.end(), std::back_inserter(kept),
+                 [&](const std::string& name) { return among.count(name) > 0; });
+    return kept;
+}
+
+struct NameCase {
+    const char* name;
+    bool company;
+};
+
+void PrintTo(const NameCase& nameCase, std::ostream* out) { *out << '"' << nameCase.name << '"'; }
+
+class CompanyDatabaseName : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(CompanyDatabaseName, StartsWithEmpInAnyLetterCase) {
+    EXPECT_EQ(panels::isCompanyDatabase(GetParam().name), GetParam().company);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, CompanyDatabaseName,
+                         ::testing::Values(NameCase{"Emp001", true}, NameCase{"empresa2", true},
+                                           NameCase{"EMP", true}, NameCase{"eMp_x", true}, NameCase{"emp", true},
+                                           NameCase{"em", false}, NameCase{"", false}, NameCase{"mysql", false},
+                                           NameCase{"test", false}, NameCase{"xemp", false},
+                                           NameCase{" emp", false}, NameCase{"\xc3\x89mp", false}));
+
+TEST(ServerPanel, ListsCompanyDatabasesInServerOrderWithLetterCaseKept) {
+    testsupport::ScratchDatabase upper("Emp"), lower("empresa"), capitals("EMPX"), other("xemp"), near("em");
+    const std::set<std::string> ours = {upper.name(), lower.name(), capitals.name(), other.name(), near.name()};
+
+    Panel panel;
+    const auto names = panel.connect(portText(testsupport::serverPort()));
+    ASSERT_TRUE(names.has_value());
+    EXPECT_TRUE(panel.window.plainBoxes.empty());
+    EXPECT_TRUE(panel.window.others.empty());
+
+    const std::vector<std::string> expected =
+        serverOrder(testsupport::serverPort(), {upper.name(), lower.name(), capitals.name()});
+    ASSERT_EQ(expected.size(), 3u);
+    EXPECT_EQ(only(*names, ours), expected);
+    for (const std::string& name : *names) EXPECT_TRUE(panels::isCompanyDatabase(name)) << name;
+    EXPECT_EQ(std::count(names->begin(), names->end(), "mysql"), 0);
+
+    EXPECT_TRUE(panel.connection.connected());
+    EXPECT_EQ(panel.connection.database(), "");
+    EXPECT_EQ(panel.query.sqlLines(), std::vector<std::string>({"show databases"}));
+}
+
+TEST(ServerPanel, ServerWithoutCompanyDatabasesGivesAnEmptyListAndStaysConnected) {
+    testsupport::ExtraServer extra;
+    Panel panel;
+    const auto names = panel.connect(portText(extra.port()));
+    ASSERT_TRUE(names.has_value());
+    EXPECT_TRUE(names->empty());
+    EXPECT_TRUE(panel.connection.connected());
+    EXPECT_TRUE(panel.window.plainBoxes.empty());
+}
+
+TEST(ServerPanel, ConnectStartsOverOnTheNewServer) {
+    testsupport::ScratchDatabase ours("emp_main");
+    testsupport::ExtraServer extra;
+    testsupport::ScratchDatabase theirs("emp_extra", extra.port());
+
+    Panel panel;
+    panel.connection.setDatabase(ours.name());  // a run left it on a database
+    ASSERT_TRUE(panel.connect(portText(testsupport::serverPort())).has_value());
+    const auto names = panel.connect(portText(extra.port()));
+    ASSERT_TRUE(names.has_value());
+    EXPECT_EQ(*names, std::vector<std::string>({theirs.name()}));
+    EXPECT_TRUE(panel.connection.connected());
+    EXPECT_EQ(panel.connection.port(), extra.port());
+    EXPECT_EQ(panel.connection.database(), "");
+}
+
+TEST(ServerPanel, RefusedLoginShowsTheBoxAndLeavesItDisconnected) {
+    Panel panel;
+    ASSERT_TRUE(panel.connect(portText(testsupport::serverPort())).has_value());
+    const auto names = panel.connect(portText(testsupport::serverPort()), "errada");
+    EXPECT_FALSE(names.has_value());
+    ASSERT_EQ(panel.window.plainBoxes.size(), 1u);
+    const std::string& box = panel.window.plainBoxes[0];
+    EXPECT_EQ(box.substr(0, kBoxStart.size()), kBoxStart);
+    EXPECT_NE(box.find("Access denied for user 'root'"), std::string::npos) << box;
+    EXPECT_FALSE(panel.connection.connected());
+    EXPECT_FALSE(panel.query.isOpen());
+    EXPECT_EQ(panel.connection.password(), "errada");
+}
+
+TEST(ServerPanel, UnreachablePortShowsTheBoxWithTheClientMessage) {
+    Panel panel;
+    const int port = testsupport::unusedPort();
+    EXPECT_FALSE(panel.connect(portText(port)).has_value());
+    ASSERT_EQ(panel.window.plainBoxes.size(), 1u);
+    const std::string& box = panel.window.plainBoxes[0];
+    EXPECT_EQ(box.substr(0, kBoxStart.size()), kBoxStart);
+    EXPECT_GT(box.size(), kBoxStart.size()) << "the database layer's message follows";
+    EXPECT_FALSE(panel.connection.connected());
+}
+
+// Port texts as typed: "{port}" stands for the server's port in decimal, "{hex}" in hexadecimal.
+struct PortCase {
+    const char* name;
+    const char* text;
+    bool accepted;
+};
+
+void PrintTo(const PortCase& portCase, std::ostream* out) { *out << portCase.name; }
+
+std::string expand(std::string text) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%X", testsupport::serverPort());
+    for (auto [marker, value] : {std::pair<std::string, std::string>{"{port}", portText(testsupport::serverPort())},
+                                 {"{hex}", hex}}) {
+        if (const auto at = text.find(marker); at != std::string::npos) text.replace(at, marker.size(), value);
+    }
+    return text;
+}
+
+class PortText : public ::testing::TestWithParam<PortCase> {};
+
+TEST_P(PortText, IsReadAsAnIntegerTextBeforeTheGuard) {
+    const std::string text = expand(GetParam().text);
+    Panel panel;
+    if (GetParam().accepted) {
+        const auto names = panel.connect(text);
+        EXPECT_TRUE(names.has_value());
+        EXPECT_TRUE(panel.connection.connected());
+        EXPECT_EQ(panel.connection.port(), testsupport::serverPort());
+        EXPECT_TRUE(panel.window.plainBoxes.empty());
+        return;
+    }
+    // Connected first: the failing press must still have disconnected it.
+    ASSERT_TRUE(panel.connect(portText(testsupport::serverPort())).has_value());
+    try {
+        panel.connect(text, "senha", "outrohost");
+        ADD_FAILURE() << "the port text was accepted: " << text;
+    } catch (const db::Error& failure) {
+        EXPECT_EQ(std::string(failure.what()), "'" + text + "' is not a valid integer value");
+    }
+    EXPECT_TRUE(panel.window.plainBoxes.empty());
+    EXPECT_FALSE(panel.connection.connected());
+    EXPECT_EQ(panel.connection.hostName(), "outrohost");
+    EXPECT_EQ(panel.connection.user(), "root");
+    EXPECT_EQ(panel.connection.password(), "senha");
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, PortText,
+                         ::testing::Values(PortCase{"Decimal", "{port}", true},
+                                           PortCase{"LeadingBlank", " {port}", true},
+                                           PortCase{"PlusSign", "+{port}", true},
+                                           PortCase{"DollarHexadecimal", "${hex}", true},
+                                           PortCase{"ZeroXHexadecimal", "0x{hex}", true},
+                                           PortCase{"TrailingBlank", "{port} ", false},
+                                           PortCase{"Letters", "abc", false},
+                                           PortCase{"Empty", "", false},
+                                           PortCase{"BlankInside", "33 09", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
