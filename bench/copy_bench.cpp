@@ -9,6 +9,7 @@
 //   conversor_bench --port P [--rows N] [--reps R] [--engines InnoDB,MyISAM] [--timeout S]
 //   conversor_bench --port P --seed-only [--rows N] [--engines E]      seed, make the destination, stop
 //   conversor_bench --port P --copy-once                               one copy, prints its figures
+//   --multi-row-bytes B hands the copy that statement size bound (0: row by row); unset, the copy's default.
 // Defaults come from CONVERSOR_BENCH_ROWS, CONVERSOR_BENCH_REPS, CONVERSOR_BENCH_TIMEOUT when set.
 
 #include <fcntl.h>
@@ -50,6 +51,7 @@ struct Options {
     std::vector<std::string> engines{"InnoDB", "MyISAM"};
     std::string source = "conversor_bench_src";
     std::string destination = "conversor_bench_dst";
+    std::optional<long> multiRowBytes;  // the copy's own default unless given; 0: every row on its own
     enum class Mode { Bench, SeedOnly, CopyOnce } mode = Mode::Bench;
 };
 
@@ -108,6 +110,7 @@ Options parseOptions(int argc, char** argv) {
             if (options.engines.empty()) fail("--engines is empty");
         } else if (arg == "--source") options.source = value();
         else if (arg == "--destination") options.destination = value();
+        else if (arg == "--multi-row-bytes") options.multiRowBytes = numberArgument(arg, value(), 0);
         else if (arg == "--seed-only") options.mode = Options::Mode::SeedOnly;
         else if (arg == "--copy-once") options.mode = Options::Mode::CopyOnce;
         else fail("unknown option '" + arg + "' (see the head of bench/copy_bench.cpp)");
@@ -168,7 +171,9 @@ int copyOnce(const Options& options) {
         BenchWindow window;
         const long rssBefore = procStatusKb("VmRSS");
         const auto start = Clock::now();
-        conversion::ImportaTabelas(objects, window);
+        conversion::CopyOptions copyOptions;
+        if (options.multiRowBytes) copyOptions.multiRowBytes = static_cast<std::size_t>(*options.multiRowBytes);
+        conversion::ImportaTabelas(objects, window, copyOptions);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         const long peak = procStatusKb("VmHWM");
         for (const std::string& line : window.log) std::cout << "log\t" << line << '\n';
@@ -367,10 +372,14 @@ std::string selfPath() {
 }
 
 CopyFigures runCopy(const Options& options) {
-    const ChildRun run = runChild({selfPath(), "--copy-once", "--host", options.host, "--port",
-                                   std::to_string(options.port), "--source", options.source, "--destination",
-                                   options.destination},
-                                  true, options.timeoutSeconds);
+    std::vector<std::string> args{selfPath(),  "--copy-once", "--host",        options.host,       "--port",
+                                  std::to_string(options.port), "--source", options.source, "--destination",
+                                  options.destination};
+    if (options.multiRowBytes) {
+        args.push_back("--multi-row-bytes");
+        args.push_back(std::to_string(*options.multiRowBytes));
+    }
+    const ChildRun run = runChild(args, true, options.timeoutSeconds);
     if (run.exitStatus != 0) fail("the copy process failed (status " + std::to_string(run.exitStatus) + ")");
     CopyFigures figures;
     bool tableDone = false;
@@ -485,7 +494,9 @@ int bench(const Options& options) {
     const std::string version = admin.scalar("select version()");
     const long cores = sysconf(_SC_NPROCESSORS_ONLN);
     std::cout << "Copy benchmark: " << options.rows << " rows, " << options.reps << " repetitions, " << cores
-              << " cores online, server " << version << std::endl;
+              << " cores online, server " << version << ", copy's multi-row statement size: "
+              << (options.multiRowBytes ? std::to_string(*options.multiRowBytes) + " bytes" : std::string("its default"))
+              << std::endl;
     const auto seedStart = Clock::now();
     seedSource(admin, options);
     const SourceSize source = measureSource(admin, options);
