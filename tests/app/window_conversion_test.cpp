@@ -1,0 +1,166 @@
+// The whole job from the window, as an operator does it: type the ports, press both Conectar
+// buttons, choose the databases, maybe tick the delete option, press Converter!.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "tests/app/WindowTesting.h"
+#include "tests/support/TestServer.h"
+
+using windowtest::WindowTest;
+
+namespace {
+
+using testsupport::Row;
+
+const QString kTitle = QStringLiteral("Conversor Paradox/Mysql");
+
+class WindowConversion : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        source.sql().exec(R"(
+            CREATE TABLE pontos (id INT, matricula INT, controle VARCHAR(1));
+            INSERT INTO pontos VALUES (1, 10, ''), (2, 20, '*'), (3, 30, 'X');
+            CREATE TABLE funcionarios (matricula INT, nome VARCHAR(30));
+            INSERT INTO funcionarios VALUES (10, 'Zoë'), (20, 'João');)");
+        destination.sql().exec(R"(
+            CREATE TABLE funcionarios (idponto INT AUTO_INCREMENT PRIMARY KEY, matricula INT, nome VARCHAR(30));
+            INSERT INTO funcionarios (matricula, nome) VALUES (99, 'antigo');
+            CREATE TABLE pontos (idponto INT AUTO_INCREMENT PRIMARY KEY, matricula INT, controle CHAR(1));)");
+    }
+
+    void connectPanels() {
+        const QString port = QString::number(testsupport::serverPort());
+        typeInto(window->Edit6, port);
+        QTest::mouseClick(window->Button1, Qt::LeftButton);
+        typeInto(window->Edit8, port);
+        QTest::mouseClick(window->Button2, Qt::LeftButton);
+        choose(window->ComboBox1, source.name());
+        choose(window->ComboBox2, destination.name());
+    }
+
+    static void choose(QComboBox* list, const std::string& name) {
+        const int index = list->findText(QString::fromStdString(name));
+        ASSERT_GE(index, 0) << name;
+        list->setCurrentIndex(index);
+    }
+
+    void pressConvert() { QTest::mouseClick(window->btConverter, Qt::LeftButton); }
+
+    std::vector<Row> destinationRows(const std::string& select) { return destination.sql().rows(select); }
+
+    testsupport::ScratchDatabase source{"empsrc"};
+    testsupport::ScratchDatabase destination{"empdst"};
+};
+
+TEST_F(WindowConversion, ConvertsFromTheWindowAndCloses) {
+    connectPanels();
+    QTest::mouseClick(window->CheckBox1, Qt::LeftButton);
+    ASSERT_TRUE(window->CheckBox1->isChecked());
+    pressConvert();
+
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].kind, app::BoxKind::Information);
+    EXPECT_EQ(boxes.boxes[0].caption, QStringLiteral("Informação"));
+    EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Fim da conversão! Obrigado por usar o Velmora!"));
+
+    const QStringList log = window->logLines();
+    ASSERT_GE(log.size(), 7);
+    EXPECT_EQ(log.mid(0, 2), (QStringList{"", ""}));
+    EXPECT_TRUE(log[2].startsWith("IMPORTANDO EMPVELM")) << log[2].toStdString();
+    EXPECT_EQ(log.mid(3), (QStringList{"Iniciando importação", "", "Tabela: funcionarios OK!", "Tabela: pontos OK!"}));
+    EXPECT_EQ(window->lbstatus->text(), QStringLiteral("Registro: 3/3"));
+    EXPECT_TRUE(window->btConverter->isEnabled());
+
+    EXPECT_EQ(destinationRows("SELECT matricula, nome FROM funcionarios ORDER BY idponto"),
+              (std::vector<Row>{Row{"10", "Zoë"}, Row{"20", "João"}}));
+    EXPECT_EQ(destinationRows("SELECT matricula, controle FROM pontos ORDER BY idponto"),
+              (std::vector<Row>{Row{"10", "O"}, Row{"20", "I"}, Row{"30", "X"}}));
+
+    // The end of the run closes the window, which ends the program.
+    QTest::qWait(50);
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(WindowConversion, AltCStartsTheRunFromAnywhere) {
+    connectPanels();
+    window->Edit1->setFocus();
+    QTest::keyClick(window->Edit1, Qt::Key_C, Qt::AltModifier);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].kind, app::BoxKind::Information);
+    EXPECT_EQ(destinationRows("SELECT COUNT(*) FROM funcionarios"), (std::vector<Row>{Row{"3"}}));
+}
+
+TEST_F(WindowConversion, RefusesUntilBothPanelsAreConnected) {
+    pressConvert();
+    const QString port = QString::number(testsupport::serverPort());
+    typeInto(window->Edit8, port);
+    QTest::mouseClick(window->Button2, Qt::LeftButton);
+    pressConvert();
+
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    for (const app::Box& box : boxes.boxes) {
+        EXPECT_EQ(box.kind, app::BoxKind::Plain);
+        EXPECT_EQ(box.caption, kTitle);
+    }
+    EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Conecte no banco de dados da Portaria!"));
+    EXPECT_EQ(boxes.boxes[1].text, QStringLiteral("Conecte no banco de dados do Velmora!"));
+    EXPECT_TRUE(window->logLines().join("").isEmpty());
+    EXPECT_TRUE(window->btConverter->isEnabled());
+}
+
+TEST_F(WindowConversion, FailedRunIsReportedAndTheWindowStaysUsable) {
+    // The gatehouse's "pontos" has no "controle" to take the "O" of the first row.
+    destination.sql().exec("ALTER TABLE pontos DROP COLUMN controle");
+    connectPanels();
+    pressConvert();
+
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].kind, app::BoxKind::Error);
+    EXPECT_EQ(boxes.boxes[0].caption, kTitle);
+    EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("qySQL: Parameter 'pcontrole' not found."));
+    EXPECT_EQ(window->logLines().last(), QStringLiteral("Tabela: pontos"));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->btConverter->isEnabled());
+    // What was copied before the failure stays.
+    EXPECT_EQ(destinationRows("SELECT COUNT(*) FROM funcionarios"), (std::vector<Row>{Row{"3"}}));
+
+    // The operator mends the destination and converts again without a restart.
+    destination.sql().exec("ALTER TABLE pontos ADD COLUMN controle CHAR(1)");
+    pressConvert();
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_EQ(boxes.boxes[1].kind, app::BoxKind::Information);
+    EXPECT_EQ(destinationRows("SELECT COUNT(*) FROM pontos"), (std::vector<Row>{Row{"3"}}));
+}
+
+TEST_F(WindowConversion, ConnectDuringTheRunLeavesTheRunsConnectionsAlone) {
+    connectPanels();
+    // The operator presses both Conectar buttons while the copy works.
+    QTimer::singleShot(0, window.get(), [this] {
+        QTest::mouseClick(window->Button1, Qt::LeftButton);
+        QTest::mouseClick(window->Button2, Qt::LeftButton);
+    });
+    pressConvert();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].kind, app::BoxKind::Information);
+    EXPECT_EQ(destinationRows("SELECT COUNT(*) FROM pontos"), (std::vector<Row>{Row{"3"}}));
+    EXPECT_EQ(window->objects().ConexaoPortaria.database(), destination.name());
+}
+
+TEST_F(WindowConversion, ClosingDuringTheRunLetsTheCopyFinish) {
+    connectPanels();
+    QTimer::singleShot(0, window.get(), [this] { window->close(); });
+    pressConvert();
+    // The copy went on to its end; the completion box closed at once without waiting.
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(destinationRows("SELECT COUNT(*) FROM pontos"), (std::vector<Row>{Row{"3"}}));
+    EXPECT_FALSE(window->isVisible());
+}
+
+}  // namespace
