@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <functional>
 
 #include "tests/app/WindowTesting.h"
 #include "tests/support/TestServer.h"
@@ -55,6 +56,17 @@ protected:
 
     std::vector<Row> destinationRows(const std::string& select) { return destination.sql().rows(select); }
 
+    // Does what the operator does once the copy has started (the copy lets events run as it works).
+    void duringTheRun(std::function<void()> action) {
+        auto* poll = new QTimer(window.get());
+        QObject::connect(poll, &QTimer::timeout, window.get(), [this, poll, action] {
+            if (!window->runInProgress()) return;
+            poll->stop();
+            action();
+        });
+        poll->start(0);
+    }
+
     testsupport::ScratchDatabase source{"empsrc"};
     testsupport::ScratchDatabase destination{"empdst"};
 };
@@ -92,7 +104,8 @@ TEST_F(WindowConversion, AltCStartsTheRunFromAnywhere) {
     connectPanels();
     window->Edit1->setFocus();
     QTest::keyClick(window->Edit1, Qt::Key_C, Qt::AltModifier);
-    ASSERT_EQ(boxes.boxes.size(), 1u);
+    // The shortcut presses the button the way a click does, a moment later.
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes.size(), std::size_t{1}, 5000);
     EXPECT_EQ(boxes.boxes[0].kind, app::BoxKind::Information);
     EXPECT_EQ(destinationRows("SELECT COUNT(*) FROM funcionarios"), (std::vector<Row>{Row{"3"}}));
 }
@@ -142,21 +155,26 @@ TEST_F(WindowConversion, FailedRunIsReportedAndTheWindowStaysUsable) {
 TEST_F(WindowConversion, ConnectDuringTheRunLeavesTheRunsConnectionsAlone) {
     connectPanels();
     // The operator presses both Conectar buttons while the copy works.
-    QTimer::singleShot(0, window.get(), [this] {
+    bool pressed = false;
+    duringTheRun([this, &pressed] {
         QTest::mouseClick(window->Button1, Qt::LeftButton);
         QTest::mouseClick(window->Button2, Qt::LeftButton);
+        pressed = true;
     });
     pressConvert();
+    EXPECT_TRUE(pressed);
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].kind, app::BoxKind::Information);
+    EXPECT_EQ(boxes.boxes[0].kind, app::BoxKind::Information) << boxes.boxes[0].text.toStdString();
     EXPECT_EQ(destinationRows("SELECT COUNT(*) FROM pontos"), (std::vector<Row>{Row{"3"}}));
     EXPECT_EQ(window->objects().ConexaoPortaria.database(), destination.name());
 }
 
 TEST_F(WindowConversion, ClosingDuringTheRunLetsTheCopyFinish) {
     connectPanels();
-    QTimer::singleShot(0, window.get(), [this] { window->close(); });
+    bool closed = false;
+    duringTheRun([this, &closed] { closed = window->close(); });
     pressConvert();
+    EXPECT_TRUE(closed);
     // The copy went on to its end; the completion box closed at once without waiting.
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_EQ(destinationRows("SELECT COUNT(*) FROM pontos"), (std::vector<Row>{Row{"3"}}));
