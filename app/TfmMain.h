@@ -1,28 +1,23 @@
 #pragma once
 // The program's one window, fmMain: the two server panels, the delete option, the run log, the
 // status line and the Convert button. It owns the database objects for the program's whole life
-// and is what the panels and the conversion talk to through WindowOps.
+// and is what the panels and the conversion talk to through WindowOps. Its controls are public, with
+// their classes complete, so that tests can use them as an operator sees them.
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStringList>
 #include <QWidget>
 
 #include "app/PictureButton.h"
 #include "app/WindowOps.h"
 #include "db/DatabaseObjects.h"
-
-class QCheckBox;
-class QComboBox;
-class QFrame;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-
-namespace db {
-class Connection;
-class Query;
-}  // namespace db
 
 namespace app {
 

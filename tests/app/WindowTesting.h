@@ -15,6 +15,9 @@
 #include "app/MessageBoxes.h"
 #include "app/TfmMain.h"
 
+// Texts in failure messages as text, not as arrays of UTF-16 units.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
 namespace windowtest {
 
 inline app::Application& application() {
