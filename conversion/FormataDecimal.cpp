@@ -1,7 +1,7 @@
 #include "conversion/FormataDecimal.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 #include "db/FloatText.h"
@@ -21,8 +21,8 @@ void commasToPoints(std::string& text) {
 std::string hundredthsDigits(double x) {
     // "d.ddddddddddddddddde±x": the 18 significant digits and the power of ten of the first one.
     char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%.17e", std::fabs(x));
-    const std::string text(buffer);
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(x), std::chars_format::scientific, 17);
+    const std::string text(buffer, written.ptr);
     const auto e = text.find('e');
     const int exponent = std::atoi(text.c_str() + e + 1);
     const std::string digits = text.substr(0, 1) + text.substr(2, e - 2);

@@ -1,37 +1,80 @@
 #include "conversion/MultiRowInsert.h"
 
+#include <utility>
+
 namespace conversion {
 
 MultiRowInsert::MultiRowInsert(db::Connection& connection, std::string head, std::size_t maxStatementBytes)
     : connection_(connection), head_(std::move(head)), maxBytes_(maxStatementBytes) {
-    statement_.reserve(maxBytes_ + maxBytes_ / 4);
-    statement_ = head_;
-}
-
-bool MultiRowInsert::send(const std::string& statement) {
-    try {
-        connection_.executeStatement(statement);
-        return true;
-    } catch (const std::exception&) {
-        return false;
+    for (Batch* batch : {&gathering_, &inFlight_}) {
+        batch->text.reserve(maxBytes_ + maxBytes_ / 4);
+        batch->text = head_;
     }
 }
 
-void MultiRowInsert::flush() {
-    if (rowStarts_.empty()) return;
-    if (rowStarts_.size() == 1 || !send(statement_)) sendRowsOneByOne();
-    statement_.resize(head_.size());
-    rowStarts_.clear();
+MultiRowInsert::~MultiRowInsert() {
+    if (!hasInFlight_) return;
+    try {
+        connection_.finishStatement();
+    } catch (...) {
+        // never throw from a destructor: the run is already ending with another failure
+    }
 }
 
-void MultiRowInsert::sendRowsOneByOne() {
-    for (std::size_t i = 0; i < rowStarts_.size(); ++i) {
-        std::size_t begin = rowStarts_[i];
+void MultiRowInsert::refuse() {
+    if (refusals_.count++ == 0) refusals_.firstMessage = connection_.lastErrorText();
+}
+
+void MultiRowInsert::settleInFlight() {
+    if (!hasInFlight_) return;
+    hasInFlight_ = false;
+    bool refused = false;
+    try {
+        connection_.finishStatement();
+    } catch (const std::exception&) {
+        refused = true;
+    }
+    if (refused) {
+        // A lone row is simply refused; several are tried again one by one to find which.
+        if (inFlight_.rowStarts.size() == 1) refuse();
+        else sendRowsOneByOne(inFlight_);
+    }
+    inFlight_.text.resize(head_.size());
+    inFlight_.rowStarts.clear();
+}
+
+void MultiRowInsert::sendGathered() {
+    settleInFlight();
+    if (gathering_.rowStarts.empty()) return;
+    std::swap(gathering_, inFlight_);
+    try {
+        connection_.startStatement(inFlight_.text);
+        hasInFlight_ = true;
+    } catch (const std::exception&) {
+        // the statement did not even leave: treat it as refused, row by row
+        sendRowsOneByOne(inFlight_);
+        inFlight_.text.resize(head_.size());
+        inFlight_.rowStarts.clear();
+    }
+}
+
+void MultiRowInsert::finish() {
+    sendGathered();
+    settleInFlight();
+}
+
+void MultiRowInsert::sendRowsOneByOne(const Batch& batch) {
+    for (std::size_t i = 0; i < batch.rowStarts.size(); ++i) {
+        std::size_t begin = batch.rowStarts[i];
         if (i > 0) ++begin;  // the "," between rows
-        const std::size_t end = i + 1 < rowStarts_.size() ? rowStarts_[i + 1] : statement_.size();
+        const std::size_t end = i + 1 < batch.rowStarts.size() ? batch.rowStarts[i + 1] : batch.text.size();
         single_.assign(head_);
-        single_.append(statement_, begin, end - begin);
-        if (!send(single_) && refusals_.count++ == 0) refusals_.firstMessage = connection_.lastErrorText();
+        single_.append(batch.text, begin, end - begin);
+        try {
+            connection_.executeStatement(single_);
+        } catch (const std::exception&) {
+            refuse();
+        }
     }
 }
 

@@ -4,6 +4,9 @@
 // failed statement whole: then a refused statement has inserted nothing, and its rows are sent
 // again one by one, so that exactly the rows a row-by-row copy inserts are inserted, and exactly
 // the same rows are refused.
+//
+// While the server works on one statement the next one is being gathered; statements still reach
+// the server one at a time and in row order.
 
 #include <cstddef>
 #include <string>
@@ -23,39 +26,52 @@ class MultiRowInsert {
 public:
     // head: "insert into `T`(`a`,`b`) values " — the rows follow it.
     MultiRowInsert(db::Connection& connection, std::string head, std::size_t maxStatementBytes);
+    // Never leaves a statement's answer unread on the link.
+    ~MultiRowInsert();
+    MultiRowInsert(const MultiRowInsert&) = delete;
+    MultiRowInsert& operator=(const MultiRowInsert&) = delete;
 
     // Adds one row from the values bound for it, in column order; sends when the statement is full.
     template <typename Values>
     void addRow(const Values& values) {
-        const std::size_t start = statement_.size();
-        if (!rowStarts_.empty()) statement_ += ',';
-        statement_ += '(';
+        Batch& batch = gathering_;
+        const std::size_t start = batch.text.size();
+        if (!batch.rowStarts.empty()) batch.text += ',';
+        batch.text += '(';
         bool first = true;
         for (const db::ParamValue* value : values) {
-            if (!first) statement_ += ',';
+            if (!first) batch.text += ',';
             first = false;
-            db::appendLiteral(statement_, *value, connection_);
+            db::appendLiteral(batch.text, *value, connection_);
         }
-        statement_ += ')';
-        rowStarts_.push_back(start);
-        if (statement_.size() >= maxBytes_) flush();
+        batch.text += ')';
+        batch.rowStarts.push_back(start);
+        if (batch.text.size() >= maxBytes_) sendGathered();
     }
 
-    // Sends what is gathered.
-    void flush();
+    // Sends what is gathered and waits until every row has been answered.
+    void finish();
 
     const Refusals& refusals() const { return refusals_; }
 
 private:
-    void sendRowsOneByOne();
-    bool send(const std::string& statement);
+    struct Batch {
+        std::string text;                   // the head and the rows
+        std::vector<std::size_t> rowStarts;  // where each row starts (at its "," after the first)
+    };
+
+    void sendGathered();
+    void settleInFlight();
+    void sendRowsOneByOne(const Batch& batch);
+    void refuse();
 
     db::Connection& connection_;
     std::string head_;
     std::size_t maxBytes_;
-    std::string statement_;               // head_ and the rows gathered so far
-    std::vector<std::size_t> rowStarts_;  // where each gathered row starts (at its "," after the first)
-    std::string single_;                  // one row's statement when resending
+    Batch gathering_;
+    Batch inFlight_;
+    bool hasInFlight_ = false;
+    std::string single_;  // one row's statement when sending again
     Refusals refusals_;
 };
 

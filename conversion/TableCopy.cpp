@@ -97,64 +97,78 @@ std::string multiRowHead(const std::string& table, const InsertStatement& statem
     return head + ") values ";
 }
 
+// One table's copy: its columns resolved once, then every source row bound and inserted.
 class TableCopier {
 public:
-    TableCopier(db::DatabaseObjects& objects, app::WindowOps& window, EventPump& pump, std::size_t multiRowBytes)
-        : objects_(objects), window_(window), pump_(pump), multiRowBytes_(multiRowBytes) {}
-
-    void copy(const std::string& table, const InsertStatement& statement) {
-        db::Query& source = objects_.tbParadox;
-        db::Query& insert = objects_.qySQL;
-        const int total = source.recordCount();
-        const std::string statusTail = "/" + std::to_string(total);
-        const bool pontos = db::lowercase(table) == "pontos";
-        const std::vector<ColumnBinding> bindings = resolveBindings(statement, source, insert);
-
-        std::optional<MultiRowInsert> together;
-        std::vector<const db::ParamValue*> values;
-        if (multiRowBytes_ > 0 && total > 1 && undoesFailedStatements(objects_.ConexaoPortaria, table)) {
-            together.emplace(objects_.ConexaoPortaria, multiRowHead(table, statement), multiRowBytes_);
-            for (const ColumnBinding& binding : bindings) values.push_back(&binding.parameter->value());
+    TableCopier(db::DatabaseObjects& objects, app::WindowOps& window, EventPump& pump, const std::string& table,
+                const InsertStatement& statement, std::size_t multiRowBytes)
+        : source_(objects.tbParadox),
+          insert_(objects.qySQL),
+          window_(window),
+          pump_(pump),
+          total_(source_.recordCount()),
+          pontos_(db::lowercase(table) == "pontos"),
+          bindings_(resolveBindings(statement, source_, insert_)) {
+        if (multiRowBytes > 0 && total_ > 1 && undoesFailedStatements(objects.ConexaoPortaria, table)) {
+            together_.emplace(objects.ConexaoPortaria, multiRowHead(table, statement), multiRowBytes);
+            for (const ColumnBinding& binding : bindings_) values_.push_back(&binding.parameter->value());
         }
+    }
 
-        Refusals refusals;
-        int n = 0;
-        for (source.first(); !source.eof(); source.next()) {
-            ++n;
-            if (pump_.due()) {
-                window_.setStatus("Registro: " + std::to_string(n) + statusTail);
-                pump_.runNow();
-            }
-            bindRow(bindings, source);
-            if (pontos) applyControleRule(source, insert);
-            if (together) {
-                together->addRow(values);
-                continue;
-            }
-            try {
-                insert.execute();
-            } catch (const std::exception&) {
-                // the row is dropped and the run goes on; the table's line tells how many were refused
-                if (refusals.count++ == 0) refusals.firstMessage = insert.connection().lastErrorText();
-            }
+    void run() {
+        try {
+            for (source_.first(); !source_.eof(); source_.next()) copyRow();
+        } catch (...) {
+            // The run ends here; the rows read before the failure go in, as they would one by one.
+            if (together_) together_->finish();
+            throw;
         }
-        if (together) {
-            together->flush();
-            refusals = together->refusals();
+        if (together_) {
+            together_->finish();
+            refusals_ = together_->refusals();
         }
-        if (n > 0) window_.setStatus("Registro: " + std::to_string(n) + statusTail);
+        if (n_ > 0) showCounter();
 
         window_.appendToLastLogLine(" OK!");
-        if (refusals.count > 0)
-            window_.appendLogLine("Registros recusados: " + std::to_string(refusals.count) + " - " +
-                                  refusals.firstMessage);
+        if (refusals_.count > 0)
+            window_.appendLogLine("Registros recusados: " + std::to_string(refusals_.count) + " - " +
+                                  refusals_.firstMessage);
     }
 
 private:
-    db::DatabaseObjects& objects_;
+    void showCounter() { window_.setStatus("Registro: " + std::to_string(n_) + "/" + std::to_string(total_)); }
+
+    void copyRow() {
+        ++n_;
+        if (pump_.due()) {
+            showCounter();
+            pump_.runNow();
+        }
+        bindRow(bindings_, source_);
+        if (pontos_) applyControleRule(source_, insert_);
+        if (together_) {
+            together_->addRow(values_);
+            return;
+        }
+        try {
+            insert_.execute();
+        } catch (const std::exception&) {
+            // the row is dropped and the run goes on; the table's line tells how many were refused
+            if (refusals_.count++ == 0) refusals_.firstMessage = insert_.connection().lastErrorText();
+        }
+    }
+
+    db::Query& source_;
+    db::Query& insert_;
     app::WindowOps& window_;
     EventPump& pump_;
-    std::size_t multiRowBytes_;
+    const int total_;
+    const bool pontos_;
+    const std::vector<ColumnBinding> bindings_;
+    std::optional<MultiRowInsert> together_;
+    std::vector<const db::ParamValue*> values_;  // the bound values, in column order
+    Refusals refusals_;
+    int n_ = 0;
 };
 
 }  // namespace
@@ -169,7 +183,6 @@ void ImportaTabelas(db::DatabaseObjects& objects, app::WindowOps& window, const 
     const std::string savedModes = relaxSqlModes(objects.qySQL);
     const std::size_t multiRowBytes =
         options.multiRowBytes == 0 ? 0 : std::min(options.multiRowBytes, statementLimit(objects.ConexaoPortaria));
-    TableCopier copier(objects, window, pump, multiRowBytes);
 
     openStatement(objects.qyTabelas, "show tables");
     objects.tbParadox.close();
@@ -194,7 +207,7 @@ void ImportaTabelas(db::DatabaseObjects& objects, app::WindowOps& window, const 
         const InsertStatement statement = buildInsertStatement(table, columns);
         objects.qySQL.close();
         objects.qySQL.setSql(statement.lines);
-        copier.copy(table, statement);
+        TableCopier(objects, window, pump, table, statement, multiRowBytes).run();
         pump.runNow();
     }
 

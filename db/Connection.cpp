@@ -103,6 +103,7 @@ void Connection::disconnect() {
             // closing is best effort: the link goes away regardless
         }
     }
+    answerPending_ = false;
     link_.reset();
 }
 
@@ -111,22 +112,41 @@ void Connection::raiseLastError() {
     throw Error("Erro SQL: " + lastErrorText_);
 }
 
-bool Connection::send(std::string_view sql) {
-    lastErrorText_.clear();
-    if (mysql_real_query(link_.get(), sql.data(), sql.size()) == 0) return true;
+bool Connection::accepted(bool succeeded) {
+    if (succeeded) return true;
     lastErrorText_ = trimmed(mysql_error(link_.get()));
     // A refusal that comes without a number or a text is let through: there is nothing to report.
     if (mysql_errno(link_.get()) == 0 || lastErrorText_.empty()) return false;
     throw Error("Erro SQL: " + lastErrorText_);
 }
 
-void Connection::executeStatement(std::string_view sql) {
-    connect();
-    if (!send(sql)) return;
-    // Rows a statement happens to return are read and thrown away, so the link is ready again.
+bool Connection::send(std::string_view sql) {
+    lastErrorText_.clear();
+    return accepted(mysql_real_query(link_.get(), sql.data(), sql.size()) == 0);
+}
+
+// Rows a statement happens to return are read and thrown away, so the link is ready again.
+void Connection::discardResult() {
     ResultSet rows(mysql_store_result(link_.get()));
     if (!rows && mysql_errno(link_.get()) != 0) raiseLastError();
     affectedRows_ = mysql_affected_rows(link_.get());
+}
+
+void Connection::executeStatement(std::string_view sql) {
+    connect();
+    if (send(sql)) discardResult();
+}
+
+void Connection::startStatement(std::string_view sql) {
+    connect();
+    lastErrorText_.clear();
+    answerPending_ = accepted(mysql_send_query(link_.get(), sql.data(), static_cast<unsigned long>(sql.size())) == 0);
+}
+
+void Connection::finishStatement() {
+    if (!answerPending_ || !link_) return;
+    answerPending_ = false;
+    if (accepted(mysql_read_query_result(link_.get()) == 0)) discardResult();
 }
 
 ResultSet Connection::openStatement(std::string_view sql) {

@@ -64,6 +64,11 @@ public:
     // A rejection throws "Erro SQL: <client text, trimmed>", unless the server gave no number or text.
     void executeStatement(std::string_view sql);         // any rows it returns are discarded
     ResultSet openStatement(std::string_view sql);       // a statement that returns rows, stored whole
+    // The same as executeStatement in two halves: the statement goes out without waiting for the
+    // server's answer, so the caller can prepare the next one meanwhile; finishStatement reads the
+    // answer and throws as executeStatement would. Nothing else may use the link in between.
+    void startStatement(std::string_view sql);
+    void finishStatement();
     // Small text results (SHOW ...), NULL as nullopt.
     std::vector<std::vector<std::optional<std::string>>> textRows(std::string_view sql);
 
@@ -83,6 +88,8 @@ private:
     [[noreturn]] void raiseLastError();
     // Runs one statement; false when the server refused it without a number or a text.
     bool send(std::string_view sql);
+    bool accepted(bool succeeded);
+    void discardResult();
 
     struct LinkCloser {
         void operator()(st_mysql* link) const noexcept;
@@ -98,6 +105,7 @@ private:
     std::vector<Query*> queries_;
     std::string lastErrorText_;
     std::uint64_t affectedRows_ = 0;
+    bool answerPending_ = false;  // a started statement whose answer is still to be read
 };
 
 }  // namespace db

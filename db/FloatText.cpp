@@ -1,7 +1,7 @@
 #include "db/FloatText.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 namespace db {
@@ -13,8 +13,8 @@ std::string floatToGeneralText(double value, std::string_view decimalSymbol) {
 
     // d.dddddddddddddde±x: the 15 significant digits and the power of ten of the first one.
     char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.14e", value);
-    std::string text(buffer);
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
+    std::string text(buffer, written.ptr);
     const bool negative = text[0] == '-';
     if (negative) text.erase(0, 1);
     const auto e = text.find('e');

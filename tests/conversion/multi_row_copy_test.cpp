@@ -47,6 +47,12 @@ const Scenario kScenarios[] = {
      R"(CREATE TABLE m (k INT); INSERT INTO m SELECT seq % 10 FROM seq_1_to_40;)",
      R"(CREATE TABLE m (idponto INT AUTO_INCREMENT PRIMARY KEY, k INT, UNIQUE KEY (k)) ENGINE=MyISAM;)",
      {"SELECT k FROM m ORDER BY idponto"}},
+    {"RunEndingInsideATableKeepsTheRowsBeforeIt",
+     R"(CREATE TABLE pontos (matricula INT, controle VARCHAR(1));
+        INSERT INTO pontos SELECT seq, IF(seq = 31, '', 'X') FROM seq_1_to_40;)",
+     // no "controle" here to take the "O" of row 31: the run ends there
+     R"(CREATE TABLE pontos (idponto INT AUTO_INCREMENT PRIMARY KEY, matricula INT);)",
+     {"SELECT matricula FROM pontos ORDER BY idponto"}},
     {"OnlyIdponto",
      R"(CREATE TABLE so (x INT); INSERT INTO so SELECT seq FROM seq_1_to_20;)",
      R"(CREATE TABLE so (idponto INT AUTO_INCREMENT PRIMARY KEY);)",
@@ -73,7 +79,11 @@ protected:
             connection->connect();
         }
         testsupport::RecordingWindow window;
-        conversion::ImportaTabelas(objects, window, conversion::CopyOptions{multiRowBytes});
+        try {
+            conversion::ImportaTabelas(objects, window, conversion::CopyOptions{multiRowBytes});
+        } catch (const std::exception& e) {
+            window.log.push_back(std::string("(run ended: ") + e.what() + ")");
+        }
         Outcome outcome{window.log, {}};
         for (const char* select : scenario.tables) outcome.tables.push_back(destination.sql().rows(select));
         return outcome;
