@@ -36,7 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
         LocaleCase{"pt_BR", {",", "dd/mm/yyyy", "hh:nn:ss", db::DateOrder::DayMonthYear, "/", ":"}},
         LocaleCase{"de_DE", {",", "dd/mm/yy", "hh:nn:ss", db::DateOrder::DayMonthYear, ".", ":"}},
         LocaleCase{"en_US", {".", "m/d/yy", "h:nn:ss am/pm", db::DateOrder::MonthDayYear, "/", ":"}},
-        LocaleCase{"en_CA", {".", "yyyy/mm/dd", "h:nn:ss am/pm", db::DateOrder::YearMonthDay, "-", ":"}}),
+        LocaleCase{"en_CA", {".", "yyyy/mm/dd", "h:nn:ss am/pm", db::DateOrder::YearMonthDay, "-", ":"}},
+        LocaleCase{"C", {".", "yyyy/mm/dd", "hh:nn:ss", db::DateOrder::YearMonthDay, "-", ":"}}),
     [](const auto& info) { return std::string(info.param.locale); });
 
 TEST_F(WindowTest, StartUpTakesTheSystemLocale) {
