@@ -32,7 +32,8 @@ mariadb_running() {  # DIR
 # mariadb_client DIR [args...]: the command-line client as root over the server's own socket.
 mariadb_client() {
     local dir=$1; shift
-    "$(mariadb_find mariadb mysql)" --no-defaults --protocol=socket --socket="$(cat "$dir/sockdir")/s" -uroot "$@"
+    "$(mariadb_find mariadb mysql)" --no-defaults --default-character-set=utf8mb4 --protocol=socket \
+        --socket="$(cat "$dir/sockdir")/s" -uroot "$@"
 }
 
 # mariadb_start DIR PORT: a server with its data in DIR/data (made on first use, kept afterwards),
