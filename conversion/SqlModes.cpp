@@ -2,19 +2,14 @@
 
 #include <sstream>
 
+#include "conversion/QuerySteps.h"
+
 namespace conversion {
 
 namespace {
 
-void executeOne(db::Query& query, const std::string& statement) {
-    query.close();
-    query.clearSql();
-    query.addSql(statement);
-    query.execute();
-}
-
 void setModes(db::Query& query, const std::string& modes) {
-    executeOne(query, "set session sql_mode='" + query.connection().escape(modes) + "'");
+    executeStatement(query, "set session sql_mode='" + query.connection().escape(modes) + "'");
 }
 
 }  // namespace
@@ -35,10 +30,7 @@ std::string withoutStrictModes(const std::string& modes) {
 }
 
 std::string relaxSqlModes(db::Query& query) {
-    query.close();
-    query.clearSql();
-    query.addSql("select @@session.sql_mode");
-    query.open();
+    openStatement(query, "select @@session.sql_mode");
     const std::string modes = query.field(0).asText();
     query.close();
     setModes(query, withoutStrictModes(modes));

@@ -10,6 +10,7 @@
 #include "conversion/EventPump.h"
 #include "conversion/InsertStatement.h"
 #include "conversion/MultiRowInsert.h"
+#include "conversion/QuerySteps.h"
 #include "conversion/SqlModes.h"
 #include "db/Identifier.h"
 #include "db/Text.h"
@@ -17,20 +18,6 @@
 namespace conversion {
 
 namespace {
-
-void runStatement(db::Query& query, const std::string& statement) {
-    query.close();
-    query.clearSql();
-    query.addSql(statement);
-    query.execute();
-}
-
-void openStatement(db::Query& query, const std::string& statement) {
-    query.close();
-    query.clearSql();
-    query.addSql(statement);
-    query.open();
-}
 
 // Name and declared type of every column of the destination table, from "show fields from".
 std::vector<std::pair<std::string, std::string>> destinationColumns(db::Query& qyCampos, const std::string& table) {
@@ -179,7 +166,7 @@ void ImportaTabelas(db::DatabaseObjects& objects, app::WindowOps& window, const 
     window.appendLogLine("Iniciando importação");
     window.appendLogLine("");
 
-    runStatement(objects.qySQL, "set foreign_key_checks=0");
+    executeStatement(objects.qySQL, "set foreign_key_checks=0");
     const std::string savedModes = relaxSqlModes(objects.qySQL);
     const std::size_t multiRowBytes =
         options.multiRowBytes == 0 ? 0 : std::min(options.multiRowBytes, statementLimit(objects.ConexaoPortaria));
@@ -202,7 +189,8 @@ void ImportaTabelas(db::DatabaseObjects& objects, app::WindowOps& window, const 
             continue;
         }
 
-        if (window.deleteOptionTicked()) runStatement(objects.qySQL, "delete from " + db::quoteIdentifier(table));
+        if (window.deleteOptionTicked())
+            executeStatement(objects.qySQL, "delete from " + db::quoteIdentifier(table));
 
         const InsertStatement statement = buildInsertStatement(table, columns);
         objects.qySQL.close();
@@ -212,7 +200,7 @@ void ImportaTabelas(db::DatabaseObjects& objects, app::WindowOps& window, const 
     }
 
     restoreSqlModes(objects.qySQL, savedModes);
-    runStatement(objects.qySQL, "set foreign_key_checks=1");
+    executeStatement(objects.qySQL, "set foreign_key_checks=1");
     window.setConvertEnabled(true);
     window.infoBox("Fim da conversão! Obrigado por usar o Velmora!");
     window.closeWindow();

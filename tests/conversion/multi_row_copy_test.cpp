@@ -21,6 +21,19 @@ struct Scenario {
 
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
 
+// Both connections pointed at their databases, as the Convert button leaves them for the copy.
+void connectTo(db::DatabaseObjects& objects, testsupport::ScratchDatabase& source,
+               testsupport::ScratchDatabase& destination) {
+    for (auto [connection, database] : {std::pair{&objects.ConexaoVelmora, &source},
+                                        std::pair{&objects.ConexaoPortaria, &destination}}) {
+        connection->setHostName("127.0.0.1");
+        connection->setPort(database->port());
+        connection->setUser("root");
+        connection->setDatabase(database->name());
+        connection->connect();
+    }
+}
+
 const Scenario kScenarios[] = {
     {"RefusedRowsInsideAndAcrossStatements",
      R"(CREATE TABLE f (matricula INT, nome VARCHAR(40));
@@ -70,14 +83,7 @@ protected:
         testsupport::ScratchDatabase destination{"empdst"};
         destination.sql().exec(scenario.destination);
         db::DatabaseObjects objects;
-        for (auto [connection, database] : {std::pair{&objects.ConexaoVelmora, &source},
-                                            std::pair{&objects.ConexaoPortaria, &destination}}) {
-            connection->setHostName("127.0.0.1");
-            connection->setPort(database->port());
-            connection->setUser("root");
-            connection->setDatabase(database->name());
-            connection->connect();
-        }
+        connectTo(objects, source, destination);
         testsupport::RecordingWindow window;
         try {
             conversion::ImportaTabelas(objects, window, conversion::CopyOptions{multiRowBytes});
@@ -120,14 +126,7 @@ TEST(MultiRowCopy, RefusedRowsAreCountedWithTheFirstRowsMessage) {
     source.sql().exec("CREATE TABLE f (k INT); INSERT INTO f VALUES (1), (2), (1), (3), (2);");
     destination.sql().exec("CREATE TABLE f (k INT, UNIQUE KEY chave (k));");
     db::DatabaseObjects objects;
-    for (auto [connection, database] : {std::pair{&objects.ConexaoVelmora, &source},
-                                        std::pair{&objects.ConexaoPortaria, &destination}}) {
-        connection->setHostName("127.0.0.1");
-        connection->setPort(database->port());
-        connection->setUser("root");
-        connection->setDatabase(database->name());
-        connection->connect();
-    }
+    connectTo(objects, source, destination);
     testsupport::RecordingWindow window;
     conversion::ImportaTabelas(objects, window);
     ASSERT_GE(window.log.size(), 2u);
