@@ -7,9 +7,27 @@
 
 namespace conversion {
 
-// Not guarded: a source without the field throws "<query>: Campo 'controle' não encontrado", and an
-// insert without the parameter throws "<query>: Parameter 'pcontrole' not found" whenever the value
-// asks for a rebinding.
-void applyControleRule(db::Query& source, db::Query& insert);
+// The rule for one table, with the source field and the parameter looked up once. Not guarded:
+// a source without the field throws "<query>: Campo 'controle' não encontrado" on the first row,
+// and an insert without the parameter throws "<query>: Parameter 'pcontrole' not found" whenever
+// a value asks for a rebinding.
+class ControleRule {
+public:
+    ControleRule(db::Query& source, db::Query& insert)
+        : source_(source), insert_(insert), field_(source.fieldIndex("controle")),
+          parameter_(insert.findParam("pcontrole")) {}
+
+    void apply();
+
+private:
+    void bind(const char* value);
+
+    db::Query& source_;
+    db::Query& insert_;
+    int field_;
+    db::Param* parameter_;
+};
+
+inline void applyControleRule(db::Query& source, db::Query& insert) { ControleRule(source, insert).apply(); }
 
 }  // namespace conversion

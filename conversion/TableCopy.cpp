@@ -94,8 +94,8 @@ public:
           window_(window),
           pump_(pump),
           total_(source_.recordCount()),
-          pontos_(db::lowercase(table) == "pontos"),
           bindings_(resolveBindings(statement, source_, insert_)) {
+        if (db::lowercase(table) == "pontos") controle_.emplace(source_, insert_);
         if (multiRowBytes > 0 && total_ > 1 && undoesFailedStatements(objects.ConexaoPortaria, table)) {
             together_.emplace(objects.ConexaoPortaria, multiRowHead(table, statement), multiRowBytes);
             for (const ColumnBinding& binding : bindings_) values_.push_back(&binding.parameter->value());
@@ -132,7 +132,7 @@ private:
             pump_.runNow();
         }
         bindRow(bindings_, source_);
-        if (pontos_) applyControleRule(source_, insert_);
+        if (controle_) controle_->apply();
         if (together_) {
             together_->addRow(values_);
             return;
@@ -150,8 +150,8 @@ private:
     app::WindowOps& window_;
     EventPump& pump_;
     const int total_;
-    const bool pontos_;
     const std::vector<ColumnBinding> bindings_;
+    std::optional<ControleRule> controle_;  // only in "pontos"
     std::optional<MultiRowInsert> together_;
     std::vector<const db::ParamValue*> values_;  // the bound values, in column order
     Refusals refusals_;
