@@ -7,7 +7,7 @@ namespace conversion {
 MultiRowInsert::MultiRowInsert(db::Connection& connection, std::string head, std::size_t maxStatementBytes)
     : connection_(connection), head_(std::move(head)), maxBytes_(maxStatementBytes) {
     for (Batch* batch : {&gathering_, &inFlight_}) {
-        batch->text.reserve(maxBytes_ + maxBytes_ / 4);
+        batch->text.reserve(maxBytes_);
         batch->text = head_;
     }
 }

@@ -31,22 +31,24 @@ public:
     MultiRowInsert(const MultiRowInsert&) = delete;
     MultiRowInsert& operator=(const MultiRowInsert&) = delete;
 
-    // Adds one row from the values bound for it, in column order; sends when the statement is full.
+    // Adds one row from the values bound for it, in column order. A statement never grows past the
+    // bound with a second row: a server refuses a statement longer than it accepts and drops the link.
     template <typename Values>
     void addRow(const Values& values) {
-        Batch& batch = gathering_;
-        const std::size_t start = batch.text.size();
-        if (!batch.rowStarts.empty()) batch.text += ',';
-        batch.text += '(';
+        row_.assign(1, '(');
         bool first = true;
         for (const db::ParamValue* value : values) {
-            if (!first) batch.text += ',';
+            if (!first) row_ += ',';
             first = false;
-            db::appendLiteral(batch.text, *value, connection_);
+            db::appendLiteral(row_, *value, connection_);
         }
-        batch.text += ')';
-        batch.rowStarts.push_back(start);
-        if (batch.text.size() >= maxBytes_) sendGathered();
+        row_ += ')';
+        if (!gathering_.rowStarts.empty() && gathering_.text.size() + 1 + row_.size() > maxBytes_) sendGathered();
+
+        Batch& batch = gathering_;
+        batch.rowStarts.push_back(batch.text.size());
+        if (batch.rowStarts.size() > 1) batch.text += ',';
+        batch.text += row_;
     }
 
     // Sends what is gathered and waits until every row has been answered.
@@ -71,6 +73,7 @@ private:
     Batch gathering_;
     Batch inFlight_;
     bool hasInFlight_ = false;
+    std::string row_;     // the row being added
     std::string single_;  // one row's statement when sending again
     Refusals refusals_;
 };

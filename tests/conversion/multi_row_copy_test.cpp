@@ -137,3 +137,26 @@ TEST(MultiRowCopy, RefusedRowsAreCountedWithTheFirstRowsMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A server that takes only small statements: a statement over its limit would be refused and the
+// link dropped, losing every row after it.
+TEST(MultiRowCopy, StatementsStayWithinWhatTheServerAccepts) {
+    testsupport::ExtraServer server;
+    testsupport::SqlClient(server.port()).exec("SET GLOBAL max_allowed_packet = 16384");
+    testsupport::ScratchDatabase source{"empsrc", server.port()};
+    testsupport::ScratchDatabase destination{"empdst", server.port()};
+    source.sql().exec("CREATE TABLE t (texto VARCHAR(3000));"
+                      "INSERT INTO t SELECT REPEAT(CHAR(65 + seq % 26), 3000) FROM seq_1_to_40;");
+    destination.sql().exec("CREATE TABLE t (idponto INT AUTO_INCREMENT PRIMARY KEY, texto VARCHAR(3000));");
+    db::DatabaseObjects objects;
+    connectTo(objects, source, destination);
+    testsupport::RecordingWindow window;
+    conversion::ImportaTabelas(objects, window);
+    EXPECT_EQ(window.log.back(), "Tabela: t OK!");
+    EXPECT_EQ(destination.sql().rows("SELECT COUNT(*), SUM(LENGTH(texto)) FROM t"),
+              (std::vector<Row>{Row{"40", "120000"}}));
+}
+
+}  // namespace
