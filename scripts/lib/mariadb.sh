@@ -50,7 +50,7 @@ mariadb_start() {
     if [ ! -d "$dir/data/mysql" ]; then
         rm -rf "$dir/data"
         "$install" --no-defaults --user="$(id -un)" --datadir="$dir/data" \
-            --auth-root-authentication-method=normal --skip-test-db --skip-name-resolve \
+            --auth-root-authentication-method=normal --skip-test-db --skip-name-resolve --force \
             >"$dir/install.log" 2>&1 \
             || { cat "$dir/install.log" >&2; return 1; }
     fi
