@@ -4,13 +4,13 @@
 
 #include <QLocale>
 
-#include "db/RegionalSettings.h"
+#include "values/RegionalSettings.h"
 
 namespace app {
 
-db::RegionalSettings regionalSettingsOf(const QLocale& locale);
+values::RegionalSettings regionalSettingsOf(const QLocale& locale);
 
-// Reads the system's locale into the settings in force; at start-up and on every locale change.
-void applySystemRegionalSettings();
+// The system's locale as settings; read at start-up and on every locale change.
+values::RegionalSettings systemRegionalSettings();
 
 }  // namespace app

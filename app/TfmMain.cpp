@@ -22,6 +22,7 @@
 #include "app/PictureButton.h"
 #include "app/SystemLocale.h"
 #include "conversion/ConversionRun.h"
+#include "conversion/RunResult.h"
 #include "panels/ServerPanel.h"
 
 namespace app {
@@ -77,7 +78,7 @@ TfmMain::TfmMain(QWidget* parent) : QWidget(parent) {
     setKeyboardOrder();
     connectHandlers();
     centreOnScreen();
-    applySystemRegionalSettings();
+    objects_.regional = systemRegionalSettings();
     FormCreate();
 }
 
@@ -193,21 +194,46 @@ void TfmMain::connectPanel(QLineEdit* host, QLineEdit* user, QLineEdit* password
                            QComboBox* databases, db::Connection& connection, db::Query& listQuery) {
     // The run works on these connections; pulling one from under it would spoil the copy.
     if (runInProgress_) return;
-    const auto names = panels::connectServerPanel(
-        connection, listQuery,
-        {host->text().toStdString(), user->text().toStdString(), password->text().toStdString(),
-         port->text().toStdString()},
-        *this);
-    if (!names) return;
+    std::vector<std::string> names;
+    try {
+        names = panels::connectServerPanel(connection, listQuery,
+                                           {host->text().toStdString(), user->text().toStdString(),
+                                            password->text().toStdString(), port->text().toStdString()});
+    } catch (const panels::ConnectFailure& failure) {
+        // the list keeps what it held: only a successful listing replaces it
+        plainBox(panels::connectFailureText(failure.what()));
+        return;
+    }
     databases->clear();
-    for (const std::string& name : *names)
+    for (const std::string& name : names)
         databases->addItem(fromBytes(name), QByteArray::fromStdString(name));
     databases->setCurrentIndex(databases->count() > 0 ? 0 : -1);
 }
 
 void TfmMain::btConverterClick() {
+    if (!objects_.ConexaoPortaria.connected()) {
+        plainBox("Conecte no banco de dados da Portaria!");
+        return;
+    }
+    if (!objects_.ConexaoVelmora.connected()) {
+        plainBox("Conecte no banco de dados do Velmora!");
+        return;
+    }
+
     RunFlag running(runInProgress_);
-    conversion::btConverterClick(objects_, *this, selectedDatabase(ComboBox2), selectedDatabase(ComboBox1));
+    setConvertEnabled(false);
+    conversion::RunResult result;
+    try {
+        conversion::runConversion(objects_, *this, selectedDatabase(ComboBox2), selectedDatabase(ComboBox1),
+                                  result);
+    } catch (...) {
+        // a failed run leaves the window usable: the operator may fix things and convert again
+        setConvertEnabled(true);
+        throw;
+    }
+    setConvertEnabled(true);
+    infoBox("Fim da conversão! Obrigado por usar o Velmora!");
+    closeWindow();
 }
 
 void TfmMain::appendLogLine(const std::string& line) {
@@ -244,7 +270,11 @@ void TfmMain::setStatus(const std::string& text) { lbstatus->setText(fromBytes(t
 
 void TfmMain::letPendingEventsRun() { QCoreApplication::processEvents(); }
 
-bool TfmMain::deleteOptionTicked() { return CheckBox1->isChecked(); }
+void TfmMain::progress(const std::string&, long long done, long long total) {
+    setStatus("Registro: " + std::to_string(done) + "/" + std::to_string(total));
+}
+
+bool TfmMain::deleteBeforeCopy() { return CheckBox1->isChecked(); }
 
 void TfmMain::setConvertEnabled(bool enabled) { btConverter->setEnabled(enabled); }
 
@@ -259,7 +289,7 @@ void TfmMain::closeWindow() {
 }
 
 void TfmMain::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::LocaleChange) applySystemRegionalSettings();
+    if (event->type() == QEvent::LocaleChange) objects_.regional = systemRegionalSettings();
     QWidget::changeEvent(event);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The program's one window, fmMain: the two server panels, the delete option, the run log, the
 // status line and the Convert button. It owns the database objects for the program's whole life
-// and is what the panels and the conversion talk to through WindowOps. Its controls are public, with
-// their classes complete, so that tests can use them as an operator sees them.
+// and watches the conversion run as its RunObserver. Its controls are public, with their classes
+// complete, so that tests can use them as an operator sees them.
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,12 +16,12 @@
 #include <QWidget>
 
 #include "app/PictureButton.h"
-#include "app/WindowOps.h"
+#include "conversion/RunObserver.h"
 #include "db/DatabaseObjects.h"
 
 namespace app {
 
-class TfmMain : public QWidget, public WindowOps {
+class TfmMain : public QWidget, public conversion::RunObserver {
     Q_OBJECT
 public:
     explicit TfmMain(QWidget* parent = nullptr);
@@ -33,16 +33,22 @@ public:
     void Button2Click();      // destination panel
     void btConverterClick();
 
-    // WindowOps
-    void appendLogLine(const std::string& line) override;
-    void appendToLastLogLine(const std::string& text) override;
-    void setStatus(const std::string& text) override;
-    void letPendingEventsRun() override;
-    bool deleteOptionTicked() override;
-    void setConvertEnabled(bool enabled) override;
-    void plainBox(const std::string& text) override;
-    void infoBox(const std::string& text) override;
-    void closeWindow() override;
+    // The window's own operations.
+    void appendLogLine(const std::string& line);
+    void appendToLastLogLine(const std::string& text);
+    void setStatus(const std::string& text);
+    void letPendingEventsRun();
+    void setConvertEnabled(bool enabled);
+    void plainBox(const std::string& text);
+    void infoBox(const std::string& text);
+    void closeWindow();
+
+    // conversion::RunObserver
+    void logLine(const std::string& line) override { appendLogLine(line); }
+    void appendToLastLine(const std::string& text) override { appendToLastLogLine(text); }
+    void progress(const std::string& table, long long done, long long total) override;
+    void keepResponsive() override { letPendingEventsRun(); }
+    bool deleteBeforeCopy() override;
 
     db::DatabaseObjects& objects() { return objects_; }
     // The log's lines; a line break at the very end closes the last line rather than opening one.

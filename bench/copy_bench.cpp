@@ -31,7 +31,7 @@
 #include <string>
 #include <vector>
 
-#include "app/WindowOps.h"
+#include "conversion/RunObserver.h"
 #include "conversion/TableCopy.h"
 #include "db/Connection.h"
 #include "db/DatabaseObjects.h"
@@ -139,30 +139,25 @@ void connectTo(db::Connection& connection, const Options& options, const std::st
 
 // ---- the copy, in its own process ----------------------------------------------------------------
 
-// The window's operations with nothing behind them: the log is kept to check the run, the rest counted.
-class BenchWindow : public app::WindowOps {
+// A run observer with nothing behind it: the log is kept to check the run, the rest counted.
+class BenchWindow : public conversion::RunObserver {
 public:
     std::vector<std::string> log;
     long statusUpdates = 0;
     long eventRounds = 0;
-    bool closeRequested = false;
 
-    void appendLogLine(const std::string& line) override { log.push_back(line); }
-    void appendToLastLogLine(const std::string& text) override {
+    void logLine(const std::string& line) override { log.push_back(line); }
+    void appendToLastLine(const std::string& text) override {
         if (log.empty()) log.emplace_back();
         log.back() += text;
     }
-    void setStatus(const std::string&) override { ++statusUpdates; }
-    void letPendingEventsRun() override { ++eventRounds; }
-    bool deleteOptionTicked() override { return false; }  // the bench empties the table itself
-    void setConvertEnabled(bool) override {}
-    void plainBox(const std::string&) override {}
-    void infoBox(const std::string&) override {}
-    void closeWindow() override { closeRequested = true; }
+    void progress(const std::string&, long long, long long) override { ++statusUpdates; }
+    void keepResponsive() override { ++eventRounds; }
+    bool deleteBeforeCopy() override { return false; }  // the bench empties the table itself
 };
 
 // Prints "log\t<line>" per log line, then "result\t<seconds>\t<rss before kB>\t<VmHWM kB>\t<status
-// updates>\t<event rounds>". Exit status 0 only when the copy ran to its end.
+// updates>\t<event rounds>". Exit status 0 only when the copy ran to its end (a failure leaves by exception: 2).
 int copyOnce(const Options& options) {
     try {
         db::DatabaseObjects objects;
@@ -173,13 +168,14 @@ int copyOnce(const Options& options) {
         const auto start = Clock::now();
         conversion::CopyOptions copyOptions;
         if (options.multiRowBytes) copyOptions.multiRowBytes = static_cast<std::size_t>(*options.multiRowBytes);
-        conversion::ImportaTabelas(objects, window, copyOptions);
+        conversion::RunResult result;
+        conversion::ImportaTabelas(objects, window, result, copyOptions);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         const long peak = procStatusKb("VmHWM");
         for (const std::string& line : window.log) std::cout << "log\t" << line << '\n';
         std::cout << "result\t" << seconds << '\t' << rssBefore << '\t' << peak << '\t' << window.statusUpdates << '\t'
                   << window.eventRounds << std::endl;
-        return window.closeRequested ? 0 : 3;
+        return 0;
     } catch (const std::exception& error) {
         std::cerr << "copy failed: " << error.what() << std::endl;
         return 2;

@@ -3,15 +3,15 @@
 #include <optional>
 
 #include "conversion/FormataDecimal.h"
-#include "db/FloatText.h"
-#include "db/Text.h"
+#include "values/FloatText.h"
+#include "values/Text.h"
 
 namespace conversion {
 
 namespace {
 
 bool startsWith(std::string_view lowered, std::string_view prefix) {
-    return db::firstChars(lowered, prefix.size()) == prefix;
+    return values::firstChars(lowered, prefix.size()) == prefix;
 }
 
 // The read, or nothing when it fails in any way.
@@ -28,7 +28,7 @@ auto guardedRead(const db::Field* field, Read read) -> std::optional<decltype(re
 }  // namespace
 
 DestinationKind destinationKind(std::string_view typeText) {
-    const std::string type = db::lowercase(typeText);
+    const std::string type = values::lowercase(typeText);
     if (startsWith(type, "date")) return DestinationKind::Date;
     if (startsWith(type, "int")) return DestinationKind::Integer;
     if (startsWith(type, "tinyint")) return DestinationKind::Integer;
@@ -38,7 +38,7 @@ DestinationKind destinationKind(std::string_view typeText) {
 }
 
 bool takesNumberText(std::string_view typeText) {
-    const std::string type = db::lowercase(typeText);
+    const std::string type = values::lowercase(typeText);
     for (std::string_view prefix : {"smallint", "mediumint", "bigint", "dec", "numeric", "fixed", "real"})
         if (startsWith(type, prefix)) return true;
     return false;
@@ -59,14 +59,14 @@ void bindColumnValue(DestinationKind kind, const db::Field* sourceField, db::Par
     }
     case DestinationKind::Decimal: {
         const auto value = guardedRead(sourceField, [](const db::Field& f) { return f.asFloat(); });
-        if (value) param.setText(FormataDecimal(*value));
+        if (value) param.setText(FormataDecimal(*value, sourceField->settings().decimalSymbol));
         else param.setFloat(0);
         return;
     }
     case DestinationKind::Text: {
         if (numberColumn && sourceField && sourceField->kind() == db::FieldKind::Floating) {
             const auto value = guardedRead(sourceField, [](const db::Field& f) { return f.asFloat(); });
-            param.setText(value ? db::floatToGeneralText(*value, ".") : std::string());
+            param.setText(value ? values::floatToGeneralText(*value, ".") : std::string());
             return;
         }
         auto value = guardedRead(sourceField, [](const db::Field& f) { return f.asText(); });

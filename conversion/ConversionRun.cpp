@@ -1,6 +1,6 @@
 #include "conversion/ConversionRun.h"
 
-#include "conversion/TableCopy.h"
+#include "values/Text.h"
 
 namespace conversion {
 
@@ -10,7 +10,7 @@ namespace {
 // written with at least three digits.
 std::string runNumber(const std::string& sourceDatabase) {
     std::size_t start = sourceDatabase.size();
-    while (start > 0 && sourceDatabase[start - 1] >= '0' && sourceDatabase[start - 1] <= '9') --start;
+    while (start > 0 && values::isDigit(sourceDatabase[start - 1])) --start;
     std::string digits = sourceDatabase.substr(start);
     digits.erase(0, digits.find_first_not_of('0'));
     if (digits.empty()) digits = "0";
@@ -26,30 +26,18 @@ void pointAt(db::Connection& connection, const std::string& database) {
 
 }  // namespace
 
-void btConverterClick(db::DatabaseObjects& objects, app::WindowOps& window,
-                      const std::string& destinationDatabase, const std::string& sourceDatabase) {
-    if (!objects.ConexaoPortaria.connected()) {
-        window.plainBox("Conecte no banco de dados da Portaria!");
-        return;
-    }
-    if (!objects.ConexaoVelmora.connected()) {
-        window.plainBox("Conecte no banco de dados do Velmora!");
-        return;
-    }
+std::string runHeader(const std::string& sourceDatabase) { return "IMPORTANDO EMPVELM" + runNumber(sourceDatabase); }
 
-    window.setConvertEnabled(false);
-    try {
-        window.appendLogLine("");
-        window.appendLogLine("");
-        window.appendLogLine("IMPORTANDO EMPVELM" + runNumber(sourceDatabase));
-        pointAt(objects.ConexaoPortaria, destinationDatabase);
-        pointAt(objects.ConexaoVelmora, sourceDatabase);
-        ImportaTabelas(objects, window);
-    } catch (...) {
-        // a failed run leaves the window usable: the operator may fix things and convert again
-        window.setConvertEnabled(true);
-        throw;
-    }
+void runConversion(db::DatabaseObjects& objects, RunObserver& observer, const std::string& destinationDatabase,
+                   const std::string& sourceDatabase, RunResult& result, const CopyOptions& options) {
+    result.destinationDatabase = destinationDatabase;
+    result.sourceDatabase = sourceDatabase;
+    observer.logLine("");
+    observer.logLine("");
+    observer.logLine(runHeader(sourceDatabase));
+    pointAt(objects.ConexaoPortaria, destinationDatabase);
+    pointAt(objects.ConexaoVelmora, sourceDatabase);
+    ImportaTabelas(objects, observer, result, options);
 }
 
 }  // namespace conversion

@@ -1,18 +1,23 @@
 #pragma once
-// What the Convert button does: refuse until both panels are connected, point both connections at
-// the chosen databases, write the run's header and copy the tables.
+// One conversion: both connections pointed at the chosen databases, the run's header, the copy.
+// Whether the panels are connected, and what happens around the run (buttons, boxes, closing, the
+// exit status), is for the face that started it.
 
 #include <string>
 
-#include "app/WindowOps.h"
+#include "conversion/RunObserver.h"
+#include "conversion/RunResult.h"
+#include "conversion/TableCopy.h"
 #include "db/DatabaseObjects.h"
 
 namespace conversion {
 
-// destinationDatabase and sourceDatabase are the items selected in the panels' lists (empty when
-// nothing is selected). Failures other than the two refusals leave as db::Error for the window's
-// general error report; the Convert button is enabled again before they leave.
-void btConverterClick(db::DatabaseObjects& objects, app::WindowOps& window,
-                      const std::string& destinationDatabase, const std::string& sourceDatabase);
+// The destination is re-pointed before the source. A failure leaves as an exception, `result`
+// then holding what happened up to it (the table in work marked failed).
+void runConversion(db::DatabaseObjects& objects, RunObserver& observer, const std::string& destinationDatabase,
+                   const std::string& sourceDatabase, RunResult& result, const CopyOptions& options = {});
+
+// "IMPORTANDO EMPVELM" and the run's number: the digits that end the source database's name.
+std::string runHeader(const std::string& sourceDatabase);
 
 }  // namespace conversion

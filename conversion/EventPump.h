@@ -4,21 +4,21 @@
 
 #include <chrono>
 
-#include "app/WindowOps.h"
+#include "conversion/RunObserver.h"
 
 namespace conversion {
 
 class EventPump {
 public:
-    explicit EventPump(app::WindowOps& window,
+    explicit EventPump(RunObserver& observer,
                        std::chrono::milliseconds interval = std::chrono::milliseconds(8))
-        : window_(window), interval_(interval) {}
+        : observer_(observer), interval_(interval) {}
 
     // Whether the interval has passed since events last ran.
     bool due() const { return Clock::now() - last_ >= interval_; }
 
     void runNow() {
-        window_.letPendingEventsRun();
+        observer_.keepResponsive();
         last_ = Clock::now();
     }
 
@@ -28,7 +28,7 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-    app::WindowOps& window_;
+    RunObserver& observer_;
     std::chrono::milliseconds interval_;
     Clock::time_point last_{};
 };

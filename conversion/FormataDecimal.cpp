@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "db/FloatText.h"
-#include "db/RegionalSettings.h"
+#include "values/FloatText.h"
+#include "values/RegionalSettings.h"
 
 namespace conversion {
 
@@ -52,11 +52,10 @@ std::string hundredthsDigits(double x) {
 
 }  // namespace
 
-std::string FormataDecimal(double x) {
-    const std::string& decimalSymbol = db::regionalSettings().decimalSymbol;
+std::string FormataDecimal(double x, std::string_view decimalSymbol) {
     std::string text;
     if (!std::isfinite(x) || std::fabs(x) >= 1e18) {
-        text = db::floatToGeneralText(x, decimalSymbol);
+        text = values::floatToGeneralText(x, decimalSymbol);
     } else {
         const std::string digits = hundredthsDigits(x);
         const bool zero = digits.find_first_not_of('0') == std::string::npos;

@@ -4,7 +4,7 @@
 
 #include "db/Identifier.h"
 #include "db/StatementText.h"
-#include "db/Text.h"
+#include "values/Text.h"
 
 namespace conversion {
 
@@ -25,7 +25,7 @@ bool formsMarker(const std::string& name) {
 
 }  // namespace
 
-bool takesPart(const std::string& column) { return db::lowercase(column) != "idponto"; }
+bool takesPart(const std::string& column) { return values::lowercase(column) != "idponto"; }
 
 InsertStatement buildInsertStatement(const std::string& table,
                                      const std::vector<std::pair<std::string, std::string>>& columns) {
@@ -36,7 +36,7 @@ InsertStatement buildInsertStatement(const std::string& table,
         if (!takesPart(name)) continue;
         std::string parameter = "p" + name;
         if (formsMarker(parameter)) {
-            taken.insert(db::lowercase(parameter));
+            taken.insert(values::lowercase(parameter));
         } else {
             parameter.clear();
             unnamed.push_back(statement.columns.size());
@@ -46,8 +46,8 @@ InsertStatement buildInsertStatement(const std::string& table,
     // Made-up names go last, so that they can never take a name a real column needs.
     for (std::size_t index : unnamed) {
         std::string parameter = "pcoluna" + std::to_string(index + 1);
-        while (taken.count(db::lowercase(parameter))) parameter += "_";
-        taken.insert(db::lowercase(parameter));
+        while (taken.count(values::lowercase(parameter))) parameter += "_";
+        taken.insert(values::lowercase(parameter));
         statement.columns[index].parameter = parameter;
     }
 

@@ -1,6 +1,7 @@
 #include "conversion/TableCopy.h"
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -13,7 +14,7 @@
 #include "conversion/QuerySteps.h"
 #include "conversion/SqlModes.h"
 #include "db/Identifier.h"
-#include "db/Text.h"
+#include "values/Text.h"
 
 namespace conversion {
 
@@ -34,7 +35,7 @@ bool undoesFailedStatements(db::Connection& destination, const std::string& tabl
     const auto rows = destination.textRows(
         "select engine from information_schema.tables where table_schema = database() and binary table_name = '" +
         destination.escape(table) + "'");
-    return !rows.empty() && rows.front().front() && db::lowercase(*rows.front().front()) == "innodb";
+    return !rows.empty() && rows.front().front() && values::lowercase(*rows.front().front()) == "innodb";
 }
 
 // The largest statement the destination accepts, less room for the server's own framing.
@@ -87,15 +88,19 @@ std::string multiRowHead(const std::string& table, const InsertStatement& statem
 // One table's copy: its columns resolved once, then every source row bound and inserted.
 class TableCopier {
 public:
-    TableCopier(db::DatabaseObjects& objects, app::WindowOps& window, EventPump& pump, const std::string& table,
-                const InsertStatement& statement, std::size_t multiRowBytes)
+    TableCopier(db::DatabaseObjects& objects, RunObserver& observer, EventPump& pump, const std::string& table,
+                const InsertStatement& statement, std::size_t multiRowBytes, TableResult& result)
         : source_(objects.tbParadox),
           insert_(objects.qySQL),
-          window_(window),
+          observer_(observer),
+          table_(table),
+          result_(result),
           pump_(pump),
           total_(source_.recordCount()),
           bindings_(resolveBindings(statement, source_, insert_)) {
-        if (db::lowercase(table) == "pontos") controle_.emplace(source_, insert_);
+        for (std::size_t i = 0; i < bindings_.size(); ++i)
+            if (bindings_[i].sourceField < 0) result_.missingColumns.push_back(statement.columns[i].name);
+        if (values::lowercase(table) == "pontos") controle_.emplace(source_, insert_);
         if (multiRowBytes > 0 && total_ > 1 && undoesFailedStatements(objects.ConexaoPortaria, table)) {
             together_.emplace(objects.ConexaoPortaria, multiRowHead(table, statement), multiRowBytes);
             for (const ColumnBinding& binding : bindings_) values_.push_back(&binding.parameter->value());
@@ -116,14 +121,19 @@ public:
         }
         if (n_ > 0) showCounter();
 
-        window_.appendToLastLogLine(" OK!");
+        result_.read = n_;
+        result_.refused = refusals_.count;
+        result_.firstRefusal = refusals_.firstMessage;
+        result_.inserted = n_ - refusals_.count;
+        result_.outcome = TableOutcome::Copied;
+        observer_.appendToLastLine(" OK!");
         if (refusals_.count > 0)
-            window_.appendLogLine("Registros recusados: " + std::to_string(refusals_.count) + " - " +
-                                  refusals_.firstMessage);
+            observer_.logLine("Registros recusados: " + std::to_string(refusals_.count) + " - " +
+                              refusals_.firstMessage);
     }
 
 private:
-    void showCounter() { window_.setStatus("Registro: " + std::to_string(n_) + "/" + std::to_string(total_)); }
+    void showCounter() { observer_.progress(table_, n_, total_); }
 
     void copyRow() {
         ++n_;
@@ -147,7 +157,9 @@ private:
 
     db::Query& source_;
     db::Query& insert_;
-    app::WindowOps& window_;
+    RunObserver& observer_;
+    const std::string& table_;
+    TableResult& result_;
     EventPump& pump_;
     const int total_;
     const std::vector<ColumnBinding> bindings_;
@@ -160,11 +172,12 @@ private:
 
 }  // namespace
 
-void ImportaTabelas(db::DatabaseObjects& objects, app::WindowOps& window, const CopyOptions& options) {
-    EventPump pump(window);
+void ImportaTabelas(db::DatabaseObjects& objects, RunObserver& observer, RunResult& result,
+                    const CopyOptions& options) {
+    EventPump pump(observer);
 
-    window.appendLogLine("Iniciando importação");
-    window.appendLogLine("");
+    observer.logLine("Iniciando importação");
+    observer.logLine("");
 
     executeStatement(objects.qySQL, "set foreign_key_checks=0");
     const std::string savedModes = relaxSqlModes(objects.qySQL);
@@ -176,34 +189,38 @@ void ImportaTabelas(db::DatabaseObjects& objects, app::WindowOps& window, const 
     objects.tbParadox.clearSql();
 
     for (objects.qyTabelas.first(); !objects.qyTabelas.eof(); objects.qyTabelas.next()) {
-        const std::string table = objects.qyTabelas.field(0).asText();
-        if (db::lowercase(table) == "turnos") continue;
+        TableResult& table = result.tables.emplace_back();
+        table.table = objects.qyTabelas.field(0).asText();
+        if (values::lowercase(table.table) == "turnos") {
+            table.outcome = TableOutcome::Skipped;
+            continue;
+        }
+        const auto started = std::chrono::steady_clock::now();
         pump.runNow();
 
-        const auto columns = destinationColumns(objects.qyCampos, table);
+        const auto columns = destinationColumns(objects.qyCampos, table.table);
         try {
-            openStatement(objects.tbParadox, "select * from " + db::quoteIdentifier(table));
-            window.appendLogLine("Tabela: " + table);
+            openStatement(objects.tbParadox, "select * from " + db::quoteIdentifier(table.table));
+            observer.logLine("Tabela: " + table.table);
         } catch (const std::exception&) {
-            window.appendLogLine("Tabela: " + table + " - NÃO ENCONTRADA ");
+            observer.logLine("Tabela: " + table.table + " - NÃO ENCONTRADA ");
+            table.outcome = TableOutcome::NotFound;
             continue;
         }
 
-        if (window.deleteOptionTicked())
-            executeStatement(objects.qySQL, "delete from " + db::quoteIdentifier(table));
+        if (observer.deleteBeforeCopy())
+            executeStatement(objects.qySQL, "delete from " + db::quoteIdentifier(table.table));
 
-        const InsertStatement statement = buildInsertStatement(table, columns);
+        const InsertStatement statement = buildInsertStatement(table.table, columns);
         objects.qySQL.close();
         objects.qySQL.setSql(statement.lines);
-        TableCopier(objects, window, pump, table, statement, multiRowBytes).run();
+        TableCopier(objects, observer, pump, table.table, statement, multiRowBytes, table).run();
+        table.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         pump.runNow();
     }
 
     restoreSqlModes(objects.qySQL, savedModes);
     executeStatement(objects.qySQL, "set foreign_key_checks=1");
-    window.setConvertEnabled(true);
-    window.infoBox("Fim da conversão! Obrigado por usar o Velmora!");
-    window.closeWindow();
 }
 
 }  // namespace conversion

@@ -4,7 +4,8 @@
 
 #include <cstddef>
 
-#include "app/WindowOps.h"
+#include "conversion/RunObserver.h"
+#include "conversion/RunResult.h"
 #include "db/DatabaseObjects.h"
 
 namespace conversion {
@@ -16,7 +17,9 @@ struct CopyOptions {
 };
 
 // Needs ConexaoPortaria on the destination database and ConexaoVelmora on the source database.
-// On success it enables Convert, shows the completion box and asks the window to close.
-void ImportaTabelas(db::DatabaseObjects& objects, app::WindowOps& window, const CopyOptions& options = {});
+// Each destination table visited gets its entry in `result` as it goes; a failure leaves as an
+// exception with the table in work marked failed.
+void ImportaTabelas(db::DatabaseObjects& objects, RunObserver& observer, RunResult& result,
+                    const CopyOptions& options = {});
 
 }  // namespace conversion

@@ -6,6 +6,7 @@
 
 #include "db/Error.h"
 #include "db/Query.h"
+#include "values/Text.h"
 
 namespace db {
 
@@ -14,11 +15,15 @@ namespace {
 const char* const kNoLogin = "Não foi possível conectar ao servidor SQL";
 
 // The client library's texts may carry blanks or a line break at either end.
-std::string trimmed(const char* text) {
-    std::string_view view(text ? text : "");
-    while (!view.empty() && static_cast<unsigned char>(view.front()) <= ' ') view.remove_prefix(1);
-    while (!view.empty() && static_cast<unsigned char>(view.back()) <= ' ') view.remove_suffix(1);
-    return std::string(view);
+std::string trimmed(const char* text) { return std::string(values::trimmed(text ? text : "")); }
+
+// The failure the link's last error makes: a broken link, or a statement the server refused.
+[[noreturn]] void throwFailure(st_mysql* link, const std::string& text) {
+    const unsigned int number = mysql_errno(link);
+    const char* state = mysql_sqlstate(link);
+    const std::string message = "Erro SQL: " + text;
+    if (isClientErrorNumber(number)) throw BrokenConnection(message, number, state ? state : "");
+    throw SqlError(message, number, state ? state : "");
 }
 
 // What the client library would do for a single-byte character set; only used without a link.
@@ -72,7 +77,9 @@ void Connection::connect() {
     std::unique_ptr<st_mysql, LinkCloser> link(mysql_init(nullptr));
     if (!link) throw Error(kNoLogin);
 
-    unsigned int connectTimeout = 0;
+    // A server that never answers must not hold the operator for ever; a statement that a working
+    // server is still executing is never cut, so there is no read timeout.
+    const unsigned int connectTimeout = connectTimeoutSeconds_;
     mysql_options(link.get(), MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
     // The window's "localhost" plus a port means that TCP port, never the local socket.
     unsigned int protocol = MYSQL_PROTOCOL_TCP;
@@ -87,7 +94,7 @@ void Connection::connect() {
                             nullptr, 0)) {
         lastErrorText_ = trimmed(mysql_error(link.get()));
         if (mysql_errno(link.get()) == 0 || lastErrorText_.empty()) throw Error(kNoLogin);
-        throw Error("Erro SQL: " + lastErrorText_);
+        throwFailure(link.get(), lastErrorText_);
     }
     lastErrorText_.clear();
     affectedRows_ = 0;
@@ -109,7 +116,7 @@ void Connection::disconnect() {
 
 void Connection::raiseLastError() {
     lastErrorText_ = trimmed(mysql_error(link_.get()));
-    throw Error("Erro SQL: " + lastErrorText_);
+    throwFailure(link_.get(), lastErrorText_);
 }
 
 bool Connection::accepted(bool succeeded) {
@@ -117,7 +124,7 @@ bool Connection::accepted(bool succeeded) {
     lastErrorText_ = trimmed(mysql_error(link_.get()));
     // A refusal that comes without a number or a text is let through: there is nothing to report.
     if (mysql_errno(link_.get()) == 0 || lastErrorText_.empty()) return false;
-    throw Error("Erro SQL: " + lastErrorText_);
+    throwFailure(link_.get(), lastErrorText_);
 }
 
 bool Connection::send(std::string_view sql) {

@@ -49,19 +49,23 @@ public:
     void setUser(std::string value) { user_ = std::move(value); }
     void setPassword(std::string value) { password_ = std::move(value); }
     void setDatabase(std::string value) { database_ = std::move(value); }
+    // How long a login may wait for the server, in seconds (0: the client library's default).
+    void setConnectTimeout(unsigned int seconds) { connectTimeoutSeconds_ = seconds; }
     const std::string& hostName() const { return hostName_; }
     std::int32_t port() const { return port_; }
     const std::string& user() const { return user_; }
     const std::string& password() const { return password_; }
     const std::string& database() const { return database_; }
 
-    // Throws db::Error "Erro SQL: <client text>" or "Não foi possível conectar ao servidor SQL".
+    // Throws "Erro SQL: <client text>" (a db::SqlError, or db::BrokenConnection when the server
+    // cannot be reached) or db::Error "Não foi possível conectar ao servidor SQL".
     void connect();
     void disconnect();
     bool connected() const { return link_ != nullptr; }
 
     // Statements for the query objects, one full exchange each, connecting first when needed.
-    // A rejection throws "Erro SQL: <client text, trimmed>", unless the server gave no number or text.
+    // A rejection throws db::SqlError "Erro SQL: <client text, trimmed>" (db::BrokenConnection when
+    // the link is lost), unless the server gave no number or text.
     void executeStatement(std::string_view sql);         // any rows it returns are discarded
     ResultSet openStatement(std::string_view sql);       // a statement that returns rows, stored whole
     // The same as executeStatement in two halves: the statement goes out without waiting for the
@@ -101,6 +105,7 @@ private:
     std::string user_;
     std::string password_;
     std::string database_;
+    unsigned int connectTimeoutSeconds_ = 15;
     std::unique_ptr<st_mysql, LinkCloser> link_;
     std::vector<Query*> queries_;
     std::string lastErrorText_;

@@ -1,18 +1,44 @@
 #pragma once
-// Every failure of the program is an exception carrying the text the operator is shown.
+// Failures of the database layer. Every failure is a values::Error carrying the text the operator
+// is shown; what the server or the client library said comes with its error number and SQLSTATE,
+// so that a caller can tell a broken link from a statement the server refused without reading texts.
 
-#include <stdexcept>
 #include <string>
-#include <string_view>
+
+#include "values/Error.h"
 
 namespace db {
 
-class Error : public std::runtime_error {
+using values::Error;
+using values::formatMessage;
+
+// The server refused a statement, or the client library failed: "Erro SQL: <text>".
+class SqlError : public Error {
 public:
-    using std::runtime_error::runtime_error;
+    SqlError(const std::string& message, unsigned int number, std::string sqlState)
+        : Error(message), number_(number), sqlState_(std::move(sqlState)) {}
+
+    unsigned int number() const { return number_; }
+    const std::string& sqlState() const { return sqlState_; }
+
+    // The server refused the row for its data (a duplicate key, a value the column cannot take, a
+    // foreign key or check constraint, a trigger's SIGNAL and their kin), as opposed to a refusal
+    // of the statement itself (no right, read-only, table full, lock wait, deadlock ...).
+    bool refusesRowData() const;
+
+private:
+    unsigned int number_;
+    std::string sqlState_;
 };
 
-// The pattern with its one "%s" replaced by the argument, as the messages are written.
-std::string formatMessage(std::string_view pattern, std::string_view argument);
+// The link to the server is lost or unusable (the client library's own errors: gone away, lost
+// during a query, cannot connect ...). Nothing more can be sent on it.
+class BrokenConnection : public SqlError {
+public:
+    using SqlError::SqlError;
+};
+
+// Client library error numbers are 2000 to 2999; a server's are below.
+constexpr bool isClientErrorNumber(unsigned int number) { return number >= 2000 && number < 3000; }
 
 }  // namespace db

@@ -3,14 +3,14 @@
 #include <charconv>
 #include <cmath>
 
-#include "db/DateText.h"
-#include "db/DateTime.h"
+#include "values/DateText.h"
+#include "values/DateTime.h"
 #include "db/Error.h"
-#include "db/FloatText.h"
-#include "db/IntegerText.h"
-#include "db/NumberText.h"
-#include "db/RegionalSettings.h"
-#include "db/Text.h"
+#include "values/FloatText.h"
+#include "values/IntegerText.h"
+#include "values/NumberText.h"
+#include "values/RegionalSettings.h"
+#include "values/Text.h"
 
 namespace db {
 
@@ -70,7 +70,7 @@ std::int32_t roundToLowBits(double value) {
 
 double serverFloat(std::string_view text) {
     double value = 0;
-    return tryParseFloatText(text, ".", value) ? value : 0.0;
+    return values::tryParseFloatText(text, ".", value) ? value : 0.0;
 }
 
 // A date, time or date-time from the server's text, or NULL for the values that read as NULL
@@ -78,7 +78,7 @@ double serverFloat(std::string_view text) {
 struct DateValue {
     bool null = true;
     double number = 0;
-    DateTimeParts parts;    // for a time: hour may exceed 23 (the server's times are durations)
+    values::DateTimeParts parts;    // for a time: hour may exceed 23 (the server's times are durations)
     bool negative = false;  // a negative time
 };
 
@@ -111,7 +111,7 @@ bool readServerClock(std::string_view text, std::size_t& pos, int& hour, int& mi
     return pos == text.size() && minute < 60 && second < 60;
 }
 
-bool readServerDate(std::string_view text, std::size_t& pos, DateTimeParts& parts) {
+bool readServerDate(std::string_view text, std::size_t& pos, values::DateTimeParts& parts) {
     return readDigits(text, pos, 4, parts.year) && readChar(text, pos, '-') && readDigits(text, pos, 2, parts.month) &&
            readChar(text, pos, '-') && readDigits(text, pos, 2, parts.day);
 }
@@ -120,15 +120,15 @@ DateValue serverDate(std::string_view text) {
     DateValue value;
     std::size_t pos = 0;
     if (!readServerDate(text, pos, value.parts) || pos != text.size()) return value;
-    if (!isValidDate(value.parts.year, value.parts.month, value.parts.day)) return value;
-    value.number = encodeDate(value.parts.year, value.parts.month, value.parts.day);
+    if (!values::isValidDate(value.parts.year, value.parts.month, value.parts.day)) return value;
+    value.number = values::encodeDate(value.parts.year, value.parts.month, value.parts.day);
     value.null = value.number == 0;
     return value;
 }
 
 DateValue serverDateTime(std::string_view text) {
     DateValue value;
-    DateTimeParts date;
+    values::DateTimeParts date;
     int hour = 0;
     int minute = 0;
     int second = 0;
@@ -136,9 +136,9 @@ DateValue serverDateTime(std::string_view text) {
     if (!readServerDate(text, pos, date) || !readChar(text, pos, ' ') || !readServerClock(text, pos, hour, minute, second) ||
         hour > 23)
         return value;
-    const double time = encodeTime(hour, minute, second);
-    if (isValidDate(date.year, date.month, date.day)) {
-        value.number = combineDateAndTime(encodeDate(date.year, date.month, date.day), time);
+    const double time = values::encodeTime(hour, minute, second);
+    if (values::isValidDate(date.year, date.month, date.day)) {
+        value.number = values::combineDateAndTime(values::encodeDate(date.year, date.month, date.day), time);
         value.parts = date;
     } else {
         // a zero or impossible day with a time of day: that time on the first day of the count
@@ -209,23 +209,22 @@ std::string Field::asText() const {
         return parseServerInteger(text, value) ? integerText(value) : "0";
     }
     case FieldKind::Floating:
-        return floatToGeneralText(serverFloat(text), regionalSettings().decimalSymbol);
+        return values::floatToGeneralText(serverFloat(text), settings_.decimalSymbol);
     case FieldKind::Date:
     case FieldKind::Time:
     case FieldKind::DateTime: {
         const DateValue value = dateValueOf(kind_, text);
         if (value.null) return std::string();
-        const RegionalSettings& settings = regionalSettings();
-        if (kind_ == FieldKind::Date) return formatDateTimeParts(settings.shortDateFormat, value.parts, settings);
+                if (kind_ == FieldKind::Date) return values::formatDateTimeParts(settings_.shortDateFormat, value.parts, settings_);
         if (kind_ == FieldKind::Time)
-            return (value.negative ? "-" : "") + formatDateTimeParts(settings.longTimeFormat, value.parts, settings);
-        std::string out = formatDateTimeParts(settings.shortDateFormat, value.parts, settings);
+            return (value.negative ? "-" : "") + values::formatDateTimeParts(settings_.longTimeFormat, value.parts, settings_);
+        std::string out = values::formatDateTimeParts(settings_.shortDateFormat, value.parts, settings_);
         if (value.parts.hour != 0 || value.parts.minute != 0 || value.parts.second != 0)
-            out += ' ' + formatDateTimeParts(settings.longTimeFormat, value.parts, settings);
+            out += ' ' + values::formatDateTimeParts(settings_.longTimeFormat, value.parts, settings_);
         return out;
     }
     case FieldKind::YesNo:
-        return equalsIgnoringCase(text, "Y") ? "Sim" : "Não";
+        return values::equalsIgnoringCase(text, "Y") ? "Sim" : "Não";
     case FieldKind::Text:
     case FieldKind::Raw:
         break;
@@ -234,7 +233,7 @@ std::string Field::asText() const {
 }
 
 std::int32_t Field::asInteger() const {
-    if (kind_ == FieldKind::Text) return parseIntegerText(std::string(raw()));
+    if (kind_ == FieldKind::Text) return values::parseIntegerText(std::string(raw()));
     if (isNull()) return 0;
     switch (kind_) {
     case FieldKind::Integer:
@@ -253,7 +252,7 @@ std::int32_t Field::asInteger() const {
 double Field::asFloat() const {
     if (kind_ == FieldKind::Text) {
         double value = 0;
-        if (!tryParseFloatText(raw(), regionalSettings().decimalSymbol, value))
+        if (!values::tryParseFloatText(raw(), settings_.decimalSymbol, value))
             throw Error(formatMessage("'%s' is not a valid floating point value", raw()));
         return value;
     }
@@ -278,7 +277,7 @@ double Field::asFloat() const {
 double Field::asDateTime() const {
     if (kind_ == FieldKind::Text) {
         double value = 0;
-        if (!tryParseDateTimeText(raw(), value, regionalSettings()))
+        if (!values::tryParseDateTimeText(raw(), value, settings_))
             throw Error(formatMessage("'%s' is not a valid date and time", raw()));
         return value;
     }

@@ -1,24 +1,28 @@
 #pragma once
 // One field of a query's current row, and the four ways of reading it. The value is the server's
 // text (or bytes) of the field, NULL kept apart; what each read yields depends on the field's kind
-// and on the regional settings. A read that cannot give a value throws db::Error.
+// and on the regional settings it is read with. A read that cannot give a value throws db::Error.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "db/FieldKind.h"
+#include "values/RegionalSettings.h"
 
 namespace db {
 
 class Field {
 public:
-    // data == nullptr is NULL. The bytes must outlive the Field (they live in the query's result).
-    Field(std::string_view name, FieldKind kind, const char* data, std::size_t length)
-        : name_(name), kind_(kind), data_(data), length_(length) {}
+    // data == nullptr is NULL. The bytes and the settings must outlive the Field (the bytes live in
+    // the query's result, the settings with whoever owns the query).
+    Field(std::string_view name, FieldKind kind, const char* data, std::size_t length,
+          const values::RegionalSettings& settings)
+        : name_(name), kind_(kind), data_(data), length_(length), settings_(settings) {}
 
     std::string_view name() const { return name_; }
     FieldKind kind() const { return kind_; }
+    const values::RegionalSettings& settings() const { return settings_; }
     bool isNull() const { return data_ == nullptr; }
     // The server's bytes as they came (empty for NULL).
     std::string_view raw() const { return data_ ? std::string_view(data_, length_) : std::string_view(); }
@@ -33,6 +37,7 @@ private:
     FieldKind kind_;
     const char* data_;
     std::size_t length_;
+    const values::RegionalSettings& settings_;
 };
 
 }  // namespace db

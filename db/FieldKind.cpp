@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "db/Error.h"
-#include "db/Text.h"
+#include "values/Text.h"
 
 namespace db {
 
@@ -45,7 +45,7 @@ bool decimalArguments(std::string_view args, int& precision, int& scale) {
 }  // namespace
 
 FieldKind fieldKindFromDeclaredType(const std::string& typeText) {
-    const std::string lower = lowercase(typeText);
+    const std::string lower = values::lowercase(typeText);
     const std::string_view text(lower);
 
     const std::size_t nameEnd = text.find_first_of("( \t");

@@ -5,7 +5,7 @@
 #include "db/Error.h"
 #include "db/FieldKind.h"
 #include "db/Identifier.h"
-#include "db/Text.h"
+#include "values/Text.h"
 
 namespace db {
 
@@ -40,7 +40,7 @@ const std::string* typeOf(const DeclaredTypes& types, const std::string& column)
         if (name == column) return &type;
     // The server compares column names without regard to case.
     for (const auto& [name, type] : types)
-        if (equalsIgnoringCase(name, column)) return &type;
+        if (values::equalsIgnoringCase(name, column)) return &type;
     return nullptr;
 }
 

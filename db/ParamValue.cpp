@@ -3,8 +3,8 @@
 #include <charconv>
 
 #include "db/Connection.h"
-#include "db/DateTime.h"
-#include "db/FloatText.h"
+#include "values/DateTime.h"
+#include "values/FloatText.h"
 
 namespace db {
 
@@ -37,11 +37,11 @@ void appendLiteral(std::string& out, const ParamValue& value, const Connection& 
         }
         case ParamValue::Kind::Float:
             // The server reads "." whatever the user's decimal symbol is.
-            out += floatToGeneralText(value.number, ".");
+            out += values::floatToGeneralText(value.number, ".");
             return;
         case ParamValue::Kind::DateTime: {
             // Whole seconds: the fraction of a second is dropped, not rounded into the seconds.
-            const DateTimeParts parts = decodeDateTime(value.number);
+            const values::DateTimeParts parts = values::decodeDateTime(value.number);
             out += '\'';
             appendDigits(out, parts.year, 4);
             out += '-';

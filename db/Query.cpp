@@ -3,7 +3,7 @@
 #include <mysql.h>
 
 #include "db/Error.h"
-#include "db/Text.h"
+#include "values/Text.h"
 
 namespace db {
 
@@ -45,7 +45,8 @@ std::string bytes(const char* data, unsigned int length) { return data ? std::st
 
 }  // namespace
 
-Query::Query(std::string name, Connection& connection) : name_(std::move(name)), connection_(&connection) {
+Query::Query(std::string name, Connection& connection, const values::RegionalSettings& settings)
+    : name_(std::move(name)), connection_(&connection), settings_(settings) {
     parsed_.pieces.emplace_back();
     connection_->attach(this);
 }
@@ -146,7 +147,7 @@ void Query::open() {
         FieldOrigin& origin = origins.emplace_back();
         const std::string database = bytes(field.db, field.db_length);
         // SHOW results come from information_schema; like computed columns, they read as text.
-        if (field.org_table_length == 0 || equalsIgnoringCase(database, "information_schema")) continue;
+        if (field.org_table_length == 0 || values::equalsIgnoringCase(database, "information_schema")) continue;
         origin.database = database;
         origin.table = bytes(field.org_table, field.org_table_length);
         origin.column = bytes(field.org_name, field.org_name_length);
@@ -214,7 +215,7 @@ Field Query::field(int index) const {
     const auto at = static_cast<std::size_t>(index);
     const char* data = row_ ? row_[at] : nullptr;
     const std::size_t length = data && lengths_ ? lengths_[at] : 0;
-    return Field(fieldNames_[at], fieldKinds_[at], data, length);
+    return Field(fieldNames_[at], fieldKinds_[at], data, length, settings_);
 }
 
 Field Query::fieldByName(std::string_view name) const {
@@ -225,7 +226,7 @@ Field Query::fieldByName(std::string_view name) const {
 
 int Query::fieldIndex(std::string_view name) const {
     for (std::size_t i = 0; i < fieldNames_.size(); ++i)
-        if (equalsIgnoringCase(fieldNames_[i], name)) return static_cast<int>(i);
+        if (values::equalsIgnoringCase(fieldNames_[i], name)) return static_cast<int>(i);
     return -1;
 }
 
@@ -246,7 +247,7 @@ Param& Query::paramByName(std::string_view name) {
 
 Param* Query::findParam(std::string_view name) {
     for (Param& param : params_)
-        if (equalsIgnoringCase(param.name(), name)) return &param;
+        if (values::equalsIgnoringCase(param.name(), name)) return &param;
     return nullptr;
 }
 

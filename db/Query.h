@@ -12,6 +12,7 @@
 #include "db/FieldKind.h"
 #include "db/ParamValue.h"
 #include "db/StatementText.h"
+#include "values/RegionalSettings.h"
 
 namespace db {
 
@@ -35,7 +36,8 @@ private:
 
 class Query {
 public:
-    Query(std::string name, Connection& connection);
+    // Fields of this query read with these settings; they must outlive the query.
+    Query(std::string name, Connection& connection, const values::RegionalSettings& settings);
     ~Query();
     Query(const Query&) = delete;
     Query& operator=(const Query&) = delete;
@@ -88,6 +90,7 @@ private:
 
     std::string name_;
     Connection* connection_;
+    const values::RegionalSettings& settings_;
     std::vector<std::string> lines_;
     ParsedStatement parsed_;
     bool textValid_ = true;            // false after a text with a bad marker: sending it fails again

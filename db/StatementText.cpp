@@ -1,7 +1,7 @@
 #include "db/StatementText.h"
 
 #include "db/Error.h"
-#include "db/Text.h"
+#include "values/Text.h"
 
 namespace db {
 
@@ -54,7 +54,7 @@ public:
     void marker(const std::string& name) {
         flushBlank();
         std::size_t index = 0;
-        while (index < out_.names.size() && !equalsIgnoringCase(out_.names[index], name)) ++index;
+        while (index < out_.names.size() && !values::equalsIgnoringCase(out_.names[index], name)) ++index;
         if (index == out_.names.size()) out_.names.push_back(name);
         out_.markers.push_back(index);
         out_.pieces.emplace_back();
@@ -138,7 +138,7 @@ ParsedStatement parseStatementText(const std::string& text) {
                 } while (step != 0);
                 std::string name = text.substr(i + 1, end - i - 1);
                 for (const char* word : kReservedAfterColon)
-                    if (equalsIgnoringCase(name, word)) throw Error(kBadMarker);
+                    if (values::equalsIgnoringCase(name, word)) throw Error(kBadMarker);
                 rewriter.marker(name);
                 i = end;
             }

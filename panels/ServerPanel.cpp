@@ -2,8 +2,9 @@
 
 #include <exception>
 
-#include "db/IntegerText.h"
-#include "db/Text.h"
+#include "values/Error.h"
+#include "values/IntegerText.h"
+#include "values/Text.h"
 
 namespace panels {
 
@@ -18,21 +19,24 @@ std::vector<std::string> companyDatabases(db::Query& listQuery) {
     return names;
 }
 
-void reportConnectFailure(app::WindowOps& window, const std::string& message) {
-    window.plainBox("Não foi possível conectar no servidor MySQL\rMensagem: " + message);
-}
-
 }  // namespace
 
-bool isCompanyDatabase(std::string_view name) { return db::lowercase(db::firstChars(name, 3)) == "emp"; }
+bool isCompanyDatabase(std::string_view name) { return values::lowercase(values::firstChars(name, 3)) == "emp"; }
 
-std::optional<std::vector<std::string>> connectServerPanel(db::Connection& connection, db::Query& listQuery,
-                                                           const ServerFields& fields, app::WindowOps& window) {
+std::int32_t parsePort(const std::string& text) {
+    const std::int32_t port = values::parseIntegerText(text);
+    // The client library would cut a larger number to 16 bits and reach some other port.
+    if (port < 0 || port > 65535) throw values::Error(values::formatMessage("'%s' is not a valid port number", text));
+    return port;
+}
+
+std::vector<std::string> connectServerPanel(db::Connection& connection, db::Query& listQuery,
+                                            const ServerFields& fields) {
     connection.disconnect();
     connection.setHostName(fields.host);
     connection.setUser(fields.user);
     connection.setPassword(fields.password);
-    connection.setPort(db::parseIntegerText(fields.port));
+    connection.setPort(parsePort(fields.port));
     connection.setDatabase("");
 
     try {
@@ -43,11 +47,12 @@ std::optional<std::vector<std::string>> connectServerPanel(db::Connection& conne
         listQuery.open();
         return companyDatabases(listQuery);
     } catch (const std::exception& failure) {
-        reportConnectFailure(window, failure.what());
-    } catch (...) {
-        reportConnectFailure(window, "");
+        throw ConnectFailure(failure.what());
     }
-    return std::nullopt;
+}
+
+std::string connectFailureText(const std::string& message) {
+    return "Não foi possível conectar no servidor MySQL\rMensagem: " + message;
 }
 
 }  // namespace panels

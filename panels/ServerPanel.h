@@ -1,13 +1,14 @@
 #pragma once
 // What a server panel's Connect button does, for either panel: log the panel's connection in to
-// its server with no database and list the company databases found there.
+// its server with no database and list the company databases found there. The window (or the
+// console) decides how a failure is shown.
 
-#include <optional>
+#include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/WindowOps.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 
@@ -21,15 +22,26 @@ struct ServerFields {
     std::string port;
 };
 
+// The login or the listing failed; what() is the database layer's text.
+class ConnectFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // A database whose lowercased name begins with "emp".
 bool isCompanyDatabase(std::string_view name);
 
-// Disconnects the connection, stores the fields in it (database name empty) and, guarded, connects
-// and runs "show databases" on listQuery. Returns the company databases in the server's order, or
-// nullopt after a guarded failure, which the window's plain box has reported. A port text that is
-// not an integer text is not guarded: its db::Error leaves for the general error report, with
-// host, user and password already stored.
-std::optional<std::vector<std::string>> connectServerPanel(db::Connection& connection, db::Query& listQuery,
-                                                           const ServerFields& fields, app::WindowOps& window);
+// A port as typed: an integer text (decimal or hexadecimal) from 0 to 65535, 0 meaning 3306.
+// Anything else throws "'<text>' is not a valid integer value" or "'<text>' is not a valid port number".
+std::int32_t parsePort(const std::string& text);
+
+// Stores the fields in the connection (database name empty) after disconnecting it; a bad port
+// throws as parsePort does, with host, user and password already stored. Then connects and runs
+// "show databases" on listQuery: the company databases in the server's order, or ConnectFailure.
+std::vector<std::string> connectServerPanel(db::Connection& connection, db::Query& listQuery,
+                                            const ServerFields& fields);
+
+// The text of the plain box that reports a ConnectFailure.
+std::string connectFailureText(const std::string& message);
 
 }  // namespace panels

@@ -1,14 +1,14 @@
 // The regional settings the window takes from the system's locale, at start-up and on a change.
 
 #include "app/SystemLocale.h"
-#include "db/RegionalSettings.h"
+#include "values/RegionalSettings.h"
 #include "tests/app/WindowTesting.h"
 
 using windowtest::WindowTest;
 
 namespace {
 
-void expectSame(const db::RegionalSettings& actual, const db::RegionalSettings& expected) {
+void expectSame(const values::RegionalSettings& actual, const values::RegionalSettings& expected) {
     EXPECT_EQ(actual.decimalSymbol, expected.decimalSymbol);
     EXPECT_EQ(actual.shortDateFormat, expected.shortDateFormat);
     EXPECT_EQ(actual.longTimeFormat, expected.longTimeFormat);
@@ -19,7 +19,7 @@ void expectSame(const db::RegionalSettings& actual, const db::RegionalSettings& 
 
 struct LocaleCase {
     const char* locale;
-    db::RegionalSettings settings;
+    values::RegionalSettings settings;
 };
 
 void PrintTo(const LocaleCase& localeCase, std::ostream* out) { *out << localeCase.locale; }
@@ -33,24 +33,23 @@ TEST_P(RegionalSettingsOfLocale, TakesDecimalSymbolShortDateAndLongTime) {
 INSTANTIATE_TEST_SUITE_P(
     Locales, RegionalSettingsOfLocale,
     ::testing::Values(
-        LocaleCase{"pt_BR", {",", "dd/mm/yyyy", "hh:nn:ss", db::DateOrder::DayMonthYear, "/", ":"}},
-        LocaleCase{"de_DE", {",", "dd/mm/yy", "hh:nn:ss", db::DateOrder::DayMonthYear, ".", ":"}},
-        LocaleCase{"en_US", {".", "m/d/yy", "h:nn:ss am/pm", db::DateOrder::MonthDayYear, "/", ":"}},
-        LocaleCase{"en_CA", {".", "yyyy/mm/dd", "h:nn:ss am/pm", db::DateOrder::YearMonthDay, "-", ":"}},
-        LocaleCase{"C", {".", "yyyy/mm/dd", "hh:nn:ss", db::DateOrder::YearMonthDay, "-", ":"}}),
+        LocaleCase{"pt_BR", {",", "dd/mm/yyyy", "hh:nn:ss", values::DateOrder::DayMonthYear, "/", ":"}},
+        LocaleCase{"de_DE", {",", "dd/mm/yy", "hh:nn:ss", values::DateOrder::DayMonthYear, ".", ":"}},
+        LocaleCase{"en_US", {".", "m/d/yy", "h:nn:ss am/pm", values::DateOrder::MonthDayYear, "/", ":"}},
+        LocaleCase{"en_CA", {".", "yyyy/mm/dd", "h:nn:ss am/pm", values::DateOrder::YearMonthDay, "-", ":"}},
+        LocaleCase{"C", {".", "yyyy/mm/dd", "hh:nn:ss", values::DateOrder::YearMonthDay, "-", ":"}}),
     [](const auto& info) { return std::string(info.param.locale); });
 
 TEST_F(WindowTest, StartUpTakesTheSystemLocale) {
-    db::setRegionalSettings({"#", "yyyy", "ss", db::DateOrder::YearMonthDay, "-", "."});
     window = std::make_unique<app::TfmMain>();
-    expectSame(db::regionalSettings(), app::regionalSettingsOf(QLocale::system()));
+    expectSame(window->objects().regional, app::regionalSettingsOf(QLocale::system()));
 }
 
 TEST_F(WindowTest, LocaleChangeReadsTheSystemLocaleAgain) {
-    db::setRegionalSettings({"#", "yyyy", "ss", db::DateOrder::YearMonthDay, "-", "."});
+    window->objects().regional = {"#", "yyyy", "ss", values::DateOrder::YearMonthDay, "-", "."};
     QEvent change(QEvent::LocaleChange);
     QCoreApplication::sendEvent(window.get(), &change);
-    expectSame(db::regionalSettings(), app::regionalSettingsOf(QLocale::system()));
+    expectSame(window->objects().regional, app::regionalSettingsOf(QLocale::system()));
 }
 
 }  // namespace

@@ -146,7 +146,7 @@ TEST_F(WindowTest, TextsAndDefaults) {
     EXPECT_EQ(window->GroupBox3->title(), QStringLiteral("Histórico"));
     EXPECT_EQ(window->CheckBox1->text(), QStringLiteral("Apagar dados ao importar"));
     EXPECT_FALSE(window->CheckBox1->isChecked());
-    EXPECT_FALSE(window->deleteOptionTicked());
+    EXPECT_FALSE(window->deleteBeforeCopy());
     EXPECT_EQ(window->btConverter->text(), QStringLiteral("&Converter!"));
     EXPECT_TRUE(window->btConverter->isEnabled());
     EXPECT_EQ(window->Button1->text(), QStringLiteral("Conectar"));

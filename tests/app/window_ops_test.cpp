@@ -75,9 +75,9 @@ TEST_F(WindowTest, StatusLineShowsWhatItIsGiven) {
 
 TEST_F(WindowTest, DeleteOptionIsReadAtTheMomentItIsAsked) {
     QTest::mouseClick(window->CheckBox1, Qt::LeftButton);
-    EXPECT_TRUE(window->deleteOptionTicked());
+    EXPECT_TRUE(window->deleteBeforeCopy());
     QTest::keyClick(window->CheckBox1, Qt::Key_Space);
-    EXPECT_FALSE(window->deleteOptionTicked());
+    EXPECT_FALSE(window->deleteBeforeCopy());
 }
 
 TEST_F(WindowTest, PendingEventsRunWithoutWaiting) {

@@ -10,7 +10,7 @@
 #include "db/Error.h"
 #include "db/ParamValue.h"
 #include "db/Query.h"
-#include "db/RegionalSettings.h"
+#include "values/RegionalSettings.h"
 #include "tests/support/TestServer.h"
 
 namespace {
@@ -102,22 +102,9 @@ private:
     db::Connection destination_{"ConexaoPortaria"};
 
 public:
-    db::Query tbParadox{"tbParadox", source_};
-    db::Query qySQL{"qySQL", destination_};
-};
-
-// Regional settings set for one test and put back afterwards.
-class DecimalSymbol {
-public:
-    explicit DecimalSymbol(const std::string& symbol) {
-        auto settings = saved_;
-        settings.decimalSymbol = symbol;
-        db::setRegionalSettings(settings);
-    }
-    ~DecimalSymbol() { db::setRegionalSettings(saved_); }
-
-private:
-    db::RegionalSettings saved_ = db::regionalSettings();
+    values::RegionalSettings settings;  // what the source's fields read with
+    db::Query tbParadox{"tbParadox", source_, settings};
+    db::Query qySQL{"qySQL", destination_, settings};
 };
 
 struct Bound {
@@ -152,8 +139,8 @@ class ColumnRuleTest : public ::testing::TestWithParam<RuleCase> {};
 
 TEST_P(ColumnRuleTest, BindsAndStores) {
     const RuleCase& c = GetParam();
-    DecimalSymbol symbol(c.decimalSymbol);
     ServerFixture server;
+    server.settings.decimalSymbol = c.decimalSymbol;
     auto& sql = server.sql();
     if (c.sourceType) {
         sql.exec("create table src (`" + c.sourceColumn + "` " + *c.sourceType + ")");

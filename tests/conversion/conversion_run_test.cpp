@@ -1,5 +1,5 @@
-// The whole conversion against real databases: the Convert button's run and the table copy,
-// checked by the log line by line and the destination row by row.
+// The whole conversion against real databases: the run and the table copy, checked by the log line
+// by line, the destination row by row and the run's result table by table.
 
 #include <gtest/gtest.h>
 
@@ -8,14 +8,12 @@
 
 #include "conversion/ConversionRun.h"
 #include "db/Error.h"
-#include "tests/conversion/RecordingWindow.h"
+#include "tests/conversion/RecordingObserver.h"
 #include "tests/support/TestServer.h"
 
 namespace {
 
 using testsupport::Row;
-
-const std::string kDoneBox = "Fim da conversão! Obrigado por usar o Velmora!";
 
 std::vector<Row> table(testsupport::ScratchDatabase& database, const std::string& select) {
     return database.sql().rows(select);
@@ -47,7 +45,7 @@ protected:
         connect(objects.ConexaoPortaria, destinationPort);
     }
     void convert(const std::string& destinationName, const std::string& sourceName) {
-        conversion::btConverterClick(objects, window, destinationName, sourceName);
+        conversion::runConversion(objects, window, destinationName, sourceName, result);
     }
     std::vector<std::string> runStart(const std::string& sourceName) {
         return {"", "", headerFor(sourceName), "Iniciando importação", ""};
@@ -60,7 +58,8 @@ protected:
     }
 
     db::DatabaseObjects objects;
-    testsupport::RecordingWindow window;
+    testsupport::RecordingObserver window;
+    conversion::RunResult result;
 };
 
 // A source and a destination that take every branch of the copy once.
@@ -165,11 +164,23 @@ TEST_P(FullCopyTest, CopiesEveryDestinationTableFromTheSource) {
         EXPECT_NE(std::find(window.statuses.begin(), window.statuses.end(), last), window.statuses.end()) << last;
     for (const std::string& status : window.statuses) EXPECT_EQ(status.find("/0"), std::string::npos) << status;
 
-    EXPECT_EQ(window.infoBoxes, std::vector<std::string>{kDoneBox});
-    EXPECT_TRUE(window.plainBoxes.empty());
-    EXPECT_TRUE(window.convertEnabled);
-    EXPECT_TRUE(window.closeRequested);
     EXPECT_GT(window.eventRounds, 0);
+
+    // The result tells the same story as the log, table by table.
+    std::map<std::string, const conversion::TableResult*> results;
+    for (const auto& t : result.tables) results[t.table] = &t;
+    EXPECT_EQ(result.tables.size(), tablesOf(destination).size());
+    EXPECT_EQ(results.at("funcionarios")->outcome, conversion::TableOutcome::Copied);
+    EXPECT_EQ(results.at("funcionarios")->read, 3);
+    EXPECT_EQ(results.at("funcionarios")->inserted, 2);
+    EXPECT_EQ(results.at("funcionarios")->refused, 1);
+    EXPECT_EQ(results.at("funcionarios")->firstRefusal, "Duplicate entry '1' for key 'matricula'");
+    EXPECT_EQ(results.at("funcionarios")->missingColumns, std::vector<std::string>{"ramal"});
+    EXPECT_EQ(results.at("visitantes")->outcome, conversion::TableOutcome::NotFound);
+    EXPECT_EQ(results.at("turnos")->outcome, conversion::TableOutcome::Skipped);
+    EXPECT_EQ(results.at("Turnos")->outcome, conversion::TableOutcome::Skipped);
+    EXPECT_EQ(results.at("vazia")->read, 0);
+    EXPECT_EQ(results.at("vazia")->outcome, conversion::TableOutcome::Copied);
 
     // The foreign-key checks and the session's modes are back as they were.
     objects.qySQL.close();
@@ -183,21 +194,6 @@ TEST_P(FullCopyTest, CopiesEveryDestinationTableFromTheSource) {
 INSTANTIATE_TEST_SUITE_P(DeleteOption, FullCopyTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Ticked" : "Unticked"; });
 
-TEST_F(ConversionRunTest, RefusesToStartUntilBothPanelsAreConnected) {
-    testsupport::ScratchDatabase database{"empone"};
-    convert(database.name(), database.name());
-    EXPECT_EQ(window.plainBoxes, std::vector<std::string>{"Conecte no banco de dados da Portaria!"});
-
-    connect(objects.ConexaoPortaria, database.port());
-    convert(database.name(), database.name());
-    EXPECT_EQ(window.plainBoxes, (std::vector<std::string>{"Conecte no banco de dados da Portaria!",
-                                                           "Conecte no banco de dados do Velmora!"}));
-    EXPECT_TRUE(window.log.empty());
-    EXPECT_TRUE(window.convertEnabled);
-    // Refusing changes nothing: the destination still has no database chosen.
-    EXPECT_EQ(objects.ConexaoPortaria.database(), "");
-}
-
 TEST_F(ConversionRunTest, DestinationWithoutTablesStillFinishes) {
     testsupport::ScratchDatabase source{"empsrc"};
     testsupport::ScratchDatabase destination{"empdst"};
@@ -205,8 +201,7 @@ TEST_F(ConversionRunTest, DestinationWithoutTablesStillFinishes) {
     connectBoth(source.port(), destination.port());
     convert(destination.name(), source.name());
     EXPECT_EQ(window.log, runStart(source.name()));
-    EXPECT_EQ(window.infoBoxes, std::vector<std::string>{kDoneBox});
-    EXPECT_TRUE(window.closeRequested);
+    EXPECT_TRUE(result.tables.empty());
 }
 
 TEST_F(ConversionRunTest, SameDatabaseOnBothSidesCopiesItsOwnRowsAgain) {
@@ -296,9 +291,8 @@ TEST_F(ConversionRunTest, UnguardedFailureEndsTheRunAndKeepsWhatWasDone) {
     expected.insert(expected.end(), {"Tabela: alunos OK!", "Tabela: pontos"});
     EXPECT_EQ(window.log, expected);
     EXPECT_EQ(table(destination, "SELECT nome FROM alunos"), (std::vector<Row>{row({"ok"})}));
-    EXPECT_TRUE(window.infoBoxes.empty());
-    EXPECT_FALSE(window.closeRequested);
-    EXPECT_TRUE(window.convertEnabled);  // the operator may try again
+    ASSERT_EQ(result.tables.size(), 2u);
+    EXPECT_EQ(result.tables[1].outcome, conversion::TableOutcome::Failed);
 }
 
 TEST_F(ConversionRunTest, EmptyDestinationChoiceEndsTheRunAtShowTables) {
@@ -310,7 +304,6 @@ TEST_F(ConversionRunTest, EmptyDestinationChoiceEndsTheRunAtShowTables) {
     } catch (const db::Error& e) {
         EXPECT_STREQ(e.what(), "Erro SQL: No database selected");
     }
-    EXPECT_TRUE(window.convertEnabled);
 }
 
 TEST_F(ConversionRunTest, CopiesBetweenTwoServers) {
@@ -324,7 +317,6 @@ TEST_F(ConversionRunTest, CopiesBetweenTwoServers) {
     convert(destination.name(), source.name());
     EXPECT_EQ(table(destination, "SELECT id, nome, HEX(foto) FROM t ORDER BY idponto"),
               (std::vector<Row>{row({"1", "Zoë 李 🪪", "00FF005C27"}), row({"2", "", ""})}));
-    EXPECT_EQ(window.infoBoxes, std::vector<std::string>{kDoneBox});
 }
 
 }  // namespace

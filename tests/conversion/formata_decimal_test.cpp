@@ -3,7 +3,7 @@
 #include <ostream>
 
 #include "conversion/FormataDecimal.h"
-#include "db/RegionalSettings.h"
+#include "values/RegionalSettings.h"
 
 namespace {
 
@@ -16,21 +16,10 @@ struct DecimalCase {
 
 void PrintTo(const DecimalCase& c, std::ostream* os) { *os << c.name; }
 
-class FormataDecimalTest : public ::testing::TestWithParam<DecimalCase> {
-protected:
-    void SetUp() override {
-        auto settings = saved_;
-        settings.decimalSymbol = GetParam().decimalSymbol;
-        db::setRegionalSettings(settings);
-    }
-    void TearDown() override { db::setRegionalSettings(saved_); }
-
-private:
-    db::RegionalSettings saved_ = db::regionalSettings();
-};
+class FormataDecimalTest : public ::testing::TestWithParam<DecimalCase> {};
 
 TEST_P(FormataDecimalTest, WritesTwoDecimals) {
-    EXPECT_EQ(conversion::FormataDecimal(GetParam().value), GetParam().expected);
+    EXPECT_EQ(conversion::FormataDecimal(GetParam().value, GetParam().decimalSymbol), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, FormataDecimalTest, ::testing::Values(

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "conversion/TableCopy.h"
-#include "tests/conversion/RecordingWindow.h"
+#include "tests/conversion/RecordingObserver.h"
 #include "tests/support/TestServer.h"
 
 namespace {
@@ -84,9 +84,10 @@ protected:
         destination.sql().exec(scenario.destination);
         db::DatabaseObjects objects;
         connectTo(objects, source, destination);
-        testsupport::RecordingWindow window;
+        testsupport::RecordingObserver window;
+        conversion::RunResult result;
         try {
-            conversion::ImportaTabelas(objects, window, conversion::CopyOptions{multiRowBytes});
+            conversion::ImportaTabelas(objects, window, result, conversion::CopyOptions{multiRowBytes});
         } catch (const std::exception& e) {
             window.log.push_back(std::string("(run ended: ") + e.what() + ")");
         }
@@ -127,8 +128,9 @@ TEST(MultiRowCopy, RefusedRowsAreCountedWithTheFirstRowsMessage) {
     destination.sql().exec("CREATE TABLE f (k INT, UNIQUE KEY chave (k));");
     db::DatabaseObjects objects;
     connectTo(objects, source, destination);
-    testsupport::RecordingWindow window;
-    conversion::ImportaTabelas(objects, window);
+    testsupport::RecordingObserver window;
+    conversion::RunResult result;
+    conversion::ImportaTabelas(objects, window, result);
     ASSERT_GE(window.log.size(), 2u);
     EXPECT_EQ(window.log[window.log.size() - 2], "Tabela: f OK!");
     EXPECT_EQ(window.log.back(), "Registros recusados: 2 - Duplicate entry '1' for key 'chave'");
@@ -152,8 +154,9 @@ TEST(MultiRowCopy, StatementsStayWithinWhatTheServerAccepts) {
     destination.sql().exec("CREATE TABLE t (idponto INT AUTO_INCREMENT PRIMARY KEY, texto VARCHAR(3000));");
     db::DatabaseObjects objects;
     connectTo(objects, source, destination);
-    testsupport::RecordingWindow window;
-    conversion::ImportaTabelas(objects, window);
+    testsupport::RecordingObserver window;
+    conversion::RunResult result;
+    conversion::ImportaTabelas(objects, window, result);
     EXPECT_EQ(window.log.back(), "Tabela: t OK!");
     EXPECT_EQ(destination.sql().rows("SELECT COUNT(*), SUM(LENGTH(texto)) FROM t"),
               (std::vector<Row>{Row{"40", "120000"}}));

@@ -138,7 +138,8 @@ TEST(ConnectionTest, DisconnectClosesOnlyItsOwnQueries) {
     db::Connection other("o");
     pointAtTestServer(connection);
     pointAtTestServer(other);
-    db::Query q1("q1", connection), q2("q2", connection), q3("q3", other);
+    const values::RegionalSettings settings;
+    db::Query q1("q1", connection, settings), q2("q2", connection, settings), q3("q3", other, settings);
     for (db::Query* q : {&q1, &q2, &q3}) {
         q->addSql("show databases");
         q->open();

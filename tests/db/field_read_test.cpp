@@ -10,7 +10,7 @@
 
 #include "db/Error.h"
 #include "db/Field.h"
-#include "db/RegionalSettings.h"
+#include "values/RegionalSettings.h"
 
 namespace {
 
@@ -226,8 +226,8 @@ struct Param {
 
 void PrintTo(const Param& p, std::ostream* os) { *os << p.c.label << (p.comma ? " under a comma" : " under a point"); }
 
-db::RegionalSettings settingsWith(bool comma) {
-    db::RegionalSettings settings;  // day/month/year, "/" and ":"
+values::RegionalSettings settingsWith(bool comma) {
+    values::RegionalSettings settings;  // day/month/year, "/" and ":"
     settings.decimalSymbol = comma ? "," : ".";
     return settings;
 }
@@ -241,17 +241,7 @@ std::vector<Param> expand() {
     return params;
 }
 
-class FieldReadTest : public ::testing::TestWithParam<Param> {
-protected:
-    void SetUp() override {
-        saved_ = db::regionalSettings();
-        db::setRegionalSettings(settingsWith(GetParam().comma));
-    }
-    void TearDown() override { db::setRegionalSettings(saved_); }
-
-private:
-    db::RegionalSettings saved_;
-};
+class FieldReadTest : public ::testing::TestWithParam<Param> {};
 
 Outcome readField(const db::Field& field, Read read) {
     switch (read) {
@@ -265,7 +255,9 @@ Outcome readField(const db::Field& field, Read read) {
 
 TEST_P(FieldReadTest, YieldsTheValueOrFails) {
     const ReadCase& c = GetParam().c;
-    const db::Field field("campo", c.kind, c.stored ? c.stored->data() : nullptr, c.stored ? c.stored->size() : 0);
+    const values::RegionalSettings settings = settingsWith(GetParam().comma);
+    const db::Field field("campo", c.kind, c.stored ? c.stored->data() : nullptr, c.stored ? c.stored->size() : 0,
+                          settings);
 
     if (const auto* failure = std::get_if<Fails>(&c.expected)) {
         try {
@@ -295,30 +287,29 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FieldReadTest, ::testing::ValuesIn(expand()),
                                     (info.param.comma ? "_Comma" : "_Point");
                          });
 
-// The reads follow the settings in force at the moment of reading, not those of the field's making.
+// The reads follow the settings as they are at the moment of reading: a change of the system's
+// settings reaches fields that already exist.
 TEST(FieldReadSettings, ReadsFollowTheCurrentSettings) {
-    const db::RegionalSettings saved = db::regionalSettings();
+    values::RegionalSettings settings;
     const std::string stored = "2010-05-01 08:30:00";
-    const db::Field field("quando", FieldKind::DateTime, stored.data(), stored.size());
+    const db::Field field("quando", FieldKind::DateTime, stored.data(), stored.size(), settings);
 
-    db::RegionalSettings iso;
+    values::RegionalSettings iso;
     iso.shortDateFormat = "yyyy/mm/dd";
     iso.dateSeparator = "-";
     iso.longTimeFormat = "hh:nn";
     iso.timeSeparator = ".";
-    iso.dateOrder = db::DateOrder::YearMonthDay;
-    db::setRegionalSettings(iso);
+    iso.dateOrder = values::DateOrder::YearMonthDay;
+    settings = iso;
     EXPECT_EQ(field.asText(), "2010-05-01 08.30");
 
-    db::RegionalSettings us;
+    values::RegionalSettings us;
     us.decimalSymbol = ".";
     us.shortDateFormat = "m/d/yy";
     us.longTimeFormat = "h:nn:ss am/pm";
-    us.dateOrder = db::DateOrder::MonthDayYear;
-    db::setRegionalSettings(us);
+    us.dateOrder = values::DateOrder::MonthDayYear;
+    settings = us;
     EXPECT_EQ(field.asText(), "5/1/10 8:30:00 am");
-
-    db::setRegionalSettings(saved);
 }
 
 }  // namespace

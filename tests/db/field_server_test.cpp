@@ -11,7 +11,7 @@
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "db/Query.h"
-#include "db/RegionalSettings.h"
+#include "values/RegionalSettings.h"
 #include "tests/support/TestServer.h"
 
 namespace db {
@@ -102,8 +102,8 @@ const std::vector<ColumnCase> kColumns = {
 // Names the case in test listings instead of dumping its bytes.
 void PrintTo(const ColumnCase& c, std::ostream* os) { *os << c.name; }
 
-db::RegionalSettings settingsWith(bool comma) {
-    db::RegionalSettings settings;  // dd/mm/yyyy, hh:nn:ss
+values::RegionalSettings settingsWith(bool comma) {
+    values::RegionalSettings settings;  // dd/mm/yyyy, hh:nn:ss
     settings.decimalSymbol = comma ? "," : ".";
     return settings;
 }
@@ -116,7 +116,6 @@ protected:
         connection_.setUser("root");
         connection_.setDatabase(scratch_.name());
     }
-    ~FieldServerTest() override { db::setRegionalSettings(saved_); }
 
     // Zero and impossible dates are stored only outside the strict modes.
     void createTable(const std::string& definition, const std::string& value) {
@@ -164,14 +163,14 @@ protected:
 
     testsupport::ScratchDatabase scratch_{"fld"};
     db::Connection connection_{"ConexaoVelmora"};
-    db::RegionalSettings saved_ = db::regionalSettings();
+    values::RegionalSettings settings_;
 };
 
 TEST_P(FieldServerTest, ReadsAsItsDeclaredTypeSays) {
     const ColumnCase& c = GetParam();
     createTable(c.definition, c.value);
 
-    db::Query query("tbParadox", connection_);
+    db::Query query("tbParadox", connection_, settings_);
     query.setSql({"select * from t order by id"});
     query.open();
     ASSERT_EQ(query.fieldCount(), 2);
@@ -180,7 +179,7 @@ TEST_P(FieldServerTest, ReadsAsItsDeclaredTypeSays) {
 
     for (const bool comma : {true, false}) {
         SCOPED_TRACE(comma ? "comma" : "point");
-        db::setRegionalSettings(settingsWith(comma));
+        settings_ = settingsWith(comma);
         query.first();
         ASSERT_FALSE(query.eof());
         const db::Field value = query.fieldByName("V");
@@ -224,7 +223,8 @@ TEST_P(UnreadableColumnTest, RefusesToOpen) {
     connection.setUser("root");
     connection.setDatabase(scratch.name());
 
-    db::Query query("tbParadox", connection);
+    const values::RegionalSettings settings;
+    db::Query query("tbParadox", connection, settings);
     query.setSql({"select * from t"});
     try {
         query.open();

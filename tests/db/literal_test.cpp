@@ -5,10 +5,10 @@
 #include <string>
 
 #include "db/Connection.h"
-#include "db/DateTime.h"
+#include "values/DateTime.h"
 #include "db/ParamValue.h"
 #include "db/Query.h"
-#include "db/RegionalSettings.h"
+#include "values/RegionalSettings.h"
 #include "tests/support/TestServer.h"
 
 namespace {
@@ -16,7 +16,7 @@ namespace {
 using testsupport::ScratchDatabase;
 
 // Computed when a case runs, not while statics are being set up.
-double may2010() { return db::combineDateAndTime(db::encodeDate(2010, 5, 1), db::encodeTime(8, 30, 15, 750)); }
+double may2010() { return values::combineDateAndTime(values::encodeDate(2010, 5, 1), values::encodeTime(8, 30, 15, 750)); }
 
 struct LiteralCase {
     const char* name;
@@ -41,12 +41,13 @@ protected:
     }
 
     ScratchDatabase scratch_{"lit"};
+    values::RegionalSettings settings_;
     db::Connection connection_{"ConexaoPortaria"};
 };
 
 TEST_P(LiteralTest, ServerStoresWhatTheLiteralSays) {
     const auto& c = GetParam();
-    db::Query query("qySQL", connection_);
+    db::Query query("qySQL", connection_, settings_);
     query.setSql({"insert into v (id, " + std::string(c.column) + ")", "values (:id, :pvalor)"});
     query.paramByName("id").setInteger(1);
     if (c.set) c.set(query.paramByName("pvalor"));
@@ -82,25 +83,21 @@ INSTANTIATE_TEST_SUITE_P(
         LiteralCase{"DateTimeDropsTheFraction", "d", [](db::Param& p) { p.setDateTime(may2010()); },
                     "'2010-05-01 08:30:15'", "2010-05-01 08:30:15.000"},
         LiteralCase{"DateWithoutTimeIsMidnight", "d",
-                    [](db::Param& p) { p.setDateTime(db::encodeDate(1999, 12, 31)); }, "'1999-12-31 00:00:00'",
+                    [](db::Param& p) { p.setDateTime(values::encodeDate(1999, 12, 31)); }, "'1999-12-31 00:00:00'",
                     "1999-12-31 00:00:00.000"},
         LiteralCase{"SmallYearKeepsFourDigits", "d",
-                    [](db::Param& p) { p.setDateTime(db::combineDateAndTime(db::encodeDate(999, 1, 2), db::encodeTime(23, 59, 59))); },
+                    [](db::Param& p) { p.setDateTime(values::combineDateAndTime(values::encodeDate(999, 1, 2), values::encodeTime(23, 59, 59))); },
                     "'0999-01-02 23:59:59'", "0999-01-02 23:59:59.000"}),
     [](const ::testing::TestParamInfo<LiteralCase>& info) { return std::string(info.param.name); });
 
-TEST(LiteralFormTest, FloatIgnoresTheDecimalComma) {
-    const db::RegionalSettings saved = db::regionalSettings();
-    db::RegionalSettings comma = saved;
-    comma.decimalSymbol = ",";
-    db::setRegionalSettings(comma);
+// Literals never depend on the user's settings: the server reads a point.
+TEST(LiteralFormTest, FloatIsWrittenWithAPoint) {
     db::Connection connection("c");
     db::ParamValue value;
     value.kind = db::ParamValue::Kind::Float;
     value.number = 1234567.25;
     std::string out = "x=";
     db::appendLiteral(out, value, connection);
-    db::setRegionalSettings(saved);
     EXPECT_EQ(out, "x=1234567.25");
 }
 
@@ -112,7 +109,8 @@ TEST(LiteralFormTest, RepeatedMarkerSendsTheSameValueTwice) {
     connection.setPort(scratch.port());
     connection.setUser("root");
     connection.setDatabase(scratch.name());
-    db::Query query("qySQL", connection);
+    const values::RegionalSettings settings;
+    db::Query query("qySQL", connection, settings);
     query.setSql({"insert into v (a, b) values (:x, :X)"});
     ASSERT_EQ(query.params().size(), 1u);
     query.paramByName("x").setText("same");

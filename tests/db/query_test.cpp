@@ -39,11 +39,12 @@ protected:
     }
 
     ScratchDatabase scratch_{"qry"};
+    values::RegionalSettings settings_;
     db::Connection connection_{"ConexaoVelmora"};
 };
 
 TEST_F(QueryTest, LinesEndInCarriageReturnLineFeed) {
-    db::Query query("qySQL", connection_);
+    db::Query query("qySQL", connection_, settings_);
     query.addSql("select 1");
     query.addSql("from dual");
     EXPECT_EQ(query.sqlText(), "select 1\r\nfrom dual\r\n");
@@ -58,7 +59,7 @@ TEST_F(QueryTest, LinesEndInCarriageReturnLineFeed) {
 TEST_F(QueryTest, OpenConnectsAndWalksEveryRow) {
     scratch_.sql().exec("create table t (id int, name varchar(10))");
     scratch_.sql().exec("insert into t values (1, 'a'), (2, 'b'), (3, 'c')");
-    db::Query query("tbParadox", connection_);
+    db::Query query("tbParadox", connection_, settings_);
     query.addSql("select * from t order by id");
     ASSERT_FALSE(connection_.connected());
     query.open();
@@ -84,7 +85,7 @@ TEST_F(QueryTest, OpenConnectsAndWalksEveryRow) {
 
 TEST_F(QueryTest, EmptyResultIsAtEndAtOnce) {
     scratch_.sql().exec("create table t (id int)");
-    db::Query query("tbParadox", connection_);
+    db::Query query("tbParadox", connection_, settings_);
     query.addSql("select * from t");
     query.open();
     EXPECT_TRUE(query.isOpen());
@@ -96,7 +97,7 @@ TEST_F(QueryTest, EmptyResultIsAtEndAtOnce) {
 TEST_F(QueryTest, FieldsKeepNulBytesAndNull) {
     scratch_.sql().exec("create table t (b varbinary(10), n int)");
     scratch_.sql().exec("insert into t values (x'610062', null)");
-    db::Query query("tbParadox", connection_);
+    db::Query query("tbParadox", connection_, settings_);
     query.addSql("select * from t");
     query.open();
     EXPECT_EQ(query.field(0).raw(), std::string("a\0b", 3));
@@ -106,7 +107,7 @@ TEST_F(QueryTest, FieldsKeepNulBytesAndNull) {
 
 TEST_F(QueryTest, MissingFieldNamesTheQuery) {
     scratch_.sql().exec("create table t (id int)");
-    db::Query tbParadox("tbParadox", connection_);
+    db::Query tbParadox("tbParadox", connection_, settings_);
     tbParadox.addSql("select * from t");
     tbParadox.open();
     EXPECT_EQ(failure([&] { tbParadox.fieldByName("controle"); }), "tbParadox: Campo 'controle' não encontrado");
@@ -115,7 +116,7 @@ TEST_F(QueryTest, MissingFieldNamesTheQuery) {
 }
 
 TEST_F(QueryTest, MissingParameterNamesTheQuery) {
-    db::Query qySQL("qySQL", connection_);
+    db::Query qySQL("qySQL", connection_, settings_);
     qySQL.setSql({"insert into t (`data venda`)", "values (:pdata venda)"});
     EXPECT_EQ(failure([&] { qySQL.paramByName("pnome"); }), "qySQL: Parameter 'pnome' not found");
     EXPECT_EQ(failure([&] { qySQL.paramByName("pdata venda"); }), "qySQL: Parameter 'pdata venda' not found");
@@ -124,7 +125,7 @@ TEST_F(QueryTest, MissingParameterNamesTheQuery) {
 }
 
 TEST_F(QueryTest, ReplacedTextKeepsValuesOfNamesThatStay) {
-    db::Query query("qySQL", connection_);
+    db::Query query("qySQL", connection_, settings_);
     query.setSql({"select :a, :b"});
     query.paramByName("a").setInteger(7);
     query.paramByName("b").setText("gone");
@@ -140,7 +141,7 @@ TEST_F(QueryTest, ReplacedTextKeepsValuesOfNamesThatStay) {
 }
 
 TEST_F(QueryTest, SettingAgainChangesKind) {
-    db::Query query("qySQL", connection_);
+    db::Query query("qySQL", connection_, settings_);
     query.setSql({"select :v"});
     db::Param& v = query.paramByName("v");
     v.setText("12");
@@ -154,7 +155,7 @@ TEST_F(QueryTest, SettingAgainChangesKind) {
 }
 
 TEST_F(QueryTest, BadMarkerFailsWhenSetAndWhenSent) {
-    db::Query query("qySQL", connection_);
+    db::Query query("qySQL", connection_, settings_);
     query.setSql({"select :a"});
     query.paramByName("a").setInteger(1);
     const std::string message = "Sinal incorreto seguido por \":\"";
@@ -168,7 +169,7 @@ TEST_F(QueryTest, BadMarkerFailsWhenSetAndWhenSent) {
 }
 
 TEST_F(QueryTest, TextChangeAndExecuteCloseTheQuery) {
-    db::Query query("qySQL", connection_);
+    db::Query query("qySQL", connection_, settings_);
     query.addSql("show databases");
     query.open();
     ASSERT_TRUE(query.isOpen());
@@ -185,7 +186,7 @@ TEST_F(QueryTest, TextChangeAndExecuteCloseTheQuery) {
 }
 
 TEST_F(QueryTest, RejectedStatementsFailWithTheServerText) {
-    db::Query query("tbParadox", connection_);
+    db::Query query("tbParadox", connection_, settings_);
     query.addSql("select * from nao_existe");
     EXPECT_EQ(failure([&] { query.open(); }),
               "Erro SQL: Table '" + scratch_.name() + ".nao_existe' doesn't exist");
@@ -197,7 +198,7 @@ TEST_F(QueryTest, RejectedStatementsFailWithTheServerText) {
 
 TEST_F(QueryTest, ExecuteSendsTheRewrittenText) {
     scratch_.sql().exec("create table t (id int, name varchar(40))");
-    db::Query query("qySQL", connection_);
+    db::Query query("qySQL", connection_, settings_);
     query.setSql({"insert into t (id, name)", "-- the :comment goes", "values (:pid,", "  :pname) # end"});
     query.paramByName("pid").setInteger(5);
     query.paramByName("pname").setText("a  b:c");
@@ -211,7 +212,7 @@ TEST_F(QueryTest, FieldKindsFollowTheDeclaredTypes) {
         "create table t (i int, u int unsigned, g bigint, f double, d date, h time, dt datetime,"
         " v varchar(10), yn enum('Y','N'), e enum('a','b'), x text, b blob)");
     scratch_.sql().exec("create table `odd``name` (n int)");
-    db::Query query("tbParadox", connection_);
+    db::Query query("tbParadox", connection_, settings_);
     query.setSql({"select t.*, t.i as alias_i, 1 + 1 as computed, o.n from t, `odd``name` o"});
     query.open();
     using K = db::FieldKind;
@@ -231,7 +232,7 @@ TEST_F(QueryTest, TableInAnotherDatabaseIsAskedThere) {
     ScratchDatabase other("qry_other");
     other.sql().exec("create table t (n bigint)");
     scratch_.sql().exec("create table t (n varchar(5))");
-    db::Query query("tbParadox", connection_);
+    db::Query query("tbParadox", connection_, settings_);
     query.setSql({"select n from `" + other.name() + "`.t"});
     query.open();
     EXPECT_EQ(query.fieldKind(0), db::FieldKind::LargeInteger);
@@ -240,7 +241,7 @@ TEST_F(QueryTest, TableInAnotherDatabaseIsAskedThere) {
 TEST_F(QueryTest, ColumnsWithoutAListedTableReadAsText) {
     scratch_.sql().exec("create table t (a int)");
     scratch_.sql().exec("create view v as select a, a + 1 as b from t");
-    db::Query query("tbParadox", connection_);
+    db::Query query("tbParadox", connection_, settings_);
     query.setSql({"select x.a, x.k from (select a, 1 as k from t) x"});
     query.open();
     EXPECT_EQ(query.fieldKind(0), db::FieldKind::Text);
@@ -253,7 +254,7 @@ TEST_F(QueryTest, ColumnsWithoutAListedTableReadAsText) {
 TEST_F(QueryTest, OpeningAStatementWithoutRowsLeavesTheQueryClosed) {
     scratch_.sql().exec("create table t (a int)");
     scratch_.sql().exec("insert into t values (1)");
-    db::Query query("qySQL", connection_);
+    db::Query query("qySQL", connection_, settings_);
     query.setSql({"delete from t"});
     query.open();
     EXPECT_FALSE(query.isOpen());
@@ -264,7 +265,7 @@ TEST_F(QueryTest, OpeningAStatementWithoutRowsLeavesTheQueryClosed) {
 
 TEST_F(QueryTest, UnreadableDeclaredTypeFailsTheOpen) {
     scratch_.sql().exec("create table t (a int, g point)");
-    db::Query query("tbParadox", connection_);
+    db::Query query("tbParadox", connection_, settings_);
     query.setSql({"select a from t"});
     query.open();  // only the columns selected count
     EXPECT_EQ(query.fieldKind(0), db::FieldKind::Integer);
@@ -275,7 +276,7 @@ TEST_F(QueryTest, UnreadableDeclaredTypeFailsTheOpen) {
 }
 
 TEST_F(QueryTest, FieldOutsideTheResultFails) {
-    db::Query query("tbParadox", connection_);
+    db::Query query("tbParadox", connection_, settings_);
     EXPECT_THROW(query.field(0), db::Error);  // closed
     query.addSql("select 1");
     query.open();

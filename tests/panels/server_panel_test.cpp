@@ -16,33 +16,23 @@
 
 namespace {
 
-// Records what the panel asks of the window; the panel only ever shows plain boxes.
-class RecordingWindow : public app::WindowOps {
-public:
-    void appendLogLine(const std::string& line) override { others.push_back("log " + line); }
-    void appendToLastLogLine(const std::string& text) override { others.push_back("log+ " + text); }
-    void setStatus(const std::string& text) override { others.push_back("status " + text); }
-    void letPendingEventsRun() override {}
-    bool deleteOptionTicked() override { return false; }
-    void setConvertEnabled(bool enabled) override { others.push_back(enabled ? "enable" : "disable"); }
-    void plainBox(const std::string& text) override { plainBoxes.push_back(text); }
-    void infoBox(const std::string& text) override { others.push_back("info " + text); }
-    void closeWindow() override { others.push_back("close"); }
-
-    std::vector<std::string> plainBoxes;
-    std::vector<std::string> others;
-};
-
 const std::string kBoxStart = "Não foi possível conectar no servidor MySQL\rMensagem: ";
 
+// A panel as the window drives it: a guarded failure becomes the plain box's text.
 struct Panel {
+    values::RegionalSettings settings;
     db::Connection connection{"ConexaoVelmora"};
-    db::Query query{"tbParadox", connection};
-    RecordingWindow window;
+    db::Query query{"tbParadox", connection, settings};
+    std::vector<std::string> plainBoxes;
 
     std::optional<std::vector<std::string>> connect(const std::string& port, const std::string& password = "",
                                                     const std::string& host = "127.0.0.1") {
-        return panels::connectServerPanel(connection, query, {host, "root", password, port}, window);
+        try {
+            return panels::connectServerPanel(connection, query, {host, "root", password, port});
+        } catch (const panels::ConnectFailure& failure) {
+            plainBoxes.push_back(panels::connectFailureText(failure.what()));
+            return std::nullopt;
+        }
     }
 };
 
@@ -91,8 +81,7 @@ TEST(ServerPanel, ListsCompanyDatabasesInServerOrderWithLetterCaseKept) {
     Panel panel;
     const auto names = panel.connect(portText(testsupport::serverPort()));
     ASSERT_TRUE(names.has_value());
-    EXPECT_TRUE(panel.window.plainBoxes.empty());
-    EXPECT_TRUE(panel.window.others.empty());
+    EXPECT_TRUE(panel.plainBoxes.empty());
 
     const std::vector<std::string> expected =
         serverOrder(testsupport::serverPort(), {upper.name(), lower.name(), capitals.name()});
@@ -113,7 +102,7 @@ TEST(ServerPanel, ServerWithoutCompanyDatabasesGivesAnEmptyListAndStaysConnected
     ASSERT_TRUE(names.has_value());
     EXPECT_TRUE(names->empty());
     EXPECT_TRUE(panel.connection.connected());
-    EXPECT_TRUE(panel.window.plainBoxes.empty());
+    EXPECT_TRUE(panel.plainBoxes.empty());
 }
 
 TEST(ServerPanel, ConnectStartsOverOnTheNewServer) {
@@ -137,8 +126,8 @@ TEST(ServerPanel, RefusedLoginShowsTheBoxAndLeavesItDisconnected) {
     ASSERT_TRUE(panel.connect(portText(testsupport::serverPort())).has_value());
     const auto names = panel.connect(portText(testsupport::serverPort()), "errada");
     EXPECT_FALSE(names.has_value());
-    ASSERT_EQ(panel.window.plainBoxes.size(), 1u);
-    const std::string& box = panel.window.plainBoxes[0];
+    ASSERT_EQ(panel.plainBoxes.size(), 1u);
+    const std::string& box = panel.plainBoxes[0];
     EXPECT_EQ(box.substr(0, kBoxStart.size()), kBoxStart);
     EXPECT_NE(box.find("Access denied for user 'root'"), std::string::npos) << box;
     EXPECT_FALSE(panel.connection.connected());
@@ -150,8 +139,8 @@ TEST(ServerPanel, UnreachablePortShowsTheBoxWithTheClientMessage) {
     Panel panel;
     const int port = testsupport::unusedPort();
     EXPECT_FALSE(panel.connect(portText(port)).has_value());
-    ASSERT_EQ(panel.window.plainBoxes.size(), 1u);
-    const std::string& box = panel.window.plainBoxes[0];
+    ASSERT_EQ(panel.plainBoxes.size(), 1u);
+    const std::string& box = panel.plainBoxes[0];
     EXPECT_EQ(box.substr(0, kBoxStart.size()), kBoxStart);
     EXPECT_GT(box.size(), kBoxStart.size()) << "the database layer's message follows";
     EXPECT_FALSE(panel.connection.connected());
@@ -186,7 +175,7 @@ TEST_P(PortText, IsReadAsAnIntegerTextBeforeTheGuard) {
         EXPECT_TRUE(names.has_value());
         EXPECT_TRUE(panel.connection.connected());
         EXPECT_EQ(panel.connection.port(), testsupport::serverPort());
-        EXPECT_TRUE(panel.window.plainBoxes.empty());
+        EXPECT_TRUE(panel.plainBoxes.empty());
         return;
     }
     // Connected first: the failing press must still have disconnected it.
@@ -197,7 +186,7 @@ TEST_P(PortText, IsReadAsAnIntegerTextBeforeTheGuard) {
     } catch (const db::Error& failure) {
         EXPECT_EQ(std::string(failure.what()), "'" + text + "' is not a valid integer value");
     }
-    EXPECT_TRUE(panel.window.plainBoxes.empty());
+    EXPECT_TRUE(panel.plainBoxes.empty());
     EXPECT_FALSE(panel.connection.connected());
     EXPECT_EQ(panel.connection.hostName(), "outrohost");
     EXPECT_EQ(panel.connection.user(), "root");
@@ -215,5 +204,37 @@ INSTANTIATE_TEST_SUITE_P(Texts, PortText,
                                            PortCase{"Empty", "", false},
                                            PortCase{"BlankInside", "33 09", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The client library would cut a port above 65535 to 16 bits and reach another port; 0 stands for
+// the default 3306.
+TEST(PortRange, OnlyZeroTo65535IsAPort) {
+    struct Case {
+        const char* text;
+        int port;  // -1: refused
+    };
+    for (const Case& c : {Case{"0", 0}, Case{"65535", 65535}, Case{"$FFFF", 65535}, Case{"99999", -1},
+                          Case{"65536", -1}, Case{"-1", -1}, Case{"$FFFFFFFF", -1}}) {
+        if (c.port >= 0) {
+            EXPECT_EQ(panels::parsePort(c.text), c.port) << c.text;
+            continue;
+        }
+        try {
+            panels::parsePort(c.text);
+            ADD_FAILURE() << "accepted " << c.text;
+        } catch (const values::Error& failure) {
+            EXPECT_EQ(std::string(failure.what()), "'" + std::string(c.text) + "' is not a valid port number");
+        }
+    }
+}
+
+TEST(ServerPanel, PortOutOfRangeNeverReachesAServer) {
+    Panel panel;
+    ASSERT_TRUE(panel.connect(portText(testsupport::serverPort())).has_value());
+    // 99999 cut to 16 bits is 34463, 65536 + the server's port would be the server itself.
+    const std::string wrapped = std::to_string(65536 + testsupport::serverPort());
+    EXPECT_THROW(panel.connect(wrapped), values::Error);
+    EXPECT_FALSE(panel.connection.connected());
+    EXPECT_TRUE(panel.plainBoxes.empty());
+}
 
 }  // namespace

@@ -1,26 +1,15 @@
-#include "db/RegionalSettings.h"
+#include "values/RegionalSettings.h"
 
 #include <cctype>
 #include <string_view>
 
-namespace db {
+#include "values/Text.h"
+
+namespace values {
 
 namespace {
 
-RegionalSettings& current() {
-    static RegionalSettings settings;
-    return settings;
-}
-
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 bool isLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
-
-bool startsWithIgnoringCase(std::string_view text, std::size_t at, std::string_view prefix) {
-    if (text.size() - at < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (lower(text[at + i]) != prefix[i]) return false;
-    return true;
-}
 
 // Bytes of the UTF-8 character that starts with this byte: a separator may be any character.
 std::size_t utf8Length(char lead) {
@@ -63,9 +52,9 @@ NormalizedPattern normalizePattern(std::string_view in, bool timePattern, char s
             continue;
         }
         if (isLetter(c)) {
-            const char letter = lower(c);
+            const char letter = asciiLower(c);
             std::size_t run = 1;
-            while (i + run < in.size() && lower(in[i + run]) == letter) ++run;
+            while (i + run < in.size() && asciiLower(in[i + run]) == letter) ++run;
             i += run;
             switch (letter) {
             case 'd':
@@ -96,7 +85,7 @@ NormalizedPattern normalizePattern(std::string_view in, bool timePattern, char s
                 afterHour = false;
                 break;
             case 'a':
-                if (i < in.size() && lower(in[i]) == 'p') ++i;
+                if (i < in.size() && asciiLower(in[i]) == 'p') ++i;
                 out.pattern += "am/pm";
                 break;
             case 't':
@@ -130,10 +119,6 @@ NormalizedPattern normalizePattern(std::string_view in, bool timePattern, char s
 
 }  // namespace
 
-const RegionalSettings& regionalSettings() { return current(); }
-
-void setRegionalSettings(const RegionalSettings& settings) { current() = settings; }
-
 RegionalSettings makeRegionalSettings(const std::string& decimalSymbol, const std::string& shortDatePattern,
                                       const std::string& longTimePattern) {
     RegionalSettings settings;
@@ -155,4 +140,4 @@ RegionalSettings makeRegionalSettings(const std::string& decimalSymbol, const st
     return settings;
 }
 
-}  // namespace db
+}  // namespace values

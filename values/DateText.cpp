@@ -1,21 +1,12 @@
-#include "db/DateText.h"
+#include "values/DateText.h"
 
-#include <cctype>
 #include <cstdlib>
 
-namespace db {
+#include "values/Text.h"
+
+namespace values {
 
 namespace {
-
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool startsWithIgnoringCase(std::string_view text, std::size_t at, std::string_view prefix) {
-    if (at > text.size() || text.size() - at < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (lower(text[at + i]) != prefix[i]) return false;
-    return true;
-}
 
 void appendNumber(std::string& out, long long value, int width) {
     std::string digits = std::to_string(value < 0 ? -value : value);
@@ -42,11 +33,6 @@ bool hasDayHalfMarker(std::string_view pattern) {
         }
     }
     return false;
-}
-
-void trimBlanks(std::string_view& text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
 }
 
 // A run of digits at pos; false when there is none or it is too long to be a date or time field.
@@ -150,9 +136,9 @@ std::string formatDateTimeParts(std::string_view pattern, const DateTimeParts& p
             ++i;
             continue;
         }
-        const char letter = lower(c);
+        const char letter = asciiLower(c);
         std::size_t run = 1;
-        while (i + run < pattern.size() && lower(pattern[i + run]) == letter) ++run;
+        while (i + run < pattern.size() && asciiLower(pattern[i + run]) == letter) ++run;
         const int width = run >= 2 ? 2 : 1;
         switch (letter) {
         case 'd':
@@ -212,7 +198,7 @@ std::string dateTimeToText(double value, const RegionalSettings& settings) {
 }
 
 bool tryParseDateTimeText(std::string_view text, double& value, const RegionalSettings& settings) {
-    trimBlanks(text);
+    text = withoutBlanks(text);
     std::size_t pos = 0;
     double date = 0;
     if (readDate(text, pos, settings, date)) {
@@ -239,4 +225,4 @@ bool tryParseDateTimeText(std::string_view text, double& value, const RegionalSe
     return false;
 }
 
-}  // namespace db
+}  // namespace values

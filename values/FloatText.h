@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-namespace db {
+namespace values {
 
 std::string floatToGeneralText(double value, std::string_view decimalSymbol = ".");
 
-}  // namespace db
+}  // namespace values

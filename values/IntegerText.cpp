@@ -1,8 +1,8 @@
-#include "db/IntegerText.h"
+#include "values/IntegerText.h"
 
-#include "db/Error.h"
+#include "values/Error.h"
 
-namespace db {
+namespace values {
 
 namespace {
 
@@ -53,4 +53,4 @@ std::int32_t parseIntegerText(const std::string& text) {
     return value;
 }
 
-}  // namespace db
+}  // namespace values

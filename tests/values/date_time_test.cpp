@@ -4,16 +4,16 @@
 
 #include <string>
 
-#include "db/DateText.h"
-#include "db/DateTime.h"
-#include "db/NumberText.h"
-#include "db/RegionalSettings.h"
+#include "values/DateText.h"
+#include "values/DateTime.h"
+#include "values/NumberText.h"
+#include "values/RegionalSettings.h"
 
 namespace {
 
 struct NumberCase {
     const char* label;
-    db::DateTimeParts parts;
+    values::DateTimeParts parts;
     double number;
 };
 
@@ -23,10 +23,10 @@ TEST_P(DateTimeNumberTest, EncodesAndDecodes) {
     const auto& c = GetParam();
     const auto& p = c.parts;
     const double encoded =
-        db::combineDateAndTime(db::encodeDate(p.year, p.month, p.day), db::encodeTime(p.hour, p.minute, p.second));
+        values::combineDateAndTime(values::encodeDate(p.year, p.month, p.day), values::encodeTime(p.hour, p.minute, p.second));
     EXPECT_DOUBLE_EQ(encoded, c.number);
 
-    const db::DateTimeParts back = db::decodeDateTime(c.number);
+    const values::DateTimeParts back = values::decodeDateTime(c.number);
     EXPECT_EQ(back.year, p.year);
     EXPECT_EQ(back.month, p.month);
     EXPECT_EQ(back.day, p.day);
@@ -55,51 +55,51 @@ TEST(DateTimeNumber, SecondsSurviveTheRoundTrip) {
     // every second of a day before and after the zero day decodes to itself
     for (const double day : {-36522.0, 40299.0}) {
         for (int second = 0; second < 86400; second += 7) {
-            const double value = db::combineDateAndTime(day, db::encodeTime(second / 3600, second / 60 % 60, second % 60));
-            const db::DateTimeParts parts = db::decodeDateTime(value);
+            const double value = values::combineDateAndTime(day, values::encodeTime(second / 3600, second / 60 % 60, second % 60));
+            const values::DateTimeParts parts = values::decodeDateTime(value);
             ASSERT_EQ(parts.hour * 3600 + parts.minute * 60 + parts.second, second) << value;
             ASSERT_EQ(parts.millisecond, 0) << value;
-            ASSERT_DOUBLE_EQ(db::encodeDate(parts.year, parts.month, parts.day), day) << value;
+            ASSERT_DOUBLE_EQ(values::encodeDate(parts.year, parts.month, parts.day), day) << value;
         }
     }
 }
 
 // Writing by the patterns
-db::RegionalSettings brazil() { return db::RegionalSettings{}; }
+values::RegionalSettings brazil() { return values::RegionalSettings{}; }
 
 TEST(DateText, WritesByThePatterns) {
-    const db::DateTimeParts parts{2010, 5, 1, 8, 5, 9, 0};
-    const db::RegionalSettings br = brazil();
-    EXPECT_EQ(db::formatDateTimeParts("dd/mm/yyyy", parts, br), "01/05/2010");
-    EXPECT_EQ(db::formatDateTimeParts("d/m/yy", parts, br), "1/5/10");
-    EXPECT_EQ(db::formatDateTimeParts("hh:nn:ss", parts, br), "08:05:09");
-    EXPECT_EQ(db::formatDateTimeParts("h:n:s", parts, br), "8:5:9");
-    EXPECT_EQ(db::formatDateTimeParts("hh:mm", parts, br), "08:05");  // m after an hour is the minutes
-    EXPECT_EQ(db::formatDateTimeParts("'dia' d", parts, br), "dia 1");
+    const values::DateTimeParts parts{2010, 5, 1, 8, 5, 9, 0};
+    const values::RegionalSettings br = brazil();
+    EXPECT_EQ(values::formatDateTimeParts("dd/mm/yyyy", parts, br), "01/05/2010");
+    EXPECT_EQ(values::formatDateTimeParts("d/m/yy", parts, br), "1/5/10");
+    EXPECT_EQ(values::formatDateTimeParts("hh:nn:ss", parts, br), "08:05:09");
+    EXPECT_EQ(values::formatDateTimeParts("h:n:s", parts, br), "8:5:9");
+    EXPECT_EQ(values::formatDateTimeParts("hh:mm", parts, br), "08:05");  // m after an hour is the minutes
+    EXPECT_EQ(values::formatDateTimeParts("'dia' d", parts, br), "dia 1");
 
-    db::RegionalSettings dotted = br;
+    values::RegionalSettings dotted = br;
     dotted.dateSeparator = ".";
     dotted.timeSeparator = "h";
-    EXPECT_EQ(db::formatDateTimeParts("dd/mm/yyyy hh:nn", parts, dotted), "01.05.2010 08h05");
+    EXPECT_EQ(values::formatDateTimeParts("dd/mm/yyyy hh:nn", parts, dotted), "01.05.2010 08h05");
 
-    const db::DateTimeParts evening{2010, 5, 1, 20, 0, 0, 0};
-    EXPECT_EQ(db::formatDateTimeParts("h:nn AM/PM", evening, br), "8:00 PM");
-    EXPECT_EQ(db::formatDateTimeParts("hh:nn a/p", db::DateTimeParts{2010, 5, 1, 0, 30, 0, 0}, br), "12:30 a");
+    const values::DateTimeParts evening{2010, 5, 1, 20, 0, 0, 0};
+    EXPECT_EQ(values::formatDateTimeParts("h:nn AM/PM", evening, br), "8:00 PM");
+    EXPECT_EQ(values::formatDateTimeParts("hh:nn a/p", values::DateTimeParts{2010, 5, 1, 0, 30, 0, 0}, br), "12:30 a");
 }
 
 TEST(DateText, DateTimeNumberAsText) {
-    const db::RegionalSettings br = brazil();
-    EXPECT_EQ(db::dateTimeToText(40299.0, br), "01/05/2010");
-    EXPECT_EQ(db::dateTimeToText(40299.25, br), "01/05/2010 06:00:00");
-    EXPECT_EQ(db::dateTimeToText(-1.25, br), "29/12/1899 06:00:00");
-    EXPECT_EQ(db::dateTimeToText(0.4375, br), "30/12/1899 10:30:00");
+    const values::RegionalSettings br = brazil();
+    EXPECT_EQ(values::dateTimeToText(40299.0, br), "01/05/2010");
+    EXPECT_EQ(values::dateTimeToText(40299.25, br), "01/05/2010 06:00:00");
+    EXPECT_EQ(values::dateTimeToText(-1.25, br), "29/12/1899 06:00:00");
+    EXPECT_EQ(values::dateTimeToText(0.4375, br), "30/12/1899 10:30:00");
 }
 
 // Reading by the settings
 struct ParseCase {
     const char* label;
     const char* text;
-    db::DateOrder order;
+    values::DateOrder order;
     const char* dateSeparator;
     bool valid;
     double value;
@@ -109,17 +109,17 @@ class DateTextParseTest : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(DateTextParseTest, ReadsOrRefuses) {
     const auto& c = GetParam();
-    db::RegionalSettings settings;
+    values::RegionalSettings settings;
     settings.dateOrder = c.order;
     settings.dateSeparator = c.dateSeparator;
     double value = -12345;
-    ASSERT_EQ(db::tryParseDateTimeText(c.text, value, settings), c.valid) << c.text;
+    ASSERT_EQ(values::tryParseDateTimeText(c.text, value, settings), c.valid) << c.text;
     if (c.valid) {
         EXPECT_DOUBLE_EQ(value, c.value);
     }
 }
 
-using db::DateOrder;
+using values::DateOrder;
 INSTANTIATE_TEST_SUITE_P(Texts, DateTextParseTest, ::testing::Values(
     ParseCase{"DayFirst", "01/05/2010", DateOrder::DayMonthYear, "/", true, 40299.0},
     ParseCase{"DayFirstShort", "1/5/2010", DateOrder::DayMonthYear, "/", true, 40299.0},
@@ -147,54 +147,54 @@ INSTANTIATE_TEST_SUITE_P(Texts, DateTextParseTest, ::testing::Values(
 
 // A locale's own patterns become the classic ones with the separators taken out.
 TEST(RegionalSettingsFromLocale, Brazil) {
-    const db::RegionalSettings s = db::makeRegionalSettings(",", "dd/MM/yyyy", "HH:mm:ss");
+    const values::RegionalSettings s = values::makeRegionalSettings(",", "dd/MM/yyyy", "HH:mm:ss");
     EXPECT_EQ(s.decimalSymbol, ",");
     EXPECT_EQ(s.shortDateFormat, "dd/mm/yyyy");
     EXPECT_EQ(s.longTimeFormat, "hh:nn:ss");
-    EXPECT_EQ(s.dateOrder, db::DateOrder::DayMonthYear);
+    EXPECT_EQ(s.dateOrder, values::DateOrder::DayMonthYear);
     EXPECT_EQ(s.dateSeparator, "/");
     EXPECT_EQ(s.timeSeparator, ":");
 }
 
 TEST(RegionalSettingsFromLocale, UnitedStatesWithTimeZone) {
-    const db::RegionalSettings s = db::makeRegionalSettings(".", "M/d/yy", "h:mm:ss AP t");
+    const values::RegionalSettings s = values::makeRegionalSettings(".", "M/d/yy", "h:mm:ss AP t");
     EXPECT_EQ(s.shortDateFormat, "m/d/yy");
     EXPECT_EQ(s.longTimeFormat, "h:nn:ss am/pm");
-    EXPECT_EQ(s.dateOrder, db::DateOrder::MonthDayYear);
-    EXPECT_EQ(db::formatDateTimeParts(s.longTimeFormat, db::DateTimeParts{2010, 5, 1, 20, 5, 0, 0}, s), "8:05:00 pm");
+    EXPECT_EQ(s.dateOrder, values::DateOrder::MonthDayYear);
+    EXPECT_EQ(values::formatDateTimeParts(s.longTimeFormat, values::DateTimeParts{2010, 5, 1, 20, 5, 0, 0}, s), "8:05:00 pm");
 }
 
 TEST(RegionalSettingsFromLocale, OtherSeparators) {
-    const db::RegionalSettings s = db::makeRegionalSettings(",", "yyyy-MM-dd", "HH.mm.ss");
-    EXPECT_EQ(s.dateOrder, db::DateOrder::YearMonthDay);
+    const values::RegionalSettings s = values::makeRegionalSettings(",", "yyyy-MM-dd", "HH.mm.ss");
+    EXPECT_EQ(s.dateOrder, values::DateOrder::YearMonthDay);
     EXPECT_EQ(s.dateSeparator, "-");
     EXPECT_EQ(s.timeSeparator, ".");
-    const db::DateTimeParts parts{2010, 5, 1, 8, 30, 0, 0};
-    EXPECT_EQ(db::formatDateTimeParts(s.shortDateFormat, parts, s) + " " +
-                  db::formatDateTimeParts(s.longTimeFormat, parts, s),
+    const values::DateTimeParts parts{2010, 5, 1, 8, 30, 0, 0};
+    EXPECT_EQ(values::formatDateTimeParts(s.shortDateFormat, parts, s) + " " +
+                  values::formatDateTimeParts(s.longTimeFormat, parts, s),
               "2010-05-01 08.30.00");
     double value = 0;
-    ASSERT_TRUE(db::tryParseDateTimeText("2010-05-01 08.30", value, s));
+    ASSERT_TRUE(values::tryParseDateTimeText("2010-05-01 08.30", value, s));
     EXPECT_DOUBLE_EQ(value, 40299.0 + 8.5 / 24);
 }
 
 TEST(RegionalSettingsFromLocale, GermanDots) {
-    const db::RegionalSettings s = db::makeRegionalSettings(",", "dd.MM.yy", "HH:mm:ss");
+    const values::RegionalSettings s = values::makeRegionalSettings(",", "dd.MM.yy", "HH:mm:ss");
     EXPECT_EQ(s.dateSeparator, ".");
-    EXPECT_EQ(s.dateOrder, db::DateOrder::DayMonthYear);
-    EXPECT_EQ(db::formatDateTimeParts(s.shortDateFormat, db::DateTimeParts{2010, 5, 1, 0, 0, 0, 0}, s), "01.05.10");
+    EXPECT_EQ(s.dateOrder, values::DateOrder::DayMonthYear);
+    EXPECT_EQ(values::formatDateTimeParts(s.shortDateFormat, values::DateTimeParts{2010, 5, 1, 0, 0, 0, 0}, s), "01.05.10");
 }
 
 // Separators are whole characters, and the invisible direction marks around them are not separators.
 TEST(RegionalSettingsFromLocale, CharactersBeyondAscii) {
-    const db::RegionalSettings s = db::makeRegionalSettings("\u066B", "d\u200F/M\u200F/yyyy", "H\u6642mm\u5206ss\u79D2");
+    const values::RegionalSettings s = values::makeRegionalSettings("\u066B", "d\u200F/M\u200F/yyyy", "H\u6642mm\u5206ss\u79D2");
     EXPECT_EQ(s.dateSeparator, "/");
     EXPECT_EQ(s.timeSeparator, "\u6642");
-    const db::DateTimeParts parts{2010, 5, 1, 20, 5, 9, 0};
-    EXPECT_EQ(db::formatDateTimeParts(s.shortDateFormat, parts, s), "1\u200F/5\u200F/2010");
-    EXPECT_EQ(db::formatDateTimeParts(s.longTimeFormat, parts, s), "20\u664205\u520609\u79D2");
+    const values::DateTimeParts parts{2010, 5, 1, 20, 5, 9, 0};
+    EXPECT_EQ(values::formatDateTimeParts(s.shortDateFormat, parts, s), "1\u200F/5\u200F/2010");
+    EXPECT_EQ(values::formatDateTimeParts(s.longTimeFormat, parts, s), "20\u664205\u520609\u79D2");
     double value = 0;
-    ASSERT_TRUE(db::tryParseFloatText("12\u066B5", s.decimalSymbol, value));
+    ASSERT_TRUE(values::tryParseFloatText("12\u066B5", s.decimalSymbol, value));
     EXPECT_DOUBLE_EQ(value, 12.5);
 }
 
@@ -211,7 +211,7 @@ class FloatTextParseTest : public ::testing::TestWithParam<FloatCase> {};
 TEST_P(FloatTextParseTest, ReadsOrRefuses) {
     const auto& c = GetParam();
     double value = -12345;
-    ASSERT_EQ(db::tryParseFloatText(c.text, c.symbol, value), c.valid) << "'" << c.text << "' with " << c.symbol;
+    ASSERT_EQ(values::tryParseFloatText(c.text, c.symbol, value), c.valid) << "'" << c.text << "' with " << c.symbol;
     if (c.valid) {
         EXPECT_DOUBLE_EQ(value, c.value);
     }

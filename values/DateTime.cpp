@@ -1,8 +1,8 @@
-#include "db/DateTime.h"
+#include "values/DateTime.h"
 
 #include <cmath>
 
-namespace db {
+namespace values {
 
 namespace {
 
@@ -72,4 +72,4 @@ DateTimeParts decodeDateTime(double value) {
     return parts;
 }
 
-}  // namespace db
+}  // namespace values

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "db/Error.h"
-#include "db/IntegerText.h"
+#include "values/IntegerText.h"
 
 namespace {
 
@@ -16,10 +16,10 @@ class IntegerTextTest : public ::testing::TestWithParam<IntegerCase> {};
 TEST_P(IntegerTextTest, ReadsOrRefuses) {
     const auto& c = GetParam();
     if (c.valid) {
-        EXPECT_EQ(db::parseIntegerText(c.text), c.value);
+        EXPECT_EQ(values::parseIntegerText(c.text), c.value);
     } else {
         try {
-            db::parseIntegerText(c.text);
+            values::parseIntegerText(c.text);
             FAIL() << "accepted '" << c.text << "'";
         } catch (const db::Error& e) {
             EXPECT_EQ(std::string(e.what()), "'" + std::string(c.text) + "' is not a valid integer value");

@@ -1,18 +1,15 @@
-#include "db/NumberText.h"
+#include "values/NumberText.h"
 
 #include <charconv>
 #include <cmath>
 #include <string>
 
-namespace db {
+#include "values/Text.h"
 
-namespace {
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-}  // namespace
+namespace values {
 
 bool tryParseFloatText(std::string_view text, std::string_view decimalSymbol, double& value) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    text = withoutBlanks(text);
 
     // Rebuilt with "." so that the conversion below never depends on the C locale.
     std::string plain;
@@ -46,4 +43,4 @@ bool tryParseFloatText(std::string_view text, std::string_view decimalSymbol, do
     return true;
 }
 
-}  // namespace db
+}  // namespace values

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-namespace db {
+namespace values {
 
 bool tryParseFloatText(std::string_view text, std::string_view decimalSymbol, double& value);
 
-}  // namespace db
+}  // namespace values

@@ -3,7 +3,7 @@
 // Before that day the whole part counts backwards while the fraction still runs forwards through
 // the day: -1.25 is 29 December 1899 06:00.
 
-namespace db {
+namespace values {
 
 struct DateTimeParts {
     int year = 1899;
@@ -30,4 +30,4 @@ double combineDateAndTime(double date, double time);
 // The calendar date and time of day, to the nearest millisecond.
 DateTimeParts decodeDateTime(double value);
 
-}  // namespace db
+}  // namespace values

@@ -1,10 +1,11 @@
 #pragma once
-// The user's regional settings that reading and writing values depend on. The window fills them in
-// from the system's locale at start-up and whenever the system announces a change; tests set them.
+// The user's regional settings that reading and writing values depend on. Whoever owns the database
+// objects fills them in from the system's locale (at start-up and whenever the system announces a
+// change) and hands them to what reads and writes values; nothing reads them from a global.
 
 #include <string>
 
-namespace db {
+namespace values {
 
 enum class DateOrder { DayMonthYear, MonthDayYear, YearMonthDay };
 
@@ -19,10 +20,6 @@ struct RegionalSettings {
     std::string timeSeparator = ":";
 };
 
-// The settings in force. One user-interface thread reads and changes them.
-const RegionalSettings& regionalSettings();
-void setRegionalSettings(const RegionalSettings& settings);
-
 // Settings from a decimal symbol and the two patterns as a locale writes them, with their own
 // separators ("dd.MM.yyyy", "HH:mm:ss", "M/d/yy", "h:mm:ss AP"). Letters may be of either case; "m"
 // after an hour is minutes; "a"/"ap" become am/pm; a time-zone part ("t") is dropped. The date
@@ -31,4 +28,4 @@ void setRegionalSettings(const RegionalSettings& settings);
 RegionalSettings makeRegionalSettings(const std::string& decimalSymbol, const std::string& shortDatePattern,
                                       const std::string& longTimePattern);
 
-}  // namespace db
+}  // namespace values

@@ -1,10 +1,10 @@
-#include "db/FloatText.h"
+#include "values/FloatText.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 
-namespace db {
+namespace values {
 
 std::string floatToGeneralText(double value, std::string_view decimalSymbol) {
     if (std::isnan(value)) return "NAN";
@@ -48,4 +48,4 @@ std::string floatToGeneralText(double value, std::string_view decimalSymbol) {
     return out;
 }
 
-}  // namespace db
+}  // namespace values

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace db {
+namespace values {
 
 // Throws db::Error "'<text>' is not a valid integer value" for anything else, or out of range.
 std::int32_t parseIntegerText(const std::string& text);
@@ -13,4 +13,4 @@ std::int32_t parseIntegerText(const std::string& text);
 // The same without the throw, for callers that only ask.
 bool tryParseIntegerText(const std::string& text, std::int32_t& value);
 
-}  // namespace db
+}  // namespace values

@@ -1,0 +1,15 @@
+#include "conversion/RunResult.h"
+
+namespace conversion {
+
+const char* outcomeName(TableOutcome outcome) {
+    switch (outcome) {
+    case TableOutcome::Copied: return "copied";
+    case TableOutcome::NotFound: return "not_found";
+    case TableOutcome::Skipped: return "skipped";
+    case TableOutcome::Failed: return "failed";
+    }
+    return "failed";
+}
+
+}  // namespace conversion

@@ -1,0 +1,37 @@
+#pragma once
+// What a run did, table by table: the data behind the run log, for reports.
+
+#include <string>
+#include <vector>
+
+namespace conversion {
+
+enum class TableOutcome {
+    Copied,     // "Tabela: T OK!"
+    NotFound,   // "Tabela: T - NÃO ENCONTRADA "
+    Skipped,    // "turnos": never copied, never logged
+    Failed,     // the run ended while this table was being copied
+};
+
+const char* outcomeName(TableOutcome outcome);  // "copied", "not_found", "skipped", "failed"
+
+struct TableResult {
+    std::string table;
+    TableOutcome outcome = TableOutcome::Failed;
+    long long read = 0;      // source rows read
+    long long inserted = 0;  // rows the destination took
+    long long refused = 0;   // rows the destination refused for their data
+    std::string firstRefusal;
+    long long adjusted = 0;  // values the server changed on the way in (its warnings)
+    std::string firstWarning;
+    std::vector<std::string> missingColumns;  // destination columns the source table lacks
+    double seconds = 0;
+};
+
+struct RunResult {
+    std::string sourceDatabase;
+    std::string destinationDatabase;
+    std::vector<TableResult> tables;
+};
+
+}  // namespace conversion
