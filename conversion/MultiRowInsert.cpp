@@ -2,10 +2,15 @@
 
 #include <utility>
 
+#include "db/Error.h"
+
 namespace conversion {
 
 MultiRowInsert::MultiRowInsert(db::Connection& connection, std::string head, std::size_t maxStatementBytes)
-    : connection_(connection), head_(std::move(head)), maxBytes_(maxStatementBytes) {
+    : connection_(connection),
+      head_(std::move(head)),
+      maxBytes_(maxStatementBytes),
+      largestStatement_(largestStatement(connection)) {
     for (Batch* batch : {&gathering_, &inFlight_}) {
         batch->text.reserve(maxBytes_);
         batch->text = head_;
@@ -21,23 +26,23 @@ MultiRowInsert::~MultiRowInsert() {
     }
 }
 
-void MultiRowInsert::refuse() {
-    if (refusals_.count++ == 0) refusals_.firstMessage = connection_.lastErrorText();
-}
-
 void MultiRowInsert::settleInFlight() {
     if (!hasInFlight_) return;
     hasInFlight_ = false;
     bool refused = false;
     try {
         connection_.finishStatement();
-    } catch (const std::exception&) {
+    } catch (const db::SqlError& failure) {
+        if (!failure.refusesRowData()) throw;
         refused = true;
     }
-    if (refused) {
-        // A lone row is simply refused; several are tried again one by one to find which.
-        if (inFlight_.rowStarts.size() == 1) refuse();
-        else sendRowsOneByOne(inFlight_);
+    if (!refused) {
+        tally_.noteWarnings(connection_);
+    } else if (inFlight_.rowStarts.size() == 1) {
+        tally_.refuse(connection_.lastErrorText());
+    } else {
+        // several rows: tried again one by one to find which the server refuses
+        sendRowsOneByOne(inFlight_);
     }
     inFlight_.text.resize(head_.size());
     inFlight_.rowStarts.clear();
@@ -47,15 +52,8 @@ void MultiRowInsert::sendGathered() {
     settleInFlight();
     if (gathering_.rowStarts.empty()) return;
     std::swap(gathering_, inFlight_);
-    try {
-        connection_.startStatement(inFlight_.text);
-        hasInFlight_ = true;
-    } catch (const std::exception&) {
-        // the statement did not even leave: treat it as refused, row by row
-        sendRowsOneByOne(inFlight_);
-        inFlight_.text.resize(head_.size());
-        inFlight_.rowStarts.clear();
-    }
+    connection_.startStatement(inFlight_.text);
+    hasInFlight_ = true;
 }
 
 void MultiRowInsert::finish() {
@@ -70,11 +68,7 @@ void MultiRowInsert::sendRowsOneByOne(const Batch& batch) {
         const std::size_t end = i + 1 < batch.rowStarts.size() ? batch.rowStarts[i + 1] : batch.text.size();
         single_.assign(head_);
         single_.append(batch.text, begin, end - begin);
-        try {
-            connection_.executeStatement(single_);
-        } catch (const std::exception&) {
-            refuse();
-        }
+        sendRow(connection_, single_, tally_);
     }
 }
 

@@ -1,9 +1,9 @@
 #pragma once
-// Rows of one table gathered into multi-row inserts of bounded size. Each statement runs under the
-// server's automatic commit, as a single row's insert would. Only for tables whose engine undoes a
-// failed statement whole: then a refused statement has inserted nothing, and its rows are sent
-// again one by one, so that exactly the rows a row-by-row copy inserts are inserted, and exactly
-// the same rows are refused.
+// Rows of one table gathered into multi-row inserts of bounded size. Only for tables whose engine
+// undoes a failed statement whole: then a statement refused for its data has inserted nothing, and
+// its rows are sent again one by one, so that exactly the rows a row-by-row copy inserts are
+// inserted, exactly the same rows are refused and the same values adjusted. A failure that is no
+// refusal (a lost link, no right ...) leaves.
 //
 // While the server works on one statement the next one is being gathered; statements still reach
 // the server one at a time and in row order.
@@ -13,14 +13,10 @@
 #include <vector>
 
 #include "db/Connection.h"
+#include "conversion/InsertTally.h"
 #include "db/ParamValue.h"
 
 namespace conversion {
-
-struct Refusals {
-    int count = 0;
-    std::string firstMessage;  // the server's text for the first refused row
-};
 
 class MultiRowInsert {
 public:
@@ -33,6 +29,7 @@ public:
 
     // Adds one row from the values bound for it, in column order. A statement never grows past the
     // bound with a second row: a server refuses a statement longer than it accepts and drops the link.
+    // A row too large to go even alone is refused without being sent.
     template <typename Values>
     void addRow(const Values& values) {
         row_.assign(1, '(');
@@ -43,6 +40,10 @@ public:
             db::appendLiteral(row_, *value, connection_);
         }
         row_ += ')';
+        if (head_.size() + row_.size() > largestStatement_) {
+            tally_.refuse(tooLargeMessage(head_.size() + row_.size(), connection_.maxPacketBytes()));
+            return;
+        }
         if (!gathering_.rowStarts.empty() && gathering_.text.size() + 1 + row_.size() > maxBytes_) sendGathered();
 
         Batch& batch = gathering_;
@@ -54,7 +55,7 @@ public:
     // Sends what is gathered and waits until every row has been answered.
     void finish();
 
-    const Refusals& refusals() const { return refusals_; }
+    const InsertTally& tally() const { return tally_; }
 
 private:
     struct Batch {
@@ -65,17 +66,17 @@ private:
     void sendGathered();
     void settleInFlight();
     void sendRowsOneByOne(const Batch& batch);
-    void refuse();
 
     db::Connection& connection_;
     std::string head_;
     std::size_t maxBytes_;
+    std::size_t largestStatement_;
     Batch gathering_;
     Batch inFlight_;
     bool hasInFlight_ = false;
     std::string row_;     // the row being added
     std::string single_;  // one row's statement when sending again
-    Refusals refusals_;
+    InsertTally tally_;
 };
 
 }  // namespace conversion

@@ -3,16 +3,18 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
 #include "conversion/ColumnRules.h"
 #include "conversion/ControleRule.h"
+#include "conversion/DestinationSession.h"
 #include "conversion/EventPump.h"
 #include "conversion/InsertStatement.h"
 #include "conversion/MultiRowInsert.h"
 #include "conversion/QuerySteps.h"
-#include "conversion/SqlModes.h"
+#include "db/Error.h"
 #include "db/Identifier.h"
 #include "values/Text.h"
 
@@ -29,21 +31,37 @@ std::vector<std::pair<std::string, std::string>> destinationColumns(db::Query& q
     return columns;
 }
 
-// Whether a failed statement on this destination table leaves nothing behind (a transactional
-// engine), so that its rows may travel together and be sent again one by one.
-bool undoesFailedStatements(db::Connection& destination, const std::string& table) {
-    const auto rows = destination.textRows(
-        "select engine from information_schema.tables where table_schema = database() and binary table_name = '" +
-        destination.escape(table) + "'");
-    return !rows.empty() && rows.front().front() && values::lowercase(*rows.front().front()) == "innodb";
+// The destination's tables whose engine has transactions, asked once per run. On those a table is
+// replaced in one transaction, and a failed statement leaves nothing behind, so that its rows may
+// travel together and be sent again one by one.
+std::set<std::string> transactionalTables(db::Connection& destination) {
+    std::set<std::string> names;
+    for (const auto& row : destination.textRows(
+             "select t.table_name from information_schema.tables t join information_schema.engines e "
+             "on e.engine = t.engine where t.table_schema = database() and e.transactions = 'YES'"))
+        if (row.front()) names.insert(*row.front());
+    return names;
 }
 
-// The largest statement the destination accepts, less room for the server's own framing.
+// The largest multi-row statement, less room for the server's own framing.
 std::size_t statementLimit(db::Connection& destination) {
-    const auto rows = destination.textRows("select @@max_allowed_packet");
-    if (rows.empty() || !rows.front().front()) return 0;
-    const std::size_t packet = std::stoull(*rows.front().front());
+    const std::size_t packet = destination.maxPacketBytes();
     return packet > 4096 ? packet - 1024 : 0;
+}
+
+// Opens "select * from T" on the source. Only a table the source lacks, or one with a column the
+// reads cannot take, counts as not found; any other failure (a lost link ...) leaves.
+bool openSourceTable(db::Query& source, const std::string& table) {
+    try {
+        openStatement(source, "select * from " + db::quoteIdentifier(table));
+        return true;
+    } catch (const db::BrokenConnection&) {
+        throw;
+    } catch (const db::SqlError& failure) {
+        if (failure.number() != db::kNoSuchTable) throw;
+    } catch (const db::UnreadableColumn&) {
+    }
+    return false;
 }
 
 // One destination column resolved for the whole table: how its value is read and where it goes.
@@ -89,7 +107,7 @@ std::string multiRowHead(const std::string& table, const InsertStatement& statem
 class TableCopier {
 public:
     TableCopier(db::DatabaseObjects& objects, RunObserver& observer, EventPump& pump, const std::string& table,
-                const InsertStatement& statement, std::size_t multiRowBytes, TableResult& result)
+                const InsertStatement& statement, std::size_t multiRowBytes, bool transactional, TableResult& result)
         : source_(objects.tbParadox),
           insert_(objects.qySQL),
           observer_(observer),
@@ -101,35 +119,26 @@ public:
         for (std::size_t i = 0; i < bindings_.size(); ++i)
             if (bindings_[i].sourceField < 0) result_.missingColumns.push_back(statement.columns[i].name);
         if (values::lowercase(table) == "pontos") controle_.emplace(source_, insert_);
-        if (multiRowBytes > 0 && total_ > 1 && undoesFailedStatements(objects.ConexaoPortaria, table)) {
+        if (multiRowBytes > 0 && total_ > 1 && transactional) {
             together_.emplace(objects.ConexaoPortaria, multiRowHead(table, statement), multiRowBytes);
             for (const ColumnBinding& binding : bindings_) values_.push_back(&binding.parameter->value());
         }
     }
 
+    // Copies every row; a failure leaves (the table's transaction, if any, is then rolled back).
     void run() {
-        try {
-            for (source_.first(); !source_.eof(); source_.next()) copyRow();
-        } catch (...) {
-            // The run ends here; the rows read before the failure go in, as they would one by one.
-            if (together_) together_->finish();
-            throw;
-        }
+        for (source_.first(); !source_.eof(); source_.next()) copyRow();
         if (together_) {
             together_->finish();
-            refusals_ = together_->refusals();
+            tally_ = together_->tally();
         }
         if (n_ > 0) showCounter();
-
         result_.read = n_;
-        result_.refused = refusals_.count;
-        result_.firstRefusal = refusals_.firstMessage;
-        result_.inserted = n_ - refusals_.count;
-        result_.outcome = TableOutcome::Copied;
-        observer_.appendToLastLine(" OK!");
-        if (refusals_.count > 0)
-            observer_.logLine("Registros recusados: " + std::to_string(refusals_.count) + " - " +
-                              refusals_.firstMessage);
+        result_.inserted = n_ - tally_.refused;
+        result_.refused = tally_.refused;
+        result_.firstRefusal = tally_.firstRefusal;
+        result_.adjusted = tally_.adjusted;
+        result_.firstWarning = tally_.firstWarning;
     }
 
 private:
@@ -147,12 +156,9 @@ private:
             together_->addRow(values_);
             return;
         }
-        try {
-            insert_.execute();
-        } catch (const std::exception&) {
-            // the row is dropped and the run goes on; the table's line tells how many were refused
-            if (refusals_.count++ == 0) refusals_.firstMessage = insert_.connection().lastErrorText();
-        }
+        statement_.clear();
+        insert_.appendStatementTo(statement_);
+        sendRow(insert_.connection(), statement_, tally_);
     }
 
     db::Query& source_;
@@ -166,23 +172,35 @@ private:
     std::optional<ControleRule> controle_;  // only in "pontos"
     std::optional<MultiRowInsert> together_;
     std::vector<const db::ParamValue*> values_;  // the bound values, in column order
-    Refusals refusals_;
+    std::string statement_;  // one row's insert, its memory reused row after row
+    InsertTally tally_;
     int n_ = 0;
 };
+
+// "Tabela: T OK!" and the lines that tell what the server did not take as it was.
+void logTableDone(RunObserver& observer, const TableResult& table) {
+    observer.appendToLastLine(" OK!");
+    if (table.refused > 0)
+        observer.logLine("Registros recusados: " + std::to_string(table.refused) + " - " + table.firstRefusal);
+    if (table.adjusted > 0)
+        observer.logLine("Valores ajustados pelo servidor: " + std::to_string(table.adjusted) + " - " +
+                         table.firstWarning);
+}
 
 }  // namespace
 
 void ImportaTabelas(db::DatabaseObjects& objects, RunObserver& observer, RunResult& result,
                     const CopyOptions& options) {
     EventPump pump(observer);
+    db::Connection& destination = objects.ConexaoPortaria;
 
     observer.logLine("Iniciando importação");
     observer.logLine("");
 
-    executeStatement(objects.qySQL, "set foreign_key_checks=0");
-    const std::string savedModes = relaxSqlModes(objects.qySQL);
+    DestinationSession session(objects.qySQL);
     const std::size_t multiRowBytes =
-        options.multiRowBytes == 0 ? 0 : std::min(options.multiRowBytes, statementLimit(objects.ConexaoPortaria));
+        options.multiRowBytes == 0 ? 0 : std::min(options.multiRowBytes, statementLimit(destination));
+    const std::set<std::string> transactional = transactionalTables(destination);
 
     openStatement(objects.qyTabelas, "show tables");
     objects.tbParadox.close();
@@ -199,28 +217,31 @@ void ImportaTabelas(db::DatabaseObjects& objects, RunObserver& observer, RunResu
         pump.runNow();
 
         const auto columns = destinationColumns(objects.qyCampos, table.table);
-        try {
-            openStatement(objects.tbParadox, "select * from " + db::quoteIdentifier(table.table));
-            observer.logLine("Tabela: " + table.table);
-        } catch (const std::exception&) {
+        if (!openSourceTable(objects.tbParadox, table.table)) {
             observer.logLine("Tabela: " + table.table + " - NÃO ENCONTRADA ");
             table.outcome = TableOutcome::NotFound;
             continue;
         }
+        observer.logLine("Tabela: " + table.table);
 
+        const bool inTransaction = transactional.count(table.table) > 0;
+        TableTransaction transaction(destination, inTransaction);
         if (observer.deleteBeforeCopy())
             executeStatement(objects.qySQL, "delete from " + db::quoteIdentifier(table.table));
 
         const InsertStatement statement = buildInsertStatement(table.table, columns);
         objects.qySQL.close();
         objects.qySQL.setSql(statement.lines);
-        TableCopier(objects, observer, pump, table.table, statement, multiRowBytes, table).run();
+        TableCopier(objects, observer, pump, table.table, statement, multiRowBytes, inTransaction, table).run();
+        transaction.commit();
+
+        table.outcome = TableOutcome::Copied;
         table.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        logTableDone(observer, table);
         pump.runNow();
     }
 
-    restoreSqlModes(objects.qySQL, savedModes);
-    executeStatement(objects.qySQL, "set foreign_key_checks=1");
+    session.restore();
 }
 
 }  // namespace conversion

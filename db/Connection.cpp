@@ -98,6 +98,8 @@ void Connection::connect() {
     }
     lastErrorText_.clear();
     affectedRows_ = 0;
+    warningCount_ = 0;
+    maxPacketBytes_ = 0;
     link_ = std::move(link);
 }
 
@@ -129,6 +131,7 @@ bool Connection::accepted(bool succeeded) {
 
 bool Connection::send(std::string_view sql) {
     lastErrorText_.clear();
+    warningCount_ = 0;
     return accepted(mysql_real_query(link_.get(), sql.data(), sql.size()) == 0);
 }
 
@@ -137,6 +140,7 @@ void Connection::discardResult() {
     ResultSet rows(mysql_store_result(link_.get()));
     if (!rows && mysql_errno(link_.get()) != 0) raiseLastError();
     affectedRows_ = mysql_affected_rows(link_.get());
+    warningCount_ = mysql_warning_count(link_.get());
 }
 
 void Connection::executeStatement(std::string_view sql) {
@@ -147,6 +151,7 @@ void Connection::executeStatement(std::string_view sql) {
 void Connection::startStatement(std::string_view sql) {
     connect();
     lastErrorText_.clear();
+    warningCount_ = 0;
     answerPending_ = accepted(mysql_send_query(link_.get(), sql.data(), static_cast<unsigned long>(sql.size())) == 0);
 }
 
@@ -186,6 +191,20 @@ std::vector<std::vector<std::optional<std::string>>> Connection::textRows(std::s
 std::string Connection::lastErrorText() const { return lastErrorText_; }
 
 std::uint64_t Connection::affectedRows() const { return affectedRows_; }
+
+std::string Connection::firstWarningText() {
+    const auto rows = textRows("show warnings limit 1");
+    if (rows.empty() || rows.front().size() < 3 || !rows.front()[2]) return std::string();
+    return *rows.front()[2];
+}
+
+std::size_t Connection::maxPacketBytes() {
+    if (maxPacketBytes_ == 0) {
+        const auto rows = textRows("select @@max_allowed_packet");
+        if (!rows.empty() && rows.front().front()) maxPacketBytes_ = std::stoull(*rows.front().front());
+    }
+    return maxPacketBytes_;
+}
 
 void Connection::appendEscaped(std::string& out, std::string_view raw) const {
     if (!link_) {

@@ -76,10 +76,15 @@ public:
     // Small text results (SHOW ...), NULL as nullopt.
     std::vector<std::vector<std::optional<std::string>>> textRows(std::string_view sql);
 
-    // The server's error text of the last statement (after a rejection), and the number of rows
-    // the last statement changed.
+    // The server's error text of the last statement (after a rejection), the number of rows the
+    // last statement changed, and the warnings the server raised for it.
     std::string lastErrorText() const;
     std::uint64_t affectedRows() const;
+    unsigned int warningCount() const { return warningCount_; }
+    // The text of the first warning of the last statement; call it before anything else is sent.
+    std::string firstWarningText();
+    // The largest packet the server accepts (max_allowed_packet), asked once per login.
+    std::size_t maxPacketBytes();
 
     // Text escaped for this link's character set (mysql_real_escape_string), with its byte length.
     void appendEscaped(std::string& out, std::string_view raw) const;
@@ -110,6 +115,8 @@ private:
     std::vector<Query*> queries_;
     std::string lastErrorText_;
     std::uint64_t affectedRows_ = 0;
+    unsigned int warningCount_ = 0;
+    std::size_t maxPacketBytes_ = 0;  // 0: not asked yet on this link
     bool answerPending_ = false;  // a started statement whose answer is still to be read
 };
 

@@ -38,6 +38,15 @@ public:
     using SqlError::SqlError;
 };
 
+// A column of a declared type that the field reads do not know: the query cannot be opened.
+class UnreadableColumn : public Error {
+public:
+    using Error::Error;
+};
+
+// Server error numbers the callers tell apart.
+constexpr unsigned int kNoSuchTable = 1146;
+
 // Client library error numbers are 2000 to 2999; a server's are below.
 constexpr bool isClientErrorNumber(unsigned int number) { return number >= 2000 && number < 3000; }
 

@@ -91,7 +91,7 @@ FieldKind fieldKindFromDeclaredType(const std::string& typeText) {
     for (const std::string_view raw : rawTypes)
         if (name == raw) return FieldKind::Raw;
 
-    throw Error(formatMessage("Tipo de campo não suportado: %s", typeText));
+    throw UnreadableColumn(formatMessage("Tipo de campo não suportado: %s", typeText));
 }
 
 }  // namespace db

@@ -270,7 +270,10 @@ TEST_F(ConversionRunTest, FallbacksAreStoredOnAStrictServerInsteadOfLosingTheRow
     convert(destination.name(), source.name());
     EXPECT_EQ(table(destination, "SELECT nome, contador, quando, hora FROM t"),
               (std::vector<Row>{row({"a", "0", "0000-00-00", "00:00:00"})}));
-    EXPECT_EQ(window.log.back(), "Tabela: t OK!");
+    // The fallback -1 does not fit the unsigned column: the server stores 0 and says so.
+    EXPECT_EQ(window.log[window.log.size() - 2], "Tabela: t OK!");
+    EXPECT_EQ(window.log.back().rfind("Valores ajustados pelo servidor: ", 0), 0u) << window.log.back();
+    EXPECT_NE(window.log.back().find("Out of range value for column 'contador'"), std::string::npos);
 }
 
 TEST_F(ConversionRunTest, UnguardedFailureEndsTheRunAndKeepsWhatWasDone) {

@@ -60,11 +60,13 @@ const Scenario kScenarios[] = {
      R"(CREATE TABLE m (k INT); INSERT INTO m SELECT seq % 10 FROM seq_1_to_40;)",
      R"(CREATE TABLE m (idponto INT AUTO_INCREMENT PRIMARY KEY, k INT, UNIQUE KEY (k)) ENGINE=MyISAM;)",
      {"SELECT k FROM m ORDER BY idponto"}},
-    {"RunEndingInsideATableKeepsTheRowsBeforeIt",
+    {"RunEndingInsideATableLeavesItAsItWas",
      R"(CREATE TABLE pontos (matricula INT, controle VARCHAR(1));
         INSERT INTO pontos SELECT seq, IF(seq = 31, '', 'X') FROM seq_1_to_40;)",
-     // no "controle" here to take the "O" of row 31: the run ends there
-     R"(CREATE TABLE pontos (idponto INT AUTO_INCREMENT PRIMARY KEY, matricula INT);)",
+     // no "controle" here to take the "O" of row 31: the run ends there, and the table's
+     // transaction takes back the rows before it
+     R"(CREATE TABLE pontos (idponto INT AUTO_INCREMENT PRIMARY KEY, matricula INT);
+        INSERT INTO pontos (matricula) VALUES (1000), (1001);)",
      {"SELECT matricula FROM pontos ORDER BY idponto"}},
     {"OnlyIdponto",
      R"(CREATE TABLE so (x INT); INSERT INTO so SELECT seq FROM seq_1_to_20;)",

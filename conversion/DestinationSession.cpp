@@ -1,0 +1,48 @@
+#include "conversion/DestinationSession.h"
+
+#include "conversion/QuerySteps.h"
+#include "conversion/SqlModes.h"
+
+namespace conversion {
+
+DestinationSession::DestinationSession(db::Query& query) : query_(query) {
+    executeStatement(query_, "set foreign_key_checks=0");
+    savedModes_ = relaxSqlModes(query_);
+}
+
+DestinationSession::~DestinationSession() {
+    if (restored_) return;
+    try {
+        restore();
+    } catch (...) {
+        // never throw from a destructor; a broken link took the session's settings with it anyway
+    }
+}
+
+void DestinationSession::restore() {
+    restored_ = true;
+    restoreSqlModes(query_, savedModes_);
+    executeStatement(query_, "set foreign_key_checks=1");
+}
+
+TableTransaction::TableTransaction(db::Connection& connection, bool transactional)
+    : connection_(connection), open_(transactional) {
+    if (open_) connection_.executeStatement("start transaction");
+}
+
+TableTransaction::~TableTransaction() {
+    if (!open_) return;
+    try {
+        connection_.executeStatement("rollback");
+    } catch (...) {
+        // a lost link rolls the transaction back on the server by itself
+    }
+}
+
+void TableTransaction::commit() {
+    if (!open_) return;
+    open_ = false;
+    connection_.executeStatement("commit");
+}
+
+}  // namespace conversion

@@ -1,0 +1,46 @@
+#pragma once
+// The destination session as a run needs it: foreign-key checks off, and the strict and zero-date
+// modes dropped so that the fallback values are stored instead of refused. Whatever way the run
+// ends, the session gets its own settings back.
+
+#include <string>
+
+#include "db/Query.h"
+
+namespace conversion {
+
+class DestinationSession {
+public:
+    // Switches the checks off and relaxes the modes, through `query`.
+    explicit DestinationSession(db::Query& query);
+    // A run that failed before restore() still gets the session back, as far as the link allows.
+    ~DestinationSession();
+    DestinationSession(const DestinationSession&) = delete;
+    DestinationSession& operator=(const DestinationSession&) = delete;
+
+    // The session's own modes back, then the foreign-key checks on; failures leave.
+    void restore();
+
+private:
+    db::Query& query_;
+    std::string savedModes_;
+    bool restored_ = false;
+};
+
+// One table's delete and inserts as one transaction, on engines that have them: a run that fails,
+// is killed or loses its link leaves the table as it was. Not committed means rolled back.
+class TableTransaction {
+public:
+    TableTransaction(db::Connection& connection, bool transactional);
+    ~TableTransaction();
+    TableTransaction(const TableTransaction&) = delete;
+    TableTransaction& operator=(const TableTransaction&) = delete;
+
+    void commit();
+
+private:
+    db::Connection& connection_;
+    bool open_;
+};
+
+}  // namespace conversion

@@ -1,0 +1,44 @@
+#include "conversion/InsertTally.h"
+
+#include "db/Error.h"
+
+namespace conversion {
+
+void InsertTally::refuse(const std::string& message) {
+    if (refused++ == 0) firstRefusal = message;
+}
+
+void InsertTally::noteWarnings(db::Connection& connection) {
+    const unsigned int count = connection.warningCount();
+    if (count == 0) return;
+    if (adjusted == 0) firstWarning = connection.firstWarningText();
+    adjusted += count;
+}
+
+std::size_t largestStatement(db::Connection& connection) {
+    const std::size_t packet = connection.maxPacketBytes();
+    return packet > 1 ? packet - 1 : 0;  // the packet also carries the command's byte
+}
+
+std::string tooLargeMessage(std::size_t statementBytes, std::size_t packetBytes) {
+    return "Registro com " + std::to_string(statementBytes) +
+           " bytes, maior que o máximo aceito pelo servidor (max_allowed_packet = " + std::to_string(packetBytes) +
+           " bytes)";
+}
+
+void sendRow(db::Connection& connection, std::string_view statement, InsertTally& tally) {
+    if (statement.size() > largestStatement(connection)) {
+        tally.refuse(tooLargeMessage(statement.size(), connection.maxPacketBytes()));
+        return;
+    }
+    try {
+        connection.executeStatement(statement);
+    } catch (const db::SqlError& failure) {
+        if (!failure.refusesRowData()) throw;
+        tally.refuse(connection.lastErrorText());
+        return;
+    }
+    tally.noteWarnings(connection);
+}
+
+}  // namespace conversion
