@@ -44,8 +44,16 @@ bool takesNumberText(std::string_view typeText) {
     return false;
 }
 
-void bindColumnValue(DestinationKind kind, const db::Field* sourceField, db::Param& param, bool numberColumn) {
-    switch (kind) {
+ColumnForm columnForm(std::string_view typeText, std::optional<db::FieldKind> sourceKind) {
+    ColumnForm form;
+    form.kind = destinationKind(typeText);
+    form.numberColumn = takesNumberText(typeText);
+    if (form.kind == DestinationKind::Text && sourceKind) form.dateForm = serverDateForm(typeText, *sourceKind);
+    return form;
+}
+
+void bindColumnValue(const ColumnForm& form, const db::Field* sourceField, db::Param& param) {
+    switch (form.kind) {
     case DestinationKind::Date: {
         const auto value = guardedRead(sourceField, [](const db::Field& f) { return f.asDateTime(); });
         if (value && *value != 0.0) param.setDateTime(*value);
@@ -53,8 +61,10 @@ void bindColumnValue(DestinationKind kind, const db::Field* sourceField, db::Par
         return;
     }
     case DestinationKind::Integer: {
-        const auto value = guardedRead(sourceField, [](const db::Field& f) { return f.asInteger(); });
-        param.setInteger(value ? *value : -1);
+        const auto value = guardedRead(sourceField, [](const db::Field& f) { return f.asWholeInteger(); });
+        if (!value) param.setInteger(-1);
+        else if (value->isUnsigned) param.setUnsignedInteger(value->unsignedValue);
+        else param.setInteger(value->value);
         return;
     }
     case DestinationKind::Decimal: {
@@ -64,7 +74,12 @@ void bindColumnValue(DestinationKind kind, const db::Field* sourceField, db::Par
         return;
     }
     case DestinationKind::Text: {
-        if (numberColumn && sourceField && sourceField->kind() == db::FieldKind::Floating) {
+        if (form.dateForm != ServerDateForm::None && sourceField) {
+            auto value = guardedRead(sourceField, [&](const db::Field& f) { return serverDateText(form.dateForm, f); });
+            param.setText(value ? std::move(*value) : std::string());
+            return;
+        }
+        if (form.numberColumn && sourceField && sourceField->kind() == db::FieldKind::Floating) {
             const auto value = guardedRead(sourceField, [](const db::Field& f) { return f.asFloat(); });
             param.setText(value ? values::floatToGeneralText(*value, ".") : std::string());
             return;
@@ -86,7 +101,8 @@ void applyColumnRule(const std::string& column, const std::string& typeText, db:
         if (index >= 0) field.emplace(source.field(index));
     } catch (...) {
     }
-    bindColumnValue(destinationKind(typeText), field ? &*field : nullptr, param, takesNumberText(typeText));
+    const ColumnForm form = columnForm(typeText, field ? std::optional(field->kind()) : std::nullopt);
+    bindColumnValue(form, field ? &*field : nullptr, param);
 }
 
 }  // namespace conversion

@@ -4,9 +4,11 @@
 // and a read that fails (no such source column included) binds the kind's fallback instead, so that
 // differences between the two layouts never stop a run.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "conversion/ServerDateText.h"
 #include "db/Field.h"
 #include "db/Query.h"
 
@@ -18,20 +20,31 @@ enum class DestinationKind { Date, Integer, Decimal, Text };
 // "float", "double" (decimal), else text. So smallint, bigint and decimal(10,2) are text.
 DestinationKind destinationKind(std::string_view typeText);
 
-// Binds param from sourceField (nullptr: the source table lacks the column, so the read fails).
-//   Date:    the date-time, or the text "0000-00-00" for the date-time zero; fallback "0000-00-00"
-//   Integer: the integer; fallback -1
-//   Decimal: the text FormataDecimal(value); fallback the floating value 0
-//   Text:    the text; fallback the empty text
-// Every failure of the read is swallowed into the fallback.
-// numberColumn: the destination is a number column of the text kind (see takesNumberText).
-void bindColumnValue(DestinationKind kind, const db::Field* sourceField, db::Param& param,
-                     bool numberColumn = false);
-
 // Number columns that the prefixes above leave to the text kind: smallint, mediumint, bigint,
 // decimal, numeric, fixed, real. A floating source value goes to them with a point, whatever the
 // user's decimal symbol: the server would cut "12,5" to 12 and lose the fraction.
 bool takesNumberText(std::string_view typeText);
+
+// How one destination column takes its values, decided once from its declared type and the kind
+// of the source field that feeds it.
+struct ColumnForm {
+    DestinationKind kind = DestinationKind::Text;
+    bool numberColumn = false;                       // see takesNumberText
+    ServerDateForm dateForm = ServerDateForm::None;  // a temporal column fed from a date or time
+};
+
+// sourceKind: nullopt when the source table lacks the column.
+ColumnForm columnForm(std::string_view typeText, std::optional<db::FieldKind> sourceKind);
+
+// Binds param from sourceField (nullptr: the source table lacks the column, so the read fails).
+//   Date:    the date-time, or the text "0000-00-00" for the date-time zero; fallback "0000-00-00"
+//   Integer: the source's whole integer (64-bit; the server holds it to what the column can take);
+//            fallback -1
+//   Decimal: the text FormataDecimal(value); fallback the floating value 0
+//   Text:    the text; fallback the empty text. A timestamp, time or year column fed from a date or
+//            time gets the server's own form of it instead (see ServerDateText.h).
+// Every failure of the read is swallowed into the fallback.
+void bindColumnValue(const ColumnForm& form, const db::Field* sourceField, db::Param& param);
 
 // The rule for destination column `column` of declared type `typeText`: binds insert's parameter
 // "p" + column from source's current row, the field found ignoring case. The parameter lookup is not

@@ -66,8 +66,7 @@ bool openSourceTable(db::Query& source, const std::string& table) {
 
 // One destination column resolved for the whole table: how its value is read and where it goes.
 struct ColumnBinding {
-    DestinationKind kind;
-    bool numberColumn;
+    ColumnForm form;
     int sourceField;  // -1: the source table lacks the column
     db::Param* parameter;
 };
@@ -75,20 +74,21 @@ struct ColumnBinding {
 std::vector<ColumnBinding> resolveBindings(const InsertStatement& statement, db::Query& source, db::Query& insert) {
     std::vector<ColumnBinding> bindings;
     bindings.reserve(statement.columns.size());
-    for (const InsertColumn& column : statement.columns)
-        bindings.push_back({destinationKind(column.typeText), takesNumberText(column.typeText),
-                            source.fieldIndex(column.name),
-                            &insert.paramByName(column.parameter)});
+    for (const InsertColumn& column : statement.columns) {
+        const int field = source.fieldIndex(column.name);
+        const auto sourceKind = field < 0 ? std::nullopt : std::optional(source.fieldKind(field));
+        bindings.push_back({columnForm(column.typeText, sourceKind), field, &insert.paramByName(column.parameter)});
+    }
     return bindings;
 }
 
 void bindRow(const std::vector<ColumnBinding>& bindings, const db::Query& source) {
     for (const ColumnBinding& binding : bindings) {
         if (binding.sourceField < 0) {
-            bindColumnValue(binding.kind, nullptr, *binding.parameter, binding.numberColumn);
+            bindColumnValue(binding.form, nullptr, *binding.parameter);
         } else {
             const db::Field field = source.field(binding.sourceField);
-            bindColumnValue(binding.kind, &field, *binding.parameter, binding.numberColumn);
+            bindColumnValue(binding.form, &field, *binding.parameter);
         }
     }
 }

@@ -49,6 +49,30 @@ std::int32_t lowBits(const ServerInteger& value) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
 }
 
+WholeInteger wholeValue(const ServerInteger& value) {
+    constexpr std::uint64_t kMax = UINT64_MAX;
+    constexpr std::uint64_t kSignedMagnitude = std::uint64_t{1} << 63;  // of INT64_MIN
+    std::uint64_t magnitude = 0;
+    for (const char c : value.digits) {
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        if (magnitude > (kMax - digit) / 10) {
+            magnitude = kMax;
+            break;
+        }
+        magnitude = magnitude * 10 + digit;
+    }
+    WholeInteger whole;
+    if (value.negative) {
+        whole.value = magnitude >= kSignedMagnitude ? INT64_MIN : -static_cast<std::int64_t>(magnitude);
+    } else if (magnitude > static_cast<std::uint64_t>(INT64_MAX)) {
+        whole.isUnsigned = true;
+        whole.unsignedValue = magnitude;
+    } else {
+        whole.value = static_cast<std::int64_t>(magnitude);
+    }
+    return whole;
+}
+
 double integerAsFloat(const ServerInteger& value) {
     const std::string text = integerText(value);
     double result = 0;
@@ -247,6 +271,13 @@ std::int32_t Field::asInteger() const {
         if (isDateKind(kind_) && dateValueOf(kind_, raw()).null) return 0;
         refuse("Campo '%s' não pode ser lido como inteiro", name_);
     }
+}
+
+WholeInteger Field::asWholeInteger() const {
+    if (kind_ != FieldKind::Integer && kind_ != FieldKind::LargeInteger) return {false, asInteger(), 0};
+    ServerInteger value;
+    if (isNull() || !parseServerInteger(raw(), value)) return {};
+    return wholeValue(value);
 }
 
 double Field::asFloat() const {

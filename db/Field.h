@@ -12,6 +12,14 @@
 
 namespace db {
 
+// An integer as the server's integer columns hold it: signed 64-bit, or unsigned 64-bit for a
+// value above the signed range.
+struct WholeInteger {
+    bool isUnsigned = false;
+    std::int64_t value = 0;           // when !isUnsigned
+    std::uint64_t unsignedValue = 0;  // when isUnsigned
+};
+
 class Field {
 public:
     // data == nullptr is NULL. The bytes and the settings must outlive the Field (the bytes live in
@@ -31,6 +39,10 @@ public:
     std::int32_t asInteger() const;
     double asFloat() const;
     double asDateTime() const;
+    // The integer and large integer kinds give their whole value (NULL and a text that is no
+    // number give 0; beyond 64 bits the nearest end of the range); every other kind reads as
+    // asInteger does, failures included.
+    WholeInteger asWholeInteger() const;
 
 private:
     std::string_view name_;

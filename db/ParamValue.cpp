@@ -35,6 +35,12 @@ void appendLiteral(std::string& out, const ParamValue& value, const Connection& 
             out.append(buffer, result.ptr);
             return;
         }
+        case ParamValue::Kind::UnsignedInteger: {
+            char buffer[24];
+            const auto result = std::to_chars(buffer, buffer + sizeof buffer, value.unsignedInteger);
+            out.append(buffer, result.ptr);
+            return;
+        }
         case ParamValue::Kind::Float:
             // The server reads "." whatever the user's decimal symbol is.
             out += values::floatToGeneralText(value.number, ".");

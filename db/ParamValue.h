@@ -9,11 +9,12 @@ namespace db {
 class Connection;
 
 struct ParamValue {
-    enum class Kind { Unset, Text, Integer, Float, DateTime };
+    enum class Kind { Unset, Text, Integer, UnsignedInteger, Float, DateTime };
     Kind kind = Kind::Unset;
-    std::string text;          // Kind::Text, bytes as given
-    std::int64_t integer = 0;  // Kind::Integer
-    double number = 0;         // Kind::Float and Kind::DateTime (days from 30 December 1899)
+    std::string text;                   // Kind::Text, bytes as given
+    std::int64_t integer = 0;           // Kind::Integer
+    std::uint64_t unsignedInteger = 0;  // Kind::UnsignedInteger, for values above the signed range
+    double number = 0;                  // Kind::Float and Kind::DateTime (days from 30 December 1899)
 };
 
 // Appends the literal of the value: 'escaped text', 42, 12.5, '2010-05-01 08:30:15' or NULL.

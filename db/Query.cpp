@@ -14,9 +14,15 @@ void Param::setText(std::string value) {
     value_.text = std::move(value);
 }
 
-void Param::setInteger(std::int32_t value) {
+void Param::setInteger(std::int64_t value) {
     value_.kind = ParamValue::Kind::Integer;
     value_.integer = value;
+    value_.text.clear();
+}
+
+void Param::setUnsignedInteger(std::uint64_t value) {
+    value_.kind = ParamValue::Kind::UnsignedInteger;
+    value_.unsignedInteger = value;
     value_.text.clear();
 }
 

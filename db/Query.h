@@ -23,7 +23,8 @@ public:
     const ParamValue& value() const { return value_; }
 
     void setText(std::string value);
-    void setInteger(std::int32_t value);
+    void setInteger(std::int64_t value);
+    void setUnsignedInteger(std::uint64_t value);
     void setFloat(double value);
     void setDateTime(double value);
     void clear();  // never given a value: sent as NULL

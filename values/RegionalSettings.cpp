@@ -59,7 +59,9 @@ NormalizedPattern normalizePattern(std::string_view in, bool timePattern, char s
             switch (letter) {
             case 'd':
             case 'y':
-                out.pattern.append(run, letter);
+                // A two-digit year would lose the century of every date written, and read back
+                // through a cut-off: the year is always written whole.
+                out.pattern.append(letter == 'y' && !timePattern && run < 4 ? 4 : run, letter);
                 if (out.fieldOrder.find(letter) == std::string::npos) out.fieldOrder += letter;
                 afterHour = false;
                 break;

@@ -24,7 +24,7 @@ struct RegionalSettings {
 // separators ("dd.MM.yyyy", "HH:mm:ss", "M/d/yy", "h:mm:ss AP"). Letters may be of either case; "m"
 // after an hour is minutes; "a"/"ap" become am/pm; a time-zone part ("t") is dropped. The date
 // order is the order of day, month and year in the date pattern; each separator is the first
-// character between its pattern's fields.
+// character between its pattern's fields. A year of fewer than four letters becomes "yyyy".
 RegionalSettings makeRegionalSettings(const std::string& decimalSymbol, const std::string& shortDatePattern,
                                       const std::string& longTimePattern);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -111,12 +112,14 @@ struct Bound {
     Kind kind;
     std::string text;
     std::int64_t integer;
+    std::uint64_t unsignedInteger;
     double number;
 };
-Bound boundText(std::string text) { return {Kind::Text, std::move(text), 0, 0}; }
-Bound boundInteger(std::int64_t value) { return {Kind::Integer, {}, value, 0}; }
-Bound boundFloat(double value) { return {Kind::Float, {}, 0, value}; }
-Bound boundDateTime(double value) { return {Kind::DateTime, {}, 0, value}; }
+Bound boundText(std::string text) { return {Kind::Text, std::move(text), 0, 0, 0}; }
+Bound boundInteger(std::int64_t value) { return {Kind::Integer, {}, value, 0, 0}; }
+Bound boundUnsigned(std::uint64_t value) { return {Kind::UnsignedInteger, {}, 0, value, 0}; }
+Bound boundFloat(double value) { return {Kind::Float, {}, 0, 0, value}; }
+Bound boundDateTime(double value) { return {Kind::DateTime, {}, 0, 0, value}; }
 
 constexpr double kMay1st2010 = 40299;  // days from 30 December 1899
 constexpr double kTenThirty = 0.4375;
@@ -160,6 +163,7 @@ TEST_P(ColumnRuleTest, BindsAndStores) {
     switch (value.kind) {
     case Kind::Text: EXPECT_EQ(value.text, c.bound.text); break;
     case Kind::Integer: EXPECT_EQ(value.integer, c.bound.integer); break;
+    case Kind::UnsignedInteger: EXPECT_EQ(value.unsignedInteger, c.bound.unsignedInteger); break;
     case Kind::Float:
     case Kind::DateTime: EXPECT_NEAR(value.number, c.bound.number, 1e-9); break;
     case Kind::Unset: FAIL() << "parameter left without a value"; break;
@@ -182,7 +186,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, ColumnRuleTest, ::testing::Values(
     RuleCase{"NullTextFails", "varchar(10)", "NULL", "int(11)", boundInteger(-1), "-1"},
     RuleCase{"FloatTieToEvenDown", "double", "2.5", "int(11)", boundInteger(2), "2"},
     RuleCase{"FloatTieToEvenUp", "double", "3.5", "int(11)", boundInteger(4), "4"},
-    RuleCase{"BigintLow32Bits", "bigint", "4294967297", "int(11)", boundInteger(1), "1"},
+    // The whole integer goes; the server holds it to what the column can take.
+    RuleCase{"BigintWholeValue", "bigint", "4294967297", "int(11)", boundInteger(4294967297), "2147483647"},
+    RuleCase{"IntUnsignedWholeValue", "int unsigned", "3000000000", "int(10) unsigned", boundInteger(3000000000),
+             "3000000000"},
+    RuleCase{"BigintUnsignedAboveSignedRange", "bigint unsigned", "18446744073709551615", "int(10) unsigned",
+             boundUnsigned(18446744073709551615u), "4294967295"},
+    RuleCase{"DecimalBeyond64BitsSaturates", "decimal(30,0)", "-99999999999999999999999", "int(11)",
+             boundInteger(INT64_MIN), "-2147483648"},
+    RuleCase{"YearSourceIntoInteger", "year", "2010", "int(11)", boundInteger(2010), "2010"},
     RuleCase{"DateIntoIntegerFails", "date", "'2010-05-01'", "int(11)", boundInteger(-1), "-1"},
     RuleCase{"YesNoIntoTinyintFails", kYesNo, "'Y'", "tinyint(1)", boundInteger(-1), "-1"},
     RuleCase{"RawIntoIntegerFails", "blob", "'7'", "int(11)", boundInteger(-1), "-1"},
@@ -222,6 +234,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, ColumnRuleTest, ::testing::Values(
     RuleCase{"YesIntoVarchar", kYesNo, "'Y'", "varchar(20)", boundText("Sim"), "Sim"},
     RuleCase{"NoIntoVarchar", kYesNo, "'N'", "varchar(20)", boundText("Não"), "Não"},
     RuleCase{"ZeroTimeBindsEmptyText", "time", "'00:00:00'", "time", boundText(""), "00:00:00"},
+    // The server's own temporal columns take a source date or time in the server's form.
+    RuleCase{"DatetimeIntoTimestamp", "datetime", "'2010-05-01 08:30:15'", "timestamp",
+             boundText("2010-05-01 08:30:15"), "2010-05-01 08:30:15"},
+    RuleCase{"LongTimeIntoTime", "time", "'838:59:59'", "time(0)", boundText("838:59:59"), "838:59:59"},
+    RuleCase{"DateIntoYear", "date", "'2010-05-01'", "YEAR(4)", boundText("2010"), "2010"},
+    RuleCase{"DateTextIntoTimestampStaysText", "varchar(20)", "'01/05/2010'", "timestamp", boundText("01/05/2010"),
+             "0000-00-00 00:00:00"},
     RuleCase{"NullIntoVarcharIsEmptyNotNull", "varchar(20)", "NULL", "varchar(20)", boundText(""), ""},
     RuleCase{"MissingIntoVarchar", std::nullopt, "", "varchar(20)", boundText(""), ""},
     RuleCase{"DateIntoVarcharShortForm", "date", "'2010-05-01'", "varchar(20)", boundText("01/05/2010"),

@@ -287,8 +287,56 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FieldReadTest, ::testing::ValuesIn(expand()),
                                     (info.param.comma ? "_Comma" : "_Point");
                          });
 
-// The reads follow the settings as they are at the moment of reading: a change of the system's
-// settings reaches fields that already exist.
+// The whole-integer read: every bit of the integer kinds, up to the ends of the 64-bit ranges; the
+// other kinds read as the integer read does.
+struct WholeCase {
+    const char* label;
+    FieldKind kind;
+    std::optional<std::string> stored;
+    std::optional<db::WholeInteger> expected;  // nullopt: the read fails
+};
+
+class WholeIntegerRead : public ::testing::TestWithParam<WholeCase> {};
+
+TEST_P(WholeIntegerRead, GivesTheWholeValue) {
+    const WholeCase& c = GetParam();
+    const values::RegionalSettings settings;
+    const db::Field field("c", c.kind, c.stored ? c.stored->data() : nullptr, c.stored ? c.stored->size() : 0,
+                          settings);
+    if (!c.expected) {
+        EXPECT_THROW(field.asWholeInteger(), db::Error);
+        return;
+    }
+    const db::WholeInteger got = field.asWholeInteger();
+    EXPECT_EQ(got.isUnsigned, c.expected->isUnsigned);
+    EXPECT_EQ(got.value, c.expected->value);
+    EXPECT_EQ(got.unsignedValue, c.expected->unsignedValue);
+}
+
+db::WholeInteger whole(std::int64_t value) { return {false, value, 0}; }
+db::WholeInteger wholeUnsigned(std::uint64_t value) { return {true, 0, value}; }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, WholeIntegerRead, ::testing::Values(
+    WholeCase{"IntUnsignedAbove32Bits", FieldKind::LargeInteger, "3000000000", whole(3000000000)},
+    WholeCase{"BigintAbove32Bits", FieldKind::LargeInteger, "4294967297", whole(4294967297)},
+    WholeCase{"SignedTop", FieldKind::LargeInteger, "9223372036854775807", whole(INT64_MAX)},
+    WholeCase{"JustAboveSignedTop", FieldKind::LargeInteger, "9223372036854775808",
+              wholeUnsigned(9223372036854775808u)},
+    WholeCase{"UnsignedTop", FieldKind::LargeInteger, "18446744073709551615", wholeUnsigned(UINT64_MAX)},
+    WholeCase{"BeyondUnsignedTopSaturates", FieldKind::LargeInteger, "18446744073709551616",
+              wholeUnsigned(UINT64_MAX)},
+    WholeCase{"SignedBottom", FieldKind::LargeInteger, "-9223372036854775808", whole(INT64_MIN)},
+    WholeCase{"BelowSignedBottomSaturates", FieldKind::LargeInteger, "-9223372036854775809", whole(INT64_MIN)},
+    WholeCase{"ZerofillNegative", FieldKind::Integer, "-00042", whole(-42)},
+    WholeCase{"Null", FieldKind::LargeInteger, null, whole(0)},
+    WholeCase{"NotANumber", FieldKind::Integer, "abc", whole(0)},
+    WholeCase{"FloatingKeepsTheIntegerRead", FieldKind::Floating, "4294967298.5", whole(2)},
+    WholeCase{"TextKeepsTheIntegerRead", FieldKind::Text, "15", whole(15)},
+    WholeCase{"TextOutOfRangeFails", FieldKind::Text, "3000000000", std::nullopt},
+    WholeCase{"DateFails", FieldKind::Date, "2010-05-01", std::nullopt}),
+    [](const ::testing::TestParamInfo<WholeCase>& info) { return std::string(info.param.label); });
+
+// The reads follow the settings in force at the moment of reading, not those of the field's making.
 TEST(FieldReadSettings, ReadsFollowTheCurrentSettings) {
     values::RegionalSettings settings;
     const std::string stored = "2010-05-01 08:30:00";

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -33,7 +34,7 @@ protected:
     void SetUp() override {
         scratch_.sql().exec(
             "create table v (id int primary key, t varchar(100) null, b varbinary(100) null,"
-            " d datetime(3) null, f double null, n varchar(40) null, i bigint null)");
+            " d datetime(3) null, f double null, n varchar(40) null, i bigint null, u bigint unsigned null)");
         connection_.setHostName("127.0.0.1");
         connection_.setPort(scratch_.port());
         connection_.setUser("root");
@@ -75,6 +76,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "'Ação Жук 漢字 😀'", "Ação Жук 漢字 😀"},
         LiteralCase{"NegativeInteger", "i", [](db::Param& p) { p.setInteger(-2147483647 - 1); }, "-2147483648",
                     "-2147483648"},
+        LiteralCase{"LowestInteger", "i", [](db::Param& p) { p.setInteger(INT64_MIN); }, "-9223372036854775808",
+                    "-9223372036854775808"},
+        LiteralCase{"UnsignedTop", "u", [](db::Param& p) { p.setUnsignedInteger(UINT64_MAX); },
+                    "18446744073709551615", "18446744073709551615"},
         LiteralCase{"FloatZero", "n", [](db::Param& p) { p.setFloat(0); }, "0", "0"},
         LiteralCase{"FloatTwelveAndAHalf", "n", [](db::Param& p) { p.setFloat(12.5); }, "12.5", "12.5"},
         LiteralCase{"FloatIntoDouble", "f", [](db::Param& p) { p.setFloat(-0.1); }, "-0.1", "-0.1"},

@@ -158,7 +158,7 @@ TEST(RegionalSettingsFromLocale, Brazil) {
 
 TEST(RegionalSettingsFromLocale, UnitedStatesWithTimeZone) {
     const values::RegionalSettings s = values::makeRegionalSettings(".", "M/d/yy", "h:mm:ss AP t");
-    EXPECT_EQ(s.shortDateFormat, "m/d/yy");
+    EXPECT_EQ(s.shortDateFormat, "m/d/yyyy");
     EXPECT_EQ(s.longTimeFormat, "h:nn:ss am/pm");
     EXPECT_EQ(s.dateOrder, values::DateOrder::MonthDayYear);
     EXPECT_EQ(values::formatDateTimeParts(s.longTimeFormat, values::DateTimeParts{2010, 5, 1, 20, 5, 0, 0}, s), "8:05:00 pm");
@@ -182,7 +182,7 @@ TEST(RegionalSettingsFromLocale, GermanDots) {
     const values::RegionalSettings s = values::makeRegionalSettings(",", "dd.MM.yy", "HH:mm:ss");
     EXPECT_EQ(s.dateSeparator, ".");
     EXPECT_EQ(s.dateOrder, values::DateOrder::DayMonthYear);
-    EXPECT_EQ(values::formatDateTimeParts(s.shortDateFormat, values::DateTimeParts{2010, 5, 1, 0, 0, 0, 0}, s), "01.05.10");
+    EXPECT_EQ(values::formatDateTimeParts(s.shortDateFormat, values::DateTimeParts{2010, 5, 1, 0, 0, 0, 0}, s), "01.05.2010");
 }
 
 // Separators are whole characters, and the invisible direction marks around them are not separators.

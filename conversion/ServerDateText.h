@@ -1,0 +1,30 @@
+#pragma once
+// Dates and times for the server's own temporal column types. Those columns fall to the text kind,
+// but the server reads neither the user's date form nor a 12-hour clock: a source date or time goes
+// to them the way the server writes it, whatever the user's settings.
+
+#include <string>
+#include <string_view>
+
+#include "db/Field.h"
+#include "db/FieldKind.h"
+
+namespace conversion {
+
+enum class ServerDateForm {
+    None,       // not such a column, or a source that is no date, time or date-time
+    Timestamp,  // 'yyyy-mm-dd hh:nn:ss'
+    Time,       // 'hh:nn:ss'
+    Year,       // the year's number
+};
+
+// The form for a destination column of this declared type fed from a source field of this kind.
+ServerDateForm serverDateForm(std::string_view typeText, db::FieldKind sourceKind);
+
+// The field's value in that form (form is not None, the field of a date, time or date-time kind).
+// A value that reads as empty (NULL, zero dates, 00:00:00) gives the empty text, as the text read
+// does. A source time keeps the server's own text, to whole seconds, so durations past 24 hours and
+// negative ones arrive as they were.
+std::string serverDateText(ServerDateForm form, const db::Field& field);
+
+}  // namespace conversion
