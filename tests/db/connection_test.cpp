@@ -280,3 +280,64 @@ TEST(ConnectionTest, ServerCannotAskForLocalFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// A server that takes the connection and never says a word ends the login after the timeout,
+// instead of holding the program for ever.
+TEST(ConnectionTest, SilentServerEndsTheLoginAfterTheTimeout) {
+    testsupport::SilentListener silent;
+    db::Connection connection("c");
+    connection.setHostName("127.0.0.1");
+    connection.setPort(silent.port());
+    connection.setUser("root");
+    connection.setConnectTimeout(1);
+    try {
+        connection.connect();
+        FAIL() << "logged in to a server that never answers";
+    } catch (const db::BrokenConnection& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Erro SQL: ", 0), 0u) << e.what();
+        EXPECT_TRUE(db::isClientErrorNumber(e.number())) << e.number();
+    }
+    EXPECT_FALSE(connection.connected());
+}
+
+// The failure keeps the server's number and SQLSTATE, and tells a refused row from a statement the
+// server will not run at all.
+TEST(ConnectionTest, RefusalsCarryTheServersNumberAndState) {
+    ScratchDatabase scratch("kinds");
+    scratch.sql().exec("create table t (k int primary key)");
+    scratch.sql().exec("insert into t values (1)");
+    db::Connection connection("c");
+    pointAtTestServer(connection, scratch.name());
+    struct Case {
+        const char* statement;
+        unsigned int number;
+        const char* state;
+        bool rowData;
+    };
+    for (const Case& c : {Case{"insert into t values (1)", 1062, "23000", true},
+                          Case{"insert into t values (null)", 1048, "23000", true},
+                          Case{"insert into nada values (1)", 1146, "42S02", false},
+                          Case{"insert into t values (", 1064, "42000", false}}) {
+        try {
+            connection.executeStatement(c.statement);
+            ADD_FAILURE() << "accepted " << c.statement;
+        } catch (const db::SqlError& e) {
+            EXPECT_EQ(e.number(), c.number) << c.statement;
+            EXPECT_EQ(e.sqlState(), c.state) << c.statement;
+            EXPECT_EQ(e.refusesRowData(), c.rowData) << c.statement;
+        }
+    }
+    // A link the server dropped is a broken connection, never a refusal.
+    SqlClient admin;
+    admin.exec("kill " + firstValue(connection, "select connection_id()"));
+    try {
+        connection.executeStatement("insert into t values (2)");
+        FAIL() << "a killed link took a statement";
+    } catch (const db::BrokenConnection& e) {
+        EXPECT_FALSE(e.refusesRowData());
+    }
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <mysql.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -148,6 +149,32 @@ ExtraServer::~ExtraServer() {
         rmdir(dir_.substr(0, dir_.rfind('/')).c_str());
     }
 }
+
+void ExtraServer::kill() {
+    const int pid = std::stoi(readFile(dir_ + "/pid"));
+    ::kill(pid, SIGKILL);
+    // the process is gone once its pid no longer answers
+    for (int i = 0; i < 200 && ::kill(pid, 0) == 0; ++i) usleep(20000);
+}
+
+void ExtraServer::restart() {
+    runCommand(std::string(serverScript()) + " restart " + dir_ + " 2>&1");
+}
+
+SilentListener::SilentListener() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd_, 8) != 0)
+        throw std::runtime_error("cannot listen on 127.0.0.1");
+    socklen_t size = sizeof address;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
+    port_ = ntohs(address.sin_port);
+}
+
+SilentListener::~SilentListener() { close(fd_); }
 
 int unusedPort() {
     int fd = socket(AF_INET, SOCK_STREAM, 0);

@@ -58,9 +58,27 @@ public:
     ExtraServer(const ExtraServer&) = delete;
     ExtraServer& operator=(const ExtraServer&) = delete;
     int port() const { return port_; }
+    // Kills the server at once (SIGKILL), as a crash or a pulled cable would end it.
+    void kill();
+    // Starts it again on the same port with the data it had; InnoDB recovers what was committed.
+    void restart();
 
 private:
     std::string dir_;
+    int port_ = 0;
+};
+
+// A port on 127.0.0.1 that takes connections and never answers them, for as long as this lives.
+class SilentListener {
+public:
+    SilentListener();
+    ~SilentListener();
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
     int port_ = 0;
 };
 
