@@ -23,6 +23,7 @@
 #include "app/SystemLocale.h"
 #include "conversion/ConversionRun.h"
 #include "conversion/RunResult.h"
+#include "conversion/WorkerRun.h"
 #include "panels/ServerPanel.h"
 
 namespace app {
@@ -223,11 +224,18 @@ void TfmMain::btConverterClick() {
     RunFlag running(runInProgress_);
     setConvertEnabled(false);
     conversion::RunResult result;
+    const std::string destination = selectedDatabase(ComboBox2);
+    const std::string source = selectedDatabase(ComboBox1);
     try {
-        conversion::runConversion(objects_, *this, selectedDatabase(ComboBox2), selectedDatabase(ComboBox1),
-                                  result);
+        // The copy works on its own thread, so that the window keeps painting and answering
+        // through every long step; the log, the counter and the delete option stay with the window.
+        conversion::runOnWorker(*this, [&](conversion::RunObserver& relay) {
+            conversion::runConversion(objects_, relay, destination, source, result);
+        });
     } catch (...) {
-        // a failed run leaves the window usable: the operator may fix things and convert again
+        // a failed run leaves the window usable: the operator may fix things and convert again,
+        // with the system's settings of now
+        objects_.regional = systemRegionalSettings();
         setConvertEnabled(true);
         throw;
     }
@@ -289,7 +297,8 @@ void TfmMain::closeWindow() {
 }
 
 void TfmMain::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::LocaleChange) objects_.regional = systemRegionalSettings();
+    // A run reads values with the settings it started with; a change waits for its end.
+    if (event->type() == QEvent::LocaleChange && !runInProgress_) objects_.regional = systemRegionalSettings();
     QWidget::changeEvent(event);
 }
 

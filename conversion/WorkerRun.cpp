@@ -1,0 +1,104 @@
+#include "conversion/WorkerRun.h"
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace conversion {
+
+namespace {
+
+// The worker's side: every call becomes a message for the watching thread. Progress is only the
+// latest figure, so a fast copy never floods the watcher.
+class Relay : public RunObserver {
+public:
+    void logLine(const std::string& line) override { post([line](RunObserver& o) { o.logLine(line); }); }
+    void appendToLastLine(const std::string& text) override {
+        post([text](RunObserver& o) { o.appendToLastLine(text); });
+    }
+    void progress(const std::string& table, long long done, long long total) override {
+        std::lock_guard lock(mutex_);
+        progress_ = Progress{table, done, total};
+    }
+    void keepResponsive() override {}  // the watcher keeps itself responsive
+    bool deleteBeforeCopy() override {
+        std::promise<bool> answer;
+        std::future<bool> asked = answer.get_future();
+        post([&answer](RunObserver& o) { answer.set_value(o.deleteBeforeCopy()); });
+        return asked.get();
+    }
+
+    void finish(std::exception_ptr failure) {
+        std::lock_guard lock(mutex_);
+        failure_ = failure;
+        finished_ = true;
+        wake_.notify_one();
+    }
+
+    // On the watching thread: waits for news at most `wait`, hands what came to the observer in
+    // order; true once the work has finished and everything was handed over.
+    bool deliver(RunObserver& observer, std::chrono::milliseconds wait) {
+        std::deque<std::function<void(RunObserver&)>> calls;
+        std::optional<Progress> progress;
+        bool finished = false;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait_for(lock, wait, [this] { return finished_ || !calls_.empty(); });
+            calls.swap(calls_);
+            progress.swap(progress_);
+            finished = finished_;
+        }
+        // The latest progress goes before the lines that follow it ("OK!" after the last row).
+        if (progress) observer.progress(progress->table, progress->done, progress->total);
+        for (auto& call : calls) call(observer);
+        return finished;
+    }
+
+    std::exception_ptr failure() const { return failure_; }
+
+private:
+    struct Progress {
+        std::string table;
+        long long done;
+        long long total;
+    };
+
+    void post(std::function<void(RunObserver&)> call) {
+        std::lock_guard lock(mutex_);
+        calls_.push_back(std::move(call));
+        wake_.notify_one();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void(RunObserver&)>> calls_;
+    std::optional<Progress> progress_;
+    bool finished_ = false;
+    std::exception_ptr failure_;
+};
+
+}  // namespace
+
+void runOnWorker(RunObserver& observer, const std::function<void(RunObserver&)>& work,
+                 std::chrono::milliseconds responsiveEvery) {
+    Relay relay;
+    std::thread worker([&] {
+        std::exception_ptr failure;
+        try {
+            work(relay);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        relay.finish(failure);
+    });
+    while (!relay.deliver(observer, responsiveEvery)) observer.keepResponsive();
+    worker.join();
+    if (relay.failure()) std::rethrow_exception(relay.failure());
+}
+
+}  // namespace conversion

@@ -1,0 +1,20 @@
+#pragma once
+// A run on a thread of its own, watched from the calling thread. The database work never holds the
+// caller: a long read, a delete of a million rows or a slow statement runs on the worker while the
+// caller's observer gets the run's lines in order and is let keep its window responsive at least
+// every few milliseconds. Only the calling thread ever touches the caller's observer.
+
+#include <chrono>
+#include <functional>
+
+#include "conversion/RunObserver.h"
+
+namespace conversion {
+
+// Runs work(relay) on a worker thread, where relay forwards every call to `observer` on this
+// thread; deleteBeforeCopy() is answered by `observer` here, at the moment the run asks. Returns
+// when the work is done; a failure of the work is thrown here.
+void runOnWorker(RunObserver& observer, const std::function<void(RunObserver&)>& work,
+                 std::chrono::milliseconds responsiveEvery = std::chrono::milliseconds(20));
+
+}  // namespace conversion
