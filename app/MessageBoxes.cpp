@@ -75,13 +75,6 @@ void showBox(BoxKind kind, const QString& text) {
 void setProgramClosing(bool value) { closing = value; }
 bool programClosing() { return closing; }
 
-QString errorReportText(const std::string& message) {
-    QString text = QString::fromStdString(message);
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > static_cast<unsigned char>('.'))
-        text += QLatin1Char('.');
-    return text;
-}
-
 void reportFailure(const std::string& message) { showBox(BoxKind::Error, errorReportText(message)); }
 
 }  // namespace app

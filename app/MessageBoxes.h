@@ -5,6 +5,8 @@
 #include <QString>
 #include <string>
 
+#include "app/ErrorReport.h"
+
 namespace app {
 
 enum class BoxKind {
@@ -42,9 +44,7 @@ void showBox(BoxKind kind, const QString& text);
 void setProgramClosing(bool closing);
 bool programClosing();
 
-// The general error report: a failure's message, with a "." added unless it is empty or already
-// ends in a character whose code is at most that of ".".
-QString errorReportText(const std::string& message);
+// The general error report: a stop box with errorReportText(message).
 void reportFailure(const std::string& message);
 
 }  // namespace app

@@ -1,9 +1,17 @@
-// Start-up: the application with its title, the main window, the event loop until it closes.
+// Start-up. With arguments the program is the console face: no application object for a screen,
+// so it runs where there is no display. Without them, the window: the application with its title,
+// the main window, the event loop until it closes.
+
+#include <string>
+#include <vector>
 
 #include "app/Application.h"
+#include "app/ConsoleRun.h"
 #include "app/TfmMain.h"
 
 int main(int argc, char** argv) {
+    if (argc > 1) return app::runConsole(std::vector<std::string>(argv + 1, argv + argc));
+
     app::Application application(argc, argv);
     app::TfmMain fmMain;
     fmMain.show();

@@ -18,13 +18,13 @@ std::string runNumber(const std::string& sourceDatabase) {
     return digits;
 }
 
+}  // namespace
+
 void pointAt(db::Connection& connection, const std::string& database) {
     connection.disconnect();
     connection.setDatabase(database);
     connection.connect();
 }
-
-}  // namespace
 
 std::string runHeader(const std::string& sourceDatabase) { return "IMPORTANDO EMPVELM" + runNumber(sourceDatabase); }
 

@@ -17,6 +17,10 @@ namespace conversion {
 void runConversion(db::DatabaseObjects& objects, RunObserver& observer, const std::string& destinationDatabase,
                    const std::string& sourceDatabase, RunResult& result, const CopyOptions& options = {});
 
+// Moves a panel's connection onto its chosen database: disconnect, name the database, connect.
+// Host, user, password and port stay as the panel left them.
+void pointAt(db::Connection& connection, const std::string& database);
+
 // "IMPORTANDO EMPVELM" and the run's number: the digits that end the source database's name.
 std::string runHeader(const std::string& sourceDatabase);
 

@@ -1,0 +1,110 @@
+#include "app/ConsoleObserver.h"
+
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace app {
+
+namespace {
+
+constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
+
+// The terminal's width in columns; 80 when it does not say.
+std::size_t columnsOf(std::FILE* terminal) {
+    winsize size{};
+    if (ioctl(fileno(terminal), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return 80;
+}
+
+}  // namespace
+
+ConsoleObserver::ConsoleObserver(std::FILE* log, std::FILE* progress, bool sharesTerminal, bool deleteFirst)
+    : log_(log), progress_(progress), sharesTerminal_(sharesTerminal && progress), deleteFirst_(deleteFirst) {}
+
+void ConsoleObserver::write(const std::string& text) {
+    wipeProgress();
+    std::fwrite(text.data(), 1, text.size(), log_);
+    std::fflush(log_);
+    if (sharesTerminal_) {
+        openLine_ += text;
+        const std::size_t lineBreak = openLine_.rfind('\n');
+        if (lineBreak != std::string::npos) openLine_.erase(0, lineBreak + 1);
+    }
+}
+
+void ConsoleObserver::closeLine() {
+    if (!lineOpen_) return;
+    write("\n");
+    lineOpen_ = false;
+    openLine_.clear();
+}
+
+void ConsoleObserver::logLine(const std::string& line) {
+    closeLine();
+    write(line);
+    lineOpen_ = true;
+}
+
+void ConsoleObserver::appendToLastLine(const std::string& text) {
+    write(text);
+    lineOpen_ = true;
+    closeLine();
+}
+
+void ConsoleObserver::finish() {
+    closeLine();
+    wipeProgress();
+}
+
+void ConsoleObserver::progress(const std::string& table, long long done, long long total) {
+    if (!progress_) return;
+    const Clock::time_point now = Clock::now();
+    if (table != progressTable_ || done < firstDone_) {
+        progressTable_ = table;
+        firstDone_ = done;
+        firstAt_ = now;
+    } else if (done != total && now - lastDrawn_ < kRedrawInterval) {
+        return;  // the last row of a table always shows
+    }
+    lastDrawn_ = now;
+
+    std::string text = table + " - Registro: " + std::to_string(done) + "/" + std::to_string(total);
+    const double seconds = std::chrono::duration<double>(now - firstAt_).count();
+    if (done > firstDone_ && seconds > 0)
+        text += " - " + std::to_string(static_cast<long long>((done - firstDone_) / seconds)) + " registros/s";
+
+    // The line must not wrap, or the carriage return would redraw only its last part.
+    const std::string before = sharesTerminal_ ? openLine_ + "  " : std::string();
+    const std::size_t room = columnsOf(progress_) - 1;
+    if (before.size() >= room) return;
+    if (before.size() + text.size() > room) {
+        std::size_t cut = room - before.size();
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+        text.resize(cut);
+    }
+    const std::string line = "\r" + before + text + "\x1b[K";
+    std::fwrite(line.data(), 1, line.size(), progress_);
+    std::fflush(progress_);
+    progressShown_ = true;
+}
+
+void ConsoleObserver::wipeProgress() {
+    if (!progressShown_) return;
+    progressShown_ = false;
+    // On a shared terminal the open log line is put back as it was, the cursor at its end.
+    const std::string wipe = "\r" + (sharesTerminal_ ? openLine_ : std::string()) + "\x1b[K";
+    std::fwrite(wipe.data(), 1, wipe.size(), progress_);
+    std::fflush(progress_);
+}
+
+std::FILE* progressStream() { return isatty(STDERR_FILENO) ? stderr : nullptr; }
+
+bool outputSharesTerminal() {
+    if (!isatty(STDOUT_FILENO) || !isatty(STDERR_FILENO)) return false;
+    struct stat out {}, err {};
+    if (fstat(STDOUT_FILENO, &out) != 0 || fstat(STDERR_FILENO, &err) != 0) return false;
+    return out.st_rdev == err.st_rdev;
+}
+
+}  // namespace app

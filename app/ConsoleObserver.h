@@ -1,0 +1,61 @@
+#pragma once
+// The console's view of a run: the run log on standard output, each line written and flushed as it
+// comes, so a pipe sees it at once; and, when standard error is a terminal, one progress line there
+// that redraws: the table, rows done of its total, rows per second.
+//
+// A log line stays open until the run completes it (appendToLastLine, the table's " OK!") or starts
+// the next one: its text is out at once, its line break when it is whole. The lines are therefore
+// exactly the window's log lines.
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "conversion/RunObserver.h"
+
+namespace app {
+
+class ConsoleObserver : public conversion::RunObserver {
+public:
+    // progress: where the progress line goes, nullptr for none. sharesTerminal: log and progress
+    // go to the same terminal, so the progress line is drawn after the open log line and the
+    // open line is redrawn when the progress line goes.
+    ConsoleObserver(std::FILE* log, std::FILE* progress, bool sharesTerminal, bool deleteFirst);
+
+    void logLine(const std::string& line) override;
+    void appendToLastLine(const std::string& text) override;
+    void progress(const std::string& table, long long done, long long total) override;
+    void keepResponsive() override {}
+    bool deleteBeforeCopy() override { return deleteFirst_; }
+
+    // The run is over: the progress line goes and the last line gets its line break.
+    void finish();
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void write(const std::string& text);
+    void closeLine();
+    void wipeProgress();
+
+    std::FILE* log_;
+    std::FILE* progress_;
+    bool sharesTerminal_;
+    bool deleteFirst_;
+    bool lineOpen_ = false;
+    std::string openLine_;  // the open line's text, kept for redrawing on a shared terminal
+    bool progressShown_ = false;
+
+    // Rows per second over the current table, from the first report on it.
+    std::string progressTable_;
+    long long firstDone_ = 0;
+    Clock::time_point firstAt_{};
+    Clock::time_point lastDrawn_{};
+};
+
+// Where the console's progress line goes: standard error when it is a terminal, else nowhere.
+std::FILE* progressStream();
+// Whether standard output and standard error are the same terminal.
+bool outputSharesTerminal();
+
+}  // namespace app

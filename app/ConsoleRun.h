@@ -1,0 +1,14 @@
+#pragma once
+// The program's face without a window: the same run as the Convert button's, for a server reached
+// over SSH with no display. Exit status 0 after a whole run (or plan), 1 after a failure (a refused
+// login and an unknown database included), 2 for arguments it cannot use.
+
+#include <string>
+#include <vector>
+
+namespace app {
+
+// The arguments without the program's name. Needs no application object and no display.
+int runConsole(const std::vector<std::string>& arguments);
+
+}  // namespace app

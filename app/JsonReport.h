@@ -1,0 +1,49 @@
+#pragma once
+// The console's record of a run, as JSON, for whoever moves many companies and keeps the record:
+//   source, destination      "user@host:port/database" (never a password)
+//   delete                   whether each table was emptied first
+//   started, finished        ISO 8601, UTC
+//   outcome                  "succeeded" or "failed"; failure: the general error report's text or null
+//   tables                   per destination table, in the run's order: name, outcome (copied,
+//                            not_found, skipped, failed), rows_read, rows_inserted, rows_refused,
+//                            first_refusal, values_adjusted, first_warning (null when its count is 0),
+//                            missing_columns (destination columns the source lacks), seconds
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <string>
+
+#include "conversion/RunResult.h"
+
+namespace app {
+
+struct RunRecord {
+    std::string source;
+    std::string destination;
+    bool deleteFirst = false;
+    QDateTime started;
+    QDateTime finished;
+    bool succeeded = false;
+    std::string failure;
+    conversion::RunResult result;
+};
+
+QJsonObject reportObject(const RunRecord& record);
+
+// The report's file, opened before the run so that a place it cannot go stops the run before it
+// starts; written whole when the run ends, or not at all.
+class ReportFile {
+public:
+    explicit ReportFile(const std::string& path);
+    void open();                          // throws std::runtime_error saying why
+    void write(const RunRecord& record);  // the same
+
+private:
+    [[noreturn]] void fail();
+
+    std::string path_;
+    QSaveFile file_;
+};
+
+}  // namespace app

@@ -1,0 +1,41 @@
+#pragma once
+// The conversor program run as a child process, the way a script or a person over SSH runs it:
+// no display in its environment, its output captured.
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace consoletest {
+
+struct ConsoleCall {
+    std::vector<std::string> arguments;
+    // Added to the test's own environment, from which the display, the Qt platform and both
+    // password variables are always removed.
+    std::map<std::string, std::string> environment;
+    // Standard input and standard error on a pseudo-terminal (standard output stays a file); once
+    // the terminal shows `prompt`, `typed` is typed there.
+    bool terminal = false;
+    std::string prompt;
+    std::string typed;
+    // Once standard output (a pipe) shows `awaited` while the program still runs, whenShown runs.
+    std::string awaited;
+    std::function<void()> whenShown;
+    int timeoutSeconds = 120;  // then the program is killed and the outcome says so
+};
+
+struct ConsoleOutcome {
+    int exitStatus = -1;       // -1: ended by a signal, or killed for taking too long
+    std::string out;           // standard output
+    std::string err;           // standard error, when not on the terminal
+    std::string terminal;      // everything the terminal showed
+    bool shownWhileRunning = false;  // `awaited` came out before the program ended
+};
+
+ConsoleOutcome runConversor(const ConsoleCall& call);
+
+// Lines of a text, each ended by "\n" (the last one too); anything after the last "\n" is one more line.
+std::vector<std::string> linesOf(const std::string& text);
+
+}  // namespace consoletest
