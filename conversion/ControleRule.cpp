@@ -6,9 +6,10 @@ void ControleRule::bind(const char* value) {
     (parameter_ ? *parameter_ : insert_.paramByName("pcontrole")).setText(value);
 }
 
-void ControleRule::apply() {
-    // Reads have no side effects, so one read serves both tests.
-    const std::string value = (field_ < 0 ? source_.fieldByName("controle") : source_.field(field_)).asText();
+void ControleRule::apply(const SourceRow& row) {
+    // Reads have no side effects, so one read serves both tests. Without the field, asking the
+    // source query for it by name fails with its message.
+    const std::string value = (field_ < 0 ? source_.fieldByName("controle") : row.field(field_)).asText();
     if (value.empty()) bind("O");
     else if (value == "*") bind("I");
 }

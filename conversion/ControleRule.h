@@ -3,6 +3,7 @@
 // bound: an empty source value (NULL included) becomes "O", a "*" becomes "I", anything else keeps
 // what the column rule bound.
 
+#include "conversion/SourceRow.h"
 #include "db/Query.h"
 
 namespace conversion {
@@ -17,7 +18,8 @@ public:
         : source_(source), insert_(insert), field_(source.fieldIndex("controle")),
           parameter_(insert.findParam("pcontrole")) {}
 
-    void apply();
+    // row: the source's current row; the source query gives the field's place and name.
+    void apply(const SourceRow& row);
 
 private:
     void bind(const char* value);
@@ -28,6 +30,8 @@ private:
     db::Param* parameter_;
 };
 
-inline void applyControleRule(db::Query& source, db::Query& insert) { ControleRule(source, insert).apply(); }
+inline void applyControleRule(db::Query& source, db::Query& insert) {
+    ControleRule(source, insert).apply(QueryRow(source));
+}
 
 }  // namespace conversion

@@ -13,6 +13,7 @@
 #include "conversion/EventPump.h"
 #include "conversion/InsertStatement.h"
 #include "conversion/MultiRowInsert.h"
+#include "conversion/SourceRow.h"
 #include "conversion/QuerySteps.h"
 #include "db/Error.h"
 #include "db/Identifier.h"
@@ -82,7 +83,7 @@ std::vector<ColumnBinding> resolveBindings(const InsertStatement& statement, db:
     return bindings;
 }
 
-void bindRow(const std::vector<ColumnBinding>& bindings, const db::Query& source) {
+void bindRow(const std::vector<ColumnBinding>& bindings, const SourceRow& source) {
     for (const ColumnBinding& binding : bindings) {
         if (binding.sourceField < 0) {
             bindColumnValue(binding.form, nullptr, *binding.parameter);
@@ -150,8 +151,8 @@ private:
             showCounter();
             pump_.runNow();
         }
-        bindRow(bindings_, source_);
-        if (controle_) controle_->apply();
+        bindRow(bindings_, row_);
+        if (controle_) controle_->apply(row_);
         if (together_) {
             together_->addRow(values_);
             return;
@@ -162,6 +163,7 @@ private:
     }
 
     db::Query& source_;
+    QueryRow row_{source_};
     db::Query& insert_;
     RunObserver& observer_;
     const std::string& table_;

@@ -68,6 +68,10 @@ const Scenario kScenarios[] = {
      R"(CREATE TABLE pontos (idponto INT AUTO_INCREMENT PRIMARY KEY, matricula INT);
         INSERT INTO pontos (matricula) VALUES (1000), (1001);)",
      {"SELECT matricula FROM pontos ORDER BY idponto"}},
+    {"AdjustedValueOnALaterRow",
+     R"(CREATE TABLE c (curto VARCHAR(30)); INSERT INTO c VALUES ('a'), ('b'), ('longo demais aqui'), ('d');)",
+     R"(CREATE TABLE c (idponto INT AUTO_INCREMENT PRIMARY KEY, curto VARCHAR(5));)",
+     {"SELECT curto FROM c ORDER BY idponto"}},
     {"OnlyIdponto",
      R"(CREATE TABLE so (x INT); INSERT INTO so SELECT seq FROM seq_1_to_20;)",
      R"(CREATE TABLE so (idponto INT AUTO_INCREMENT PRIMARY KEY);)",
