@@ -2,6 +2,7 @@
 
 #include <mysql.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -48,18 +49,43 @@ bool isText(BindClass bindClass) { return bindClass == BindClass::String || bind
 
 }  // namespace
 
+// What the client library reads for one parameter of the statement with several rows per set:
+// every set's value of that row and column, gathered from the columns.
+struct SetArrays {
+    std::vector<char*> texts;
+    std::vector<unsigned long> lengths;
+    std::vector<char> indicators;
+    std::vector<std::uint64_t> slots;
+    std::vector<double> reals;
+};
+
 struct PreparedInsert::Impl {
     Connection& connection;
-    std::unique_ptr<MYSQL_STMT, StatementCloser> statement;
+    std::unique_ptr<MYSQL_STMT, StatementCloser> single;  // one value list
+    std::unique_ptr<MYSQL_STMT, StatementCloser> sets;    // rowsPerSet value lists
+    std::size_t rowsPerSet = 1;
     std::vector<Column> columns;
     std::vector<BoundValue> bound;  // the row being added
     std::string bytes;              // every gathered text, back to back
     std::size_t rows = 0;
     std::vector<MYSQL_BIND> binds;
+    std::vector<SetArrays> setArrays;  // rowsPerSet x columns
 
     explicit Impl(Connection& c) : connection(c) {}
 
     [[noreturn]] void raise(const char* text) const { throw Error("Erro SQL: " + trimmed(text)); }
+
+    MYSQL_STMT* prepare(const std::string& sql) {
+        MYSQL* link = connection.link_.get();
+        MYSQL_STMT* statement = mysql_stmt_init(link);
+        if (!statement) raise(mysql_error(link));
+        if (mysql_stmt_prepare(statement, sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
+            const std::string text = mysql_stmt_error(statement);
+            mysql_stmt_close(statement);
+            raise(text.c_str());
+        }
+        return statement;
+    }
 
     void prepareSending() {
         for (Column& column : columns) {
@@ -73,55 +99,129 @@ struct PreparedInsert::Impl {
         }
     }
 
-    void bindFrom(std::size_t first) {
+    static void setType(MYSQL_BIND& bind, BindClass bindClass) {
+        switch (bindClass) {
+            case BindClass::Null:
+            case BindClass::String:
+            case BindClass::NotBindable:  // never gathered
+                bind.buffer_type = MYSQL_TYPE_STRING;
+                break;
+            case BindClass::Decimal:
+                bind.buffer_type = MYSQL_TYPE_NEWDECIMAL;
+                break;
+            case BindClass::Signed:
+            case BindClass::Unsigned:
+                bind.buffer_type = MYSQL_TYPE_LONGLONG;
+                bind.is_unsigned = bindClass == BindClass::Unsigned;
+                break;
+            case BindClass::Double:
+                bind.buffer_type = MYSQL_TYPE_DOUBLE;
+                break;
+        }
+    }
+
+    // One value list: each parameter reads its column's arrays from row `first` on.
+    void bindRows(std::size_t first) {
         binds.assign(columns.size(), MYSQL_BIND{});
         for (std::size_t c = 0; c < columns.size(); ++c) {
             Column& column = columns[c];
             MYSQL_BIND& bind = binds[c];
+            setType(bind, column.bindClass);
             bind.u.indicator = column.indicators.data() + first;
-            switch (column.bindClass) {
-                case BindClass::Null:
-                case BindClass::String:
-                case BindClass::Decimal:
-                    bind.buffer_type =
-                        column.bindClass == BindClass::Decimal ? MYSQL_TYPE_NEWDECIMAL : MYSQL_TYPE_STRING;
-                    bind.buffer = column.texts.data() + first;  // one pointer per row
-                    bind.length = column.lengths.data() + first;
-                    break;
-                case BindClass::Signed:
-                case BindClass::Unsigned:
-                    bind.buffer_type = MYSQL_TYPE_LONGLONG;
-                    bind.buffer = column.slots.data() + first;
-                    bind.is_unsigned = column.bindClass == BindClass::Unsigned;
-                    break;
-                case BindClass::Double:
-                    bind.buffer_type = MYSQL_TYPE_DOUBLE;
-                    bind.buffer = column.reals.data() + first;
-                    break;
-                case BindClass::NotBindable:
-                    break;  // never gathered
+            if (column.bindClass == BindClass::Signed || column.bindClass == BindClass::Unsigned) {
+                bind.buffer = column.slots.data() + first;
+            } else if (column.bindClass == BindClass::Double) {
+                bind.buffer = column.reals.data() + first;
+            } else {
+                bind.buffer = column.texts.data() + first;  // one pointer per row
+                bind.length = column.lengths.data() + first;
             }
         }
     }
+
+    // rowsPerSet value lists: parameter (t, c) reads rows first + t, first + t + rowsPerSet, ...
+    void bindSets(std::size_t first, std::size_t count) {
+        const std::size_t width = columns.size();
+        binds.assign(rowsPerSet * width, MYSQL_BIND{});
+        setArrays.resize(rowsPerSet * width);
+        for (std::size_t t = 0; t < rowsPerSet; ++t) {
+            for (std::size_t c = 0; c < width; ++c) {
+                const Column& column = columns[c];
+                SetArrays& arrays = setArrays[t * width + c];
+                MYSQL_BIND& bind = binds[t * width + c];
+                setType(bind, column.bindClass);
+                arrays.indicators.resize(count);
+                for (std::size_t e = 0; e < count; ++e) arrays.indicators[e] = column.indicators[first + e * rowsPerSet + t];
+                bind.u.indicator = arrays.indicators.data();
+                if (column.bindClass == BindClass::Signed || column.bindClass == BindClass::Unsigned) {
+                    arrays.slots.resize(count);
+                    for (std::size_t e = 0; e < count; ++e) arrays.slots[e] = column.slots[first + e * rowsPerSet + t];
+                    bind.buffer = arrays.slots.data();
+                } else if (column.bindClass == BindClass::Double) {
+                    arrays.reals.resize(count);
+                    for (std::size_t e = 0; e < count; ++e) arrays.reals[e] = column.reals[first + e * rowsPerSet + t];
+                    bind.buffer = arrays.reals.data();
+                } else {
+                    arrays.texts.resize(count);
+                    arrays.lengths.resize(count);
+                    for (std::size_t e = 0; e < count; ++e) {
+                        arrays.texts[e] = column.texts[first + e * rowsPerSet + t];
+                        arrays.lengths[e] = column.lengths[first + e * rowsPerSet + t];
+                    }
+                    bind.buffer = arrays.texts.data();
+                    bind.length = arrays.lengths.data();
+                }
+            }
+        }
+    }
+
+    // Runs statement over `elements` array elements, bound already.
+    BatchResult run(MYSQL_STMT* statement, std::size_t elements) {
+        unsigned int arraySize = static_cast<unsigned int>(elements);
+        if (mysql_stmt_attr_set(statement, STMT_ATTR_ARRAY_SIZE, &arraySize) != 0 ||
+            mysql_stmt_bind_param(statement, binds.data()) != 0)
+            raise(mysql_stmt_error(statement));
+        BatchResult result;
+        if (mysql_stmt_execute(statement) == 0) {
+            result.accepted = true;
+            result.affectedRows = mysql_stmt_affected_rows(statement);
+            result.warnings = static_cast<unsigned>(mysql_stmt_warning_count(statement));
+            return result;
+        }
+        result.errorNumber = mysql_stmt_errno(statement);
+        if (linkFailure(result.errorNumber)) raise(mysql_stmt_error(statement));
+        result.sqlState = mysql_stmt_sqlstate(statement);
+        result.message = trimmed(mysql_stmt_error(statement));
+        return result;
+    }
 };
 
-PreparedInsert::PreparedInsert(Connection& connection, std::string_view table, const std::vector<std::string>& columns)
-    : impl_(std::make_unique<Impl>(connection)) {
-    if (columns.empty()) throw Error("Erro SQL: insert into " + quoteIdentifier(table) + " has no column to bind");
-    connection.connect();
+namespace {
+
+std::string insertText(std::string_view table, const std::vector<std::string>& columns, std::size_t valueLists) {
     std::string sql = "insert into " + quoteIdentifier(table) + "(";
-    std::string markers;
+    std::string list = "(";
     for (std::size_t i = 0; i < columns.size(); ++i) {
         sql += (i ? "," : "") + quoteIdentifier(columns[i]);
-        markers += i ? ",?" : "?";
+        list += i ? ",?" : "?";
     }
-    sql += ") values (" + markers + ")";
+    list += ")";
+    sql += ") values ";
+    for (std::size_t i = 0; i < valueLists; ++i) sql += (i ? "," : "") + list;
+    return sql;
+}
 
-    MYSQL* link = connection.link_.get();
-    impl_->statement.reset(mysql_stmt_init(link));
-    if (!impl_->statement) impl_->raise(mysql_error(link));
-    if (mysql_stmt_prepare(impl_->statement.get(), sql.data(), static_cast<unsigned long>(sql.size())) != 0)
-        impl_->raise(mysql_stmt_error(impl_->statement.get()));
+}  // namespace
+
+PreparedInsert::PreparedInsert(Connection& connection, std::string_view table, const std::vector<std::string>& columns,
+                               std::size_t rowsPerSet)
+    : impl_(std::make_unique<Impl>(connection)) {
+    if (columns.empty()) throw Error("Erro SQL: insert into " + quoteIdentifier(table) + " has no column to bind");
+    // A statement takes at most 65535 parameters.
+    impl_->rowsPerSet = std::max<std::size_t>(1, std::min(rowsPerSet, 65535 / columns.size()));
+    connection.connect();
+    impl_->single.reset(impl_->prepare(insertText(table, columns, 1)));
+    if (impl_->rowsPerSet > 1) impl_->sets.reset(impl_->prepare(insertText(table, columns, impl_->rowsPerSet)));
     impl_->columns.resize(columns.size());
     impl_->bound.resize(columns.size());
 }
@@ -182,25 +282,19 @@ BatchResult PreparedInsert::execute(std::size_t first, std::size_t count) {
     if (count == 0 || first > d.rows || count > d.rows - first)
         throw Error("PreparedInsert: rows " + std::to_string(first) + "+" + std::to_string(count) + " of " +
                     std::to_string(d.rows) + " gathered");
-    MYSQL_STMT* statement = d.statement.get();
     d.prepareSending();
-    d.bindFrom(first);
-    unsigned int arraySize = static_cast<unsigned int>(count);
-    if (mysql_stmt_attr_set(statement, STMT_ATTR_ARRAY_SIZE, &arraySize) != 0 ||
-        mysql_stmt_bind_param(statement, d.binds.data()) != 0)
-        d.raise(mysql_stmt_error(statement));
-
-    BatchResult result;
-    if (mysql_stmt_execute(statement) == 0) {
-        result.accepted = true;
-        result.affectedRows = mysql_stmt_affected_rows(statement);
-        result.warnings = static_cast<unsigned>(mysql_stmt_warning_count(statement));
-        return result;
+    const std::size_t sets = d.sets ? count / d.rowsPerSet : 0;
+    BatchResult before;  // of the whole sets, when the rows left over follow
+    if (sets > 0) {
+        d.bindSets(first, sets);
+        before = d.run(d.sets.get(), sets);
+        if (!before.accepted || sets * d.rowsPerSet == count) return before;
     }
-    result.errorNumber = mysql_stmt_errno(statement);
-    if (linkFailure(result.errorNumber)) d.raise(mysql_stmt_error(statement));
-    result.sqlState = mysql_stmt_sqlstate(statement);
-    result.message = trimmed(mysql_stmt_error(statement));
+    const std::size_t rest = first + sets * d.rowsPerSet;
+    d.bindRows(rest);
+    BatchResult result = d.run(d.single.get(), count - sets * d.rowsPerSet);
+    result.affectedRows += before.affectedRows;
+    result.warnings += before.warnings;
     return result;
 }
 

@@ -4,6 +4,10 @@
 // binding: one round trip, and no statement text for the server to parse per row. Each value goes
 // the way its literal would in the text path (see ParamBinding.h), bytes with explicit lengths.
 //
+// Rows may also travel several to an array element ("values (?,?),(?,?),..."): MyISAM caches its
+// writes only for statements of many rows, and is several times faster so. The auto-increment
+// values InnoDB hands out then leave gaps, so there one row per element is the rule.
+//
 // What a refused statement leaves depends on the engine: a transactional table keeps none of its
 // rows, MyISAM keeps the rows before the refused one. A refusal names the first refused row's
 // fault, but a message that counts rows ("at row 7") counts the statement's rows: a row sent alone
@@ -25,8 +29,10 @@ class Connection;
 
 struct BatchResult {
     bool accepted = false;
-    std::uint64_t affectedRows = 0;  // accepted: the rows it inserted
-    unsigned warnings = 0;           // accepted: the server's warning count for the whole statement
+    // The rows inserted and the server's warning count: of the whole run when accepted; when
+    // refused, of the statement accepted before the refused one in the same run, if any.
+    std::uint64_t affectedRows = 0;
+    unsigned warnings = 0;
     unsigned errorNumber = 0;        // refused: the server's error number, SQLSTATE and text
     std::string sqlState;
     std::string message;
@@ -34,10 +40,12 @@ struct BatchResult {
 
 class PreparedInsert {
 public:
-    // Prepares the statement on connection's link (connecting first). A statement the server will
-    // not prepare (no such table or column) throws db::Error "Erro SQL: <server text>"; so does an
-    // empty column list, which has nothing to bind.
-    PreparedInsert(Connection& connection, std::string_view table, const std::vector<std::string>& columns);
+    // Prepares the statement on connection's link (connecting first), and with rowsPerSet > 1 a
+    // second one with that many value lists. A statement the server will not prepare (no such
+    // table or column) throws db::Error "Erro SQL: <server text>"; so does an empty column list,
+    // which has nothing to bind.
+    PreparedInsert(Connection& connection, std::string_view table, const std::vector<std::string>& columns,
+                   std::size_t rowsPerSet = 1);
     ~PreparedInsert();
     PreparedInsert(const PreparedInsert&) = delete;
     PreparedInsert& operator=(const PreparedInsert&) = delete;
@@ -54,7 +62,8 @@ public:
     // values: one per column, in column order; their bytes are copied.
     Add addRow(std::span<const ParamValue* const> values);
 
-    // Sends gathered rows [first, first + count) as one statement. A refusal comes back as a
+    // Sends gathered rows [first, first + count) as one statement; with several rows per set, the
+    // whole sets as one statement and the rows left over as a second. A refusal comes back as a
     // result; a broken link or a misuse of the client library throws db::Error.
     BatchResult execute(std::size_t first, std::size_t count);
     BatchResult executeAll() { return execute(0, rowCount()); }

@@ -113,37 +113,42 @@ TEST_F(BulkTest, InnoDBUndoesARefusedStatementWhole) {
     }
 }
 
+// Also with four rows to an array element: the twelve rows of whole sets go as one statement, the
+// three left over as a second.
 TEST_F(BulkTest, MyISAMKeepsTheRowsBeforeTheRefusedOne) {
     makeTable("t", "MyISAM");
     makeTable("twin", "MyISAM");
     connection_.executeStatement("set session sql_mode = ''");
-    for (const int refused : {1, 6, 14}) {
-        SCOPED_TRACE("refused at line " + std::to_string(refused));
-        const auto lines = linesRefusedAt(refused);
-        // Under the lock nobody else writes, so the count tells where the statement stopped.
-        connection_.executeStatement("lock tables t write");
-        db::PreparedInsert insert(connection_, "t", {"k", "s"});
-        gather(insert, lines);
-        const long before = count("t");
-        const db::BatchResult result = insert.executeAll();
-        ASSERT_FALSE(result.accepted);
-        EXPECT_EQ(result.affectedRows, 0u);  // a refusal reports no count: ask the table
-        const long kept = count("t") - before;
-        EXPECT_EQ(kept, refused - 1);
+    for (const std::size_t rowsPerSet : {1, 4}) {
+        for (const int refused : {1, 6, 14}) {
+            SCOPED_TRACE("refused at line " + std::to_string(refused) + ", rows per set " + std::to_string(rowsPerSet));
+            const auto lines = linesRefusedAt(refused);
+            // Under the lock nobody else writes, so the count tells where the statement stopped.
+            connection_.executeStatement("lock tables t write");
+            db::PreparedInsert insert(connection_, "t", {"k", "s"}, rowsPerSet);
+            gather(insert, lines);
+            const long before = count("t");
+            const db::BatchResult result = insert.executeAll();
+            ASSERT_FALSE(result.accepted);
+            // A refusal reports no count of its own, only that of whole sets accepted before it.
+            EXPECT_EQ(result.affectedRows, rowsPerSet == 4 && refused > 12 ? 12u : 0u);
+            const long kept = count("t") - before;
+            EXPECT_EQ(kept, refused - 1);
 
-        // The refused line alone, then the rest as one statement again.
-        const db::BatchResult alone = insert.executeRow(static_cast<std::size_t>(kept));
-        EXPECT_FALSE(alone.accepted);
-        EXPECT_EQ(alone.message, result.message);
-        const std::size_t rest = static_cast<std::size_t>(kept) + 1;
-        const db::BatchResult after = insert.execute(rest, lines.size() - rest);
-        EXPECT_FALSE(after.accepted);  // the last line repeats the key as well
-        EXPECT_EQ(count("t") - before, 13);
-        connection_.executeStatement("unlock tables");
+            // The refused line alone, then the rest as one statement again.
+            const db::BatchResult alone = insert.executeRow(static_cast<std::size_t>(kept));
+            EXPECT_FALSE(alone.accepted);
+            EXPECT_EQ(alone.message, result.message);
+            const std::size_t rest = static_cast<std::size_t>(kept) + 1;
+            const db::BatchResult after = insert.execute(rest, lines.size() - rest);
+            EXPECT_FALSE(after.accepted);  // the last line repeats the key as well
+            EXPECT_EQ(count("t") - before, 13);
+            connection_.executeStatement("unlock tables");
 
-        EXPECT_EQ(result.message, oneByOne("twin", lines));
-        EXPECT_EQ(contents("t"), contents("twin"));
-        database_.sql().exec("delete from t where k <> 5; delete from twin where k <> 5");
+            EXPECT_EQ(result.message, oneByOne("twin", lines));
+            EXPECT_EQ(contents("t"), contents("twin"));
+            database_.sql().exec("delete from t where k <> 5; delete from twin where k <> 5");
+        }
     }
 }
 
@@ -209,6 +214,20 @@ TEST_F(BulkTest, InnoDBAutoIncrementValues) {
     EXPECT_EQ(count("t"), 3 * 63 + 3 * 64);
     EXPECT_EQ(maxId(), 3 * 63 + 127 * 2 + 64);  // each 64-row statement took 127 values
 
+    // Several rows to an array element leave gaps whatever the statement's size.
+    {
+        db::PreparedInsert sets(connection_, "t", {"k", "s"}, 4);
+        const long before = maxId();
+        for (int i = 0; i < 3; ++i) {
+            std::vector<Line> lines;
+            for (int j = 0; j < 64; ++j) lines.push_back({3000 + 64 * i + j, "x"});
+            gather(sets, lines);
+            ASSERT_TRUE(sets.executeAll().accepted);
+        }
+        EXPECT_EQ(count("t"), 3 * 63 + 6 * 64);
+        EXPECT_GT(maxId() - before, 3 * 64);
+    }
+
     // A lone row before and after the refused statement shows how many values it took.
     for (const auto& [refusedAt, lost] : {std::pair{1, 1}, {3, 3}, {4, 7}, {13, 15}}) {
         ASSERT_TRUE(sendRun(1, 8000 + refusedAt).accepted);
@@ -224,20 +243,23 @@ TEST_F(BulkTest, InnoDBAutoIncrementValues) {
 }
 
 TEST_F(BulkTest, MyISAMAutoIncrementValuesHaveNoGaps) {
-    database_.sql().exec(
-        "create table t (id int auto_increment primary key, k int, s varchar(3), unique key (k)) engine=MyISAM");
-    db::PreparedInsert insert(connection_, "t", {"k", "s"});
-    std::vector<Line> lines;
-    for (int i = 0; i < 100; ++i) lines.push_back({i, "x"});
-    gather(insert, lines);
-    ASSERT_TRUE(insert.executeAll().accepted);
-    for (Line& line : lines) line.k += 1000;
-    lines[40].k = 3;  // refused there: forty rows stay
-    gather(insert, lines);
-    ASSERT_FALSE(insert.executeAll().accepted);
-    const auto ids = database_.sql().rows("select count(*), max(id) from t");
-    EXPECT_EQ(ids[0][0], "140");
-    EXPECT_EQ(ids[0][1], "140");
+    for (const std::size_t rowsPerSet : {1, 16}) {
+        database_.sql().exec(
+            "drop table if exists t; create table t (id int auto_increment primary key, k int, s varchar(3),"
+            " unique key (k)) engine=MyISAM");
+        db::PreparedInsert insert(connection_, "t", {"k", "s"}, rowsPerSet);
+        std::vector<Line> lines;
+        for (int i = 0; i < 100; ++i) lines.push_back({i, "x"});
+        gather(insert, lines);
+        ASSERT_TRUE(insert.executeAll().accepted);
+        for (Line& line : lines) line.k += 1000;
+        lines[40].k = 3;  // refused there: forty rows stay
+        gather(insert, lines);
+        ASSERT_FALSE(insert.executeAll().accepted);
+        const auto ids = database_.sql().rows("select count(*), max(id) from t");
+        EXPECT_EQ(ids[0][0], "140") << rowsPerSet;
+        EXPECT_EQ(ids[0][1], "140") << rowsPerSet;
+    }
 }
 
 TEST_F(BulkTest, ALostLinkThrowsAndABadStatementThrowsOnPrepare) {

@@ -134,9 +134,9 @@ TEST_P(PreparedInsertTest, EachValueAloneLeavesWhatItsLiteralLeaves) {
     }
 }
 
-// Rows gathered into statements (split where a column's values must travel differently) store
-// the same as one literal insert per row, and each statement's warning count is the sum of its
-// rows' counts.
+// Rows gathered into statements (split where a column's values must travel differently), one or
+// several rows to an array element, store the same as one literal insert per row, and each
+// statement's warning count is the sum of its rows' counts.
 TEST_P(PreparedInsertTest, BatchesLeaveWhatTheRowsLeaveOneByOne) {
     setMode("");
     std::vector<const db::ParamValue*> accepted;
@@ -151,30 +151,33 @@ TEST_P(PreparedInsertTest, BatchesLeaveWhatTheRowsLeaveOneByOne) {
     }
     const auto literalRows = takeStored();
 
-    db::PreparedInsert insert(connection_, "t", {"v"});
-    long warnings = 0;
-    std::size_t statements = 0;
-    auto send = [&] {
-        const db::BatchResult result = insert.executeAll();
-        ASSERT_TRUE(result.accepted) << result.message;
-        EXPECT_EQ(result.affectedRows, insert.rowCount());
-        warnings += result.warnings;
-        ++statements;
-        insert.clear();
-    };
-    for (const db::ParamValue* value : accepted) {
-        const db::ParamValue* row[] = {value};
-        auto added = insert.addRow(row);
-        if (added == db::PreparedInsert::Add::SendFirst) {
-            send();
-            added = insert.addRow(row);
+    for (const std::size_t rowsPerSet : {1, 4}) {
+        SCOPED_TRACE(std::to_string(rowsPerSet) + " rows per set");
+        db::PreparedInsert insert(connection_, "t", {"v"}, rowsPerSet);
+        long warnings = 0;
+        std::size_t statements = 0;
+        auto send = [&] {
+            const db::BatchResult result = insert.executeAll();
+            ASSERT_TRUE(result.accepted) << result.message;
+            EXPECT_EQ(result.affectedRows, insert.rowCount());
+            warnings += result.warnings;
+            ++statements;
+            insert.clear();
+        };
+        for (const db::ParamValue* value : accepted) {
+            const db::ParamValue* row[] = {value};
+            auto added = insert.addRow(row);
+            if (added == db::PreparedInsert::Add::SendFirst) {
+                send();
+                added = insert.addRow(row);
+            }
+            ASSERT_EQ(added, db::PreparedInsert::Add::Added) << describe(*value);
         }
-        ASSERT_EQ(added, db::PreparedInsert::Add::Added) << describe(*value);
+        send();
+        EXPECT_EQ(takeStored(), literalRows);
+        EXPECT_EQ(warnings, expectedWarnings);
+        EXPECT_LT(statements, accepted.size() / 2);  // most rows travel together
     }
-    send();
-    EXPECT_EQ(takeStored(), literalRows);
-    EXPECT_EQ(warnings, expectedWarnings);
-    EXPECT_LT(statements, accepted.size() / 2);  // most rows travel together
 }
 
 INSTANTIATE_TEST_SUITE_P(ColumnTypes, PreparedInsertTest, ::testing::ValuesIn(kColumnTypes),
