@@ -41,10 +41,23 @@ public:
         if (!transactional_) storedRows_ = count();
     }
 
-    // Sends the gathered rows and clears insert; runs on the writer's thread.
+    // Sends the gathered rows and clears insert; runs on the writer's thread. On InnoDB a statement
+    // takes auto-increment values in runs of 1, 2, 4, ...: only statements of 2^k - 1 rows use all
+    // they take, so any other count (the table's last rows) goes as several such statements.
     void send(db::PreparedInsert& insert) {
-        ++figures.statements;
-        sendRange(insert, 0, insert.rowCount());
+        std::size_t first = 0;
+        std::size_t left = insert.rowCount();
+        while (left > 0) {
+            std::size_t rows = left;
+            if (transactional_) {
+                rows = 1;
+                while (rows * 2 + 1 <= left) rows = rows * 2 + 1;
+            }
+            ++figures.statements;
+            sendRange(insert, first, rows);
+            first += rows;
+            left -= rows;
+        }
         insert.clear();
     }
 
@@ -89,12 +102,11 @@ private:
                 return;
             }
             if (transactional_) {
-                // Nothing of it stayed: row by row, each row gets its own result.
-                for (std::size_t i = first; i < first + rows; ++i) {
-                    const db::BatchResult alone = insert.executeRow(i);
-                    if (alone.accepted) accept(alone);
-                    else refuse(alone.message);
-                }
+                // Nothing of it stayed: each half again, in row order, down to single rows, which
+                // get their own results. A few refusals cost a few statements, not one per row.
+                const std::size_t half = rows / 2;
+                sendRange(insert, first, half);
+                sendRange(insert, first + half, rows - half);
                 return;
             }
             // The rows before the refused one stayed; under the table lock the count says how many.

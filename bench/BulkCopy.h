@@ -2,8 +2,9 @@
 // Prototype of the fast copy of one table, for the benchmark: the source rows streamed (RowStream),
 // each row bound by the column rules, the destination fed by array-bound inserts (PreparedInsert).
 // Refused rows are found as the row-by-row copy would find them: on InnoDB a refused statement is
-// sent again row by row; on MyISAM (copied inside LOCK TABLES ... WRITE) the table's count shows
-// where the statement stopped, the refused row goes alone and the rest goes on together.
+// sent again in halves, down to single rows; on MyISAM (copied inside LOCK TABLES ... WRITE) the
+// table's count shows where the statement stopped, the refused row goes alone and the rest goes
+// on together.
 
 #include <cstddef>
 #include <cstdint>
