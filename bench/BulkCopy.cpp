@@ -1,6 +1,7 @@
 #include "bench/BulkCopy.h"
 
 #include <algorithm>
+#include <chrono>
 #include <future>
 #include <optional>
 #include <vector>
@@ -185,8 +186,20 @@ BulkCopyFigures bulkCopyTable(db::Connection& source, db::Connection& destinatio
     db::PreparedInsert* gathering = &first;
     std::future<void> inFlight;
 
+    using Clock = std::chrono::steady_clock;
+    double waitingForServer = 0;
+    double waitingForSource = 0;
     auto settle = [&] {
-        if (inFlight.valid()) inFlight.get();
+        if (!inFlight.valid()) return;
+        const auto start = Clock::now();
+        inFlight.get();
+        waitingForServer += std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    auto nextBatch = [&] {
+        const auto start = Clock::now();
+        auto batch = stream.next();
+        waitingForSource += std::chrono::duration<double>(Clock::now() - start).count();
+        return batch;
     };
     auto sendGathered = [&] {
         if (gathering->rowCount() == 0) return;
@@ -201,7 +214,7 @@ BulkCopyFigures bulkCopyTable(db::Connection& source, db::Connection& destinatio
     };
 
     try {
-        while (auto batch = stream.next()) {
+        while (auto batch = nextBatch()) {
             for (std::size_t r = 0; r < batch->rowCount(); ++r) {
                 for (std::size_t c = 0; c < columns.size(); ++c) {
                     const ColumnBinding& column = columns[c];
@@ -254,6 +267,8 @@ BulkCopyFigures bulkCopyTable(db::Connection& source, db::Connection& destinatio
         throw;
     }
     if (!transactional) destination.executeStatement("unlock tables");
+    sender.figures.waitingForServer = waitingForServer;
+    sender.figures.waitingForSource = waitingForSource;
     return sender.figures;
 }
 

@@ -28,6 +28,8 @@ struct BulkCopyFigures {
     std::uint64_t refused = 0;
     std::uint64_t warnings = 0;
     std::string firstRefusal;
+    double waitingForSource = 0;  // seconds the binding thread waited for read rows
+    double waitingForServer = 0;  // seconds it waited for the statement before to be answered
 };
 
 // Copies every row of source's `table` into destination's same-named table, columns by the

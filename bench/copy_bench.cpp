@@ -210,7 +210,8 @@ int copyOnce(const Options& options) {
 }
 
 // The bulk prototype on the destination's "pontos", set up as ImportaTabelas sets up its session.
-// Prints what copyOnce prints, plus "bulk\t<statements>\t<refused>\t<warnings>".
+// Prints what copyOnce prints, plus "bulk\t<statements>\t<refused>\t<warnings>\t<seconds waiting for
+// read rows>\t<seconds waiting for the server>".
 int bulkOnce(const Options& options) {
     try {
         db::Connection destination("ConexaoPortaria");
@@ -228,7 +229,8 @@ int bulkOnce(const Options& options) {
         std::cout << "log\tTabela: " << kTable << " OK!\n";
         if (figures.refused > 0)
             std::cout << "log\tRegistros recusados: " << figures.refused << " - " << figures.firstRefusal << '\n';
-        std::cout << "bulk\t" << figures.statements << '\t' << figures.refused << '\t' << figures.warnings << '\n';
+        std::cout << "bulk\t" << figures.statements << '\t' << figures.refused << '\t' << figures.warnings << '\t'
+                  << figures.waitingForSource << '\t' << figures.waitingForServer << '\n';
         std::cout << "result\t" << seconds << '\t' << rssBefore << '\t' << peak << "\t0\t0" << std::endl;
         return 0;
     } catch (const std::exception& error) {
