@@ -70,6 +70,7 @@ struct PreparedInsert::Impl {
     std::size_t rows = 0;
     std::vector<MYSQL_BIND> binds;
     std::vector<SetArrays> setArrays;  // rowsPerSet x columns
+    bool readyToSend = false;          // texts and reals filled for the gathered rows
 
     explicit Impl(Connection& c) : connection(c) {}
 
@@ -88,6 +89,8 @@ struct PreparedInsert::Impl {
     }
 
     void prepareSending() {
+        if (readyToSend) return;
+        readyToSend = true;
         for (Column& column : columns) {
             if (isText(column.bindClass) || column.bindClass == BindClass::Null) {
                 column.texts.resize(rows);
@@ -274,6 +277,7 @@ PreparedInsert::Add PreparedInsert::addRow(std::span<const ParamValue* const> va
         column.slots.push_back(slot);
     }
     ++d.rows;
+    d.readyToSend = false;
     return Add::Added;
 }
 
@@ -308,6 +312,7 @@ void PreparedInsert::clear() {
     }
     d.bytes.clear();
     d.rows = 0;
+    d.readyToSend = false;
 }
 
 }  // namespace db

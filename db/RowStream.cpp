@@ -179,10 +179,15 @@ void RowStream::open(std::string_view sql) {
     d.stopping = false;
 
     MYSQL* link = d.link.get();
-    if (mysql_real_query(link, sql.data(), static_cast<unsigned long>(sql.size())) != 0) d.raise(mysql_error(link));
+    auto fail = [&] {
+        const unsigned number = mysql_errno(link);
+        if (number >= 2000 && number < 3000) d.linkLost = true;  // log in again next time
+        d.raise(mysql_error(link));
+    };
+    if (mysql_real_query(link, sql.data(), static_cast<unsigned long>(sql.size())) != 0) fail();
     MYSQL_RES* result = mysql_use_result(link);
     if (!result) {
-        if (mysql_errno(link) != 0) d.raise(mysql_error(link));
+        if (mysql_errno(link) != 0) fail();
         d.ended = true;  // a statement without rows
         return;
     }
