@@ -10,6 +10,11 @@
 //   conversor_bench --port P --seed-only [--rows N] [--engines E]      seed, make the destination, stop
 //   conversor_bench --port P --copy-once                               one copy, prints its figures
 //   --multi-row-bytes B hands the copy that statement size bound (0: row by row); unset, the copy's default.
+//   --bulk 4095,8191,16383   also measures the streamed, array-bound prototype (bench/BulkCopy) with
+//                            statements of that many rows; --bulk-no-overlap, --bulk-read-rows N,
+//                            --bulk-ahead N, --bulk-sets K (MyISAM rows per array element, 64)
+//                            tune it; --skip-copy leaves ImportaTabelas out.
+//   --wide                   observacao holds about 160 characters: rows of about 200 bytes.
 // Defaults come from CONVERSOR_BENCH_ROWS, CONVERSOR_BENCH_REPS, CONVERSOR_BENCH_TIMEOUT when set.
 
 #include <fcntl.h>
@@ -31,10 +36,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/BulkCopy.h"
 #include "conversion/RunObserver.h"
+#include "conversion/SqlModes.h"
 #include "conversion/TableCopy.h"
 #include "db/Connection.h"
 #include "db/DatabaseObjects.h"
+#include "db/Query.h"
 
 namespace {
 
@@ -52,7 +60,11 @@ struct Options {
     std::string source = "conversor_bench_src";
     std::string destination = "conversor_bench_dst";
     std::optional<long> multiRowBytes;  // the copy's own default unless given; 0: every row on its own
-    enum class Mode { Bench, SeedOnly, CopyOnce } mode = Mode::Bench;
+    std::vector<long> bulkRows;         // statement sizes of the bulk prototype to measure
+    prototype::BulkCopyOptions bulk;        // the prototype's other settings
+    bool skipCopy = false;              // leave ImportaTabelas out
+    bool wide = false;                  // rows of about 200 bytes
+    enum class Mode { Bench, SeedOnly, CopyOnce, BulkOnce } mode = Mode::Bench;
 };
 
 [[noreturn]] void fail(const std::string& message) {
@@ -111,6 +123,17 @@ Options parseOptions(int argc, char** argv) {
         } else if (arg == "--source") options.source = value();
         else if (arg == "--destination") options.destination = value();
         else if (arg == "--multi-row-bytes") options.multiRowBytes = numberArgument(arg, value(), 0);
+        else if (arg == "--bulk") {
+            for (const std::string& size : splitList(value())) options.bulkRows.push_back(numberArgument(arg, size, 1));
+        } else if (arg == "--bulk-once") {
+            options.mode = Options::Mode::BulkOnce;
+            options.bulk.statementRows = static_cast<std::size_t>(numberArgument(arg, value(), 1));
+        } else if (arg == "--bulk-no-overlap") options.bulk.overlap = false;
+        else if (arg == "--bulk-read-rows") options.bulk.readRows = static_cast<std::size_t>(numberArgument(arg, value(), 1));
+        else if (arg == "--bulk-ahead") options.bulk.readAhead = static_cast<std::size_t>(numberArgument(arg, value(), 1));
+        else if (arg == "--bulk-sets") options.bulk.rowsPerSet = static_cast<std::size_t>(numberArgument(arg, value(), 1));
+        else if (arg == "--skip-copy") options.skipCopy = true;
+        else if (arg == "--wide") options.wide = true;
         else if (arg == "--seed-only") options.mode = Options::Mode::SeedOnly;
         else if (arg == "--copy-once") options.mode = Options::Mode::CopyOnce;
         else fail("unknown option '" + arg + "' (see the head of bench/copy_bench.cpp)");
@@ -178,6 +201,36 @@ int copyOnce(const Options& options) {
         return 0;
     } catch (const std::exception& error) {
         std::cerr << "copy failed: " << error.what() << std::endl;
+        return 2;
+    }
+}
+
+// The bulk prototype on the destination's "pontos", set up as ImportaTabelas sets up its session.
+// Prints what copyOnce prints, plus "bulk\t<statements>\t<refused>\t<warnings>\t<seconds waiting for
+// read rows>\t<seconds waiting for the server>".
+int bulkOnce(const Options& options) {
+    try {
+        db::Connection destination("ConexaoPortaria");
+        db::Connection source("ConexaoVelmora");
+        connectTo(destination, options, options.destination);
+        connectTo(source, options, options.source);
+        db::Query qySQL("qySQL", destination);
+        destination.executeStatement("set foreign_key_checks=0");
+        conversion::relaxSqlModes(qySQL);
+        const long rssBefore = procStatusKb("VmRSS");
+        const auto start = Clock::now();
+        const prototype::BulkCopyFigures figures = prototype::bulkCopyTable(source, destination, kTable, options.bulk);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const long peak = procStatusKb("VmHWM");
+        std::cout << "log\tTabela: " << kTable << " OK!\n";
+        if (figures.refused > 0)
+            std::cout << "log\tRegistros recusados: " << figures.refused << " - " << figures.firstRefusal << '\n';
+        std::cout << "bulk\t" << figures.statements << '\t' << figures.refused << '\t' << figures.warnings << '\t'
+                  << figures.waitingForSource << '\t' << figures.waitingForServer << '\n';
+        std::cout << "result\t" << seconds << '\t' << rssBefore << '\t' << peak << "\t0\t0" << std::endl;
+        return 0;
+    } catch (const std::exception& error) {
+        std::cerr << "bulk copy failed: " << error.what() << std::endl;
         return 2;
     }
 }
@@ -280,6 +333,7 @@ private:
 };
 
 // The columns of the gatehouse punches table, in both databases alike; the destination adds idponto.
+// --wide makes observacao VARCHAR(200).
 const char* kColumns =
     "  matricula INT,\n"
     "  data DATE,\n"
@@ -294,12 +348,19 @@ const char* kColumns =
 const char* kColumnNames =
     "matricula, data, hora, entrada, saida, horas_extras, valor, controle, relogio, observacao";
 
+std::string columnsFor(const Options& options) {
+    std::string columns = kColumns;
+    if (options.wide) columns.replace(columns.find("VARCHAR(60)"), 11, "VARCHAR(200)");
+    return columns;
+}
+
 void seedSource(Admin& admin, const Options& options) {
     const std::string src = "`" + options.source + "`";
     admin.exec("set session sql_mode = ''");
     admin.exec("drop database if exists " + src);
     admin.exec("create database " + src);
-    admin.exec("create table " + src + ".pontos (\n" + kColumns + ")");
+    admin.exec("create table " + src + ".pontos (\n" + columnsFor(options) + ")");
+    const std::string observacao = "concat('Registro ', seq, ' - portaria ', seq % 7, ' marcação manual')";
     // Every kind of controle mark, NULLs, zero date-times and accented text, as old data has them.
     admin.exec("insert into " + src + ".pontos (" + kColumnNames +
                ")\n"
@@ -314,8 +375,8 @@ void seedSource(Admin& admin, const Options& options) {
                "       round((seq % 100000) / 7, 2),\n"
                "       case seq % 4 when 0 then '' when 1 then null when 2 then '*' else 'M' end,\n"
                "       1 + seq % 3,\n"
-               "       case when seq % 5 = 0 then null"
-               " else concat('Registro ', seq, ' - portaria ', seq % 7, ' marcação manual') end\n"
+               "       case when seq % 5 = 0 then null else " +
+               (options.wide ? "rpad(" + observacao + ", 160, ' .:')" : observacao) + " end\n"
                "from " + src + ".seq_1_to_" +
                std::to_string(options.rows));
     admin.exec("analyze table " + src + ".pontos");
@@ -325,7 +386,7 @@ void makeDestination(Admin& admin, const Options& options, const std::string& en
     const std::string dst = "`" + options.destination + "`";
     admin.exec("create database if not exists " + dst);
     admin.exec("drop table if exists " + dst + ".pontos");
-    admin.exec("create table " + dst + ".pontos (\n  idponto INT AUTO_INCREMENT PRIMARY KEY,\n" + kColumns +
+    admin.exec("create table " + dst + ".pontos (\n  idponto INT AUTO_INCREMENT PRIMARY KEY,\n" + columnsFor(options) +
                ") engine=" + engine);
 }
 
@@ -367,11 +428,19 @@ std::string selfPath() {
     return std::string(path, static_cast<std::size_t>(length));
 }
 
-CopyFigures runCopy(const Options& options) {
+// bulkRows: run the bulk prototype with statements of that many rows instead of ImportaTabelas.
+CopyFigures runCopy(const Options& options, std::optional<long> bulkRows = std::nullopt) {
     std::vector<std::string> args{selfPath(),  "--copy-once", "--host",        options.host,       "--port",
                                   std::to_string(options.port), "--source", options.source, "--destination",
                                   options.destination};
-    if (options.multiRowBytes) {
+    if (bulkRows) {
+        args[1] = "--bulk-once";
+        args.insert(args.begin() + 2, std::to_string(*bulkRows));
+        args.insert(args.end(), {"--bulk-read-rows", std::to_string(options.bulk.readRows), "--bulk-ahead",
+                                 std::to_string(options.bulk.readAhead), "--bulk-sets",
+                                 std::to_string(options.bulk.rowsPerSet)});
+        if (!options.bulk.overlap) args.push_back("--bulk-no-overlap");
+    } else if (options.multiRowBytes) {
         args.push_back("--multi-row-bytes");
         args.push_back(std::to_string(*options.multiRowBytes));
     }
@@ -428,37 +497,51 @@ std::string pad(const std::string& text, std::size_t width) {
 
 std::string mib(double bytes) { return fixed(bytes / (1024.0 * 1024.0), 1) + " MiB"; }
 
+// One way of filling the destination: ImportaTabelas, or the bulk prototype with a statement size.
+struct Side {
+    std::string label;
+    std::optional<long> bulkRows;
+    std::vector<double> rates, peaks, baselines;
+    double rate() const { return median(rates); }
+    double peak() const { return median(peaks); }
+};
+
 struct EngineSummary {
     std::string engine;
-    double copyRowsPerSecond = 0;
     double dumpRowsPerSecond = 0;
-    double peakBytes = 0;
-    double baselineBytes = 0;  // resident before the copy started
+    std::vector<Side> sides;
 };
 
 EngineSummary benchEngine(Admin& admin, const Options& options, const std::string& engine, const SourceSize& source) {
     makeDestination(admin, options, engine);
     const std::string truncate = "truncate table `" + options.destination + "`.pontos";
-    std::vector<double> copyRates, dumpRates, peaks, baselines;
+    EngineSummary summary{engine, 0, {}};
+    if (!options.skipCopy) summary.sides.push_back({"copy", std::nullopt, {}, {}, {}});
+    for (long rows : options.bulkRows) summary.sides.push_back({"bulk " + std::to_string(rows), rows, {}, {}, {}});
+    std::vector<double> dumpRates;
+    const std::size_t turns = summary.sides.size() + 1;  // the last turn is the pipeline's
     std::cout << "\n" << engine << " destination\n"
-              << "  run  side   seconds    rows/s   peak RSS (RSS before)  status/event rounds\n";
+              << "  run  side         seconds    rows/s   peak RSS (RSS before)  status/event rounds\n";
     for (int rep = 1; rep <= options.reps; ++rep) {
-        // Alternate which side goes first, so that neither always follows the other's leftovers.
-        const bool copyFirst = rep % 2 == 1;
-        for (int side = 0; side < 2; ++side) {
+        // Rotate which side goes first, so that none always follows another's leftovers.
+        for (std::size_t turn = 0; turn < turns; ++turn) {
+            const std::size_t which = (turn + static_cast<std::size_t>(rep - 1)) % turns;
             admin.exec(truncate);
-            if ((side == 0) == copyFirst) {
-                const CopyFigures copy = runCopy(options);
+            if (which < summary.sides.size()) {
+                Side& side = summary.sides[which];
+                const CopyFigures copy = runCopy(options, side.bulkRows);
                 const long rows = admin.count(options.destination);
                 if (rows != source.rows)
-                    fail("the copy left " + std::to_string(rows) + " rows, the source has " + std::to_string(source.rows));
-                copyRates.push_back(rows / copy.seconds);
-                peaks.push_back(copy.peakKb * 1024.0);
-                baselines.push_back(copy.rssBeforeKb * 1024.0);
-                std::cout << "  " << rep << "    copy " << pad(fixed(copy.seconds, 2), 8) << "  "
-                          << pad(fixed(rows / copy.seconds, 0), 8) << "  " << mib(copy.peakKb * 1024.0) << " ("
-                          << mib(copy.rssBeforeKb * 1024.0) << ")  " << copy.statusUpdates << "/" << copy.eventRounds
-                          << "  [process " << fixed(copy.wallSeconds, 2) << " s]\n";
+                    fail("the " + side.label + " left " + std::to_string(rows) + " rows, the source has " +
+                         std::to_string(source.rows));
+                side.rates.push_back(rows / copy.seconds);
+                side.peaks.push_back(copy.peakKb * 1024.0);
+                side.baselines.push_back(copy.rssBeforeKb * 1024.0);
+                std::cout << "  " << rep << "    " << side.label << std::string(side.label.size() < 10 ? 10 - side.label.size() : 0, ' ')
+                          << pad(fixed(copy.seconds, 2), 8) << "  " << pad(fixed(rows / copy.seconds, 0), 8) << "  "
+                          << mib(copy.peakKb * 1024.0) << " (" << mib(copy.rssBeforeKb * 1024.0) << ")  "
+                          << copy.statusUpdates << "/" << copy.eventRounds << "  [process " << fixed(copy.wallSeconds, 2)
+                          << " s]\n";
             } else {
                 const double seconds = runDump(options);
                 const long rows = admin.count(options.destination);
@@ -466,22 +549,22 @@ EngineSummary benchEngine(Admin& admin, const Options& options, const std::strin
                     fail("the dump pipeline left " + std::to_string(rows) + " rows, the source has " +
                          std::to_string(source.rows));
                 dumpRates.push_back(rows / seconds);
-                std::cout << "  " << rep << "    dump " << pad(fixed(seconds, 2), 8) << "  "
+                std::cout << "  " << rep << "    dump      " << pad(fixed(seconds, 2), 8) << "  "
                           << pad(fixed(rows / seconds, 0), 8) << '\n';
             }
             std::cout.flush();
         }
     }
-    EngineSummary summary{engine, median(copyRates), median(dumpRates), median(peaks), median(baselines)};
+    summary.dumpRowsPerSecond = median(dumpRates);
     const double bound = 2.0 * source.dataLength + 64.0 * 1024 * 1024;
-    std::cout << "  median: copy " << fixed(summary.copyRowsPerSecond, 0) << " rows/s, dump|mariadb "
-              << fixed(summary.dumpRowsPerSecond, 0) << " rows/s, ratio copy/dump "
-              << fixed(summary.copyRowsPerSecond / summary.dumpRowsPerSecond, 3) << '\n'
-              << "  copy peak RSS (median) " << mib(summary.peakBytes) << " (" << mib(summary.baselineBytes)
-              << " before the copy) = "
-              << fixed(summary.peakBytes / source.dataLength, 2) << " x data_length, "
-              << fixed(summary.peakBytes / source.textBytes, 2) << " x value bytes; bound 2 x data_length + 64 MiB = "
-              << mib(bound) << (summary.peakBytes < bound ? " (under)" : " (OVER)") << '\n';
+    std::cout << "  median: dump|mariadb " << fixed(summary.dumpRowsPerSecond, 0) << " rows/s\n";
+    for (const Side& side : summary.sides)
+        std::cout << "  median: " << side.label << " " << fixed(side.rate(), 0) << " rows/s, ratio to dump "
+                  << fixed(side.rate() / summary.dumpRowsPerSecond, 3) << ", peak RSS " << mib(side.peak()) << " ("
+                  << mib(median(side.baselines)) << " before) = " << fixed(side.peak() / source.dataLength, 2)
+                  << " x data_length, " << fixed(side.peak() / source.textBytes, 2)
+                  << " x value bytes; bound 2 x data_length + 64 MiB = " << mib(bound)
+                  << (side.peak() < bound ? " (under)" : " (OVER)") << '\n';
     return summary;
 }
 
@@ -492,7 +575,13 @@ int bench(const Options& options) {
     std::cout << "Copy benchmark: " << options.rows << " rows, " << options.reps << " repetitions, " << cores
               << " cores online, server " << version << ", copy's multi-row statement size: "
               << (options.multiRowBytes ? std::to_string(*options.multiRowBytes) + " bytes" : std::string("its default"))
-              << std::endl;
+              << (options.bulkRows.empty() ? std::string()
+                                           : std::string(", bulk prototype: read batches of ") +
+                                                 std::to_string(options.bulk.readRows) + " rows, " +
+                                                 std::to_string(options.bulk.readAhead) + " ahead, " +
+                                                 std::to_string(options.bulk.rowsPerSet) + " MyISAM rows per set, " +
+                                                 (options.bulk.overlap ? "overlapped" : "not overlapped"))
+              << (options.wide ? ", wide rows" : "") << std::endl;
     const auto seedStart = Clock::now();
     seedSource(admin, options);
     const SourceSize source = measureSource(admin, options);
@@ -509,13 +598,26 @@ int bench(const Options& options) {
     std::vector<EngineSummary> summaries;
     for (const std::string& engine : options.engines) summaries.push_back(benchEngine(admin, options, engine, source));
 
-    std::cout << "\n| destination | ImportaTabelas rows/s | dump \\| mariadb rows/s | ratio | copy peak RSS | "
-                 "peak / data_length |\n|---|---|---|---|---|---|\n";
-    for (const EngineSummary& summary : summaries)
-        std::cout << "| " << summary.engine << " | " << fixed(summary.copyRowsPerSecond, 0) << " | "
-                  << fixed(summary.dumpRowsPerSecond, 0) << " | "
-                  << fixed(summary.copyRowsPerSecond / summary.dumpRowsPerSecond, 3) << " | " << mib(summary.peakBytes)
-                  << " | " << fixed(summary.peakBytes / source.dataLength, 2) << " |\n";
+    if (!options.skipCopy) {
+        std::cout << "\n| destination | ImportaTabelas rows/s | dump \\| mariadb rows/s | ratio | copy peak RSS | "
+                     "peak / data_length |\n|---|---|---|---|---|---|\n";
+        for (const EngineSummary& summary : summaries) {
+            const Side& copy = summary.sides.front();
+            std::cout << "| " << summary.engine << " | " << fixed(copy.rate(), 0) << " | "
+                      << fixed(summary.dumpRowsPerSecond, 0) << " | " << fixed(copy.rate() / summary.dumpRowsPerSecond, 3)
+                      << " | " << mib(copy.peak()) << " | " << fixed(copy.peak() / source.dataLength, 2) << " |\n";
+        }
+    }
+    if (!options.bulkRows.empty()) {
+        std::cout << "\n| destination | rows per statement | bulk rows/s | dump \\| mariadb rows/s | ratio | peak RSS |\n"
+                     "|---|---|---|---|---|---|\n";
+        for (const EngineSummary& summary : summaries)
+            for (const Side& side : summary.sides)
+                if (side.bulkRows)
+                    std::cout << "| " << summary.engine << " | " << *side.bulkRows << " | " << fixed(side.rate(), 0)
+                              << " | " << fixed(summary.dumpRowsPerSecond, 0) << " | "
+                              << fixed(side.rate() / summary.dumpRowsPerSecond, 3) << " | " << mib(side.peak()) << " |\n";
+    }
     return 0;
 }
 
@@ -524,6 +626,7 @@ int bench(const Options& options) {
 int main(int argc, char** argv) {
     const Options options = parseOptions(argc, argv);
     if (options.mode == Options::Mode::CopyOnce) return copyOnce(options);
+    if (options.mode == Options::Mode::BulkOnce) return bulkOnce(options);
     try {
         return bench(options);
     } catch (const std::exception& error) {

@@ -9,26 +9,36 @@ void InsertTally::refuse(const std::string& message) {
 }
 
 namespace {
+constexpr std::string_view kRowMarker = " at row ";
+}  // namespace
 
-// A statement of many rows numbers its rows in a warning ("... at row 7"); the same row sent alone
-// is row 1. The text is kept as the row alone gets it, whichever way the rows travelled.
+unsigned long long warningRow(const std::string& text) {
+    const std::size_t at = text.rfind(kRowMarker);
+    if (at == std::string::npos) return 0;
+    const std::size_t digits = at + kRowMarker.size();
+    if (digits == text.size() || text.find_first_not_of("0123456789", digits) != std::string::npos) return 0;
+    return std::stoull(text.substr(digits));
+}
+
 std::string asOneRowsText(std::string text) {
-    static constexpr std::string_view marker = " at row ";
-    const std::size_t at = text.rfind(marker);
-    if (at == std::string::npos) return text;
-    const std::size_t digits = at + marker.size();
-    if (digits == text.size() || text.find_first_not_of("0123456789", digits) != std::string::npos) return text;
+    if (warningRow(text) == 0) return text;
+    const std::size_t digits = text.rfind(kRowMarker) + kRowMarker.size();
     text.replace(digits, std::string::npos, "1");
     return text;
 }
 
-}  // namespace
+void InsertTally::noteWarnings(db::Connection& connection) { addWarnings(connection.warningCount(), connection); }
 
-void InsertTally::noteWarnings(db::Connection& connection) {
-    const unsigned int count = connection.warningCount();
+void InsertTally::addWarnings(unsigned long long count, db::Connection& connection) {
     if (count == 0) return;
     if (adjusted == 0) firstWarning = asOneRowsText(connection.firstWarningText());
-    adjusted += count;
+    adjusted += static_cast<long long>(count);
+}
+
+void InsertTally::addWarnings(unsigned long long count, const std::string& firstText) {
+    if (count == 0) return;
+    if (adjusted == 0) firstWarning = asOneRowsText(firstText);
+    adjusted += static_cast<long long>(count);
 }
 
 std::size_t largestStatement(db::Connection& connection) {

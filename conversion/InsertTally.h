@@ -21,7 +21,17 @@ struct InsertTally {
     void refuse(const std::string& message);
     // After a statement the server took: counts its warnings, keeping the first one's text.
     void noteWarnings(db::Connection& connection);
+    // The same for a statement whose warning count came otherwise; asks for the text when needed.
+    void addWarnings(unsigned long long count, db::Connection& connection);
+    // Warnings counted elsewhere, with the first one's text as the server wrote it.
+    void addWarnings(unsigned long long count, const std::string& firstText);
 };
+
+// A statement of many rows numbers its rows in a warning ("... at row 7"); the same row sent alone
+// is row 1. The text as the row alone gets it.
+std::string asOneRowsText(std::string text);
+// The row a warning's text names ("... at row 7" gives 7), or 0.
+unsigned long long warningRow(const std::string& text);
 
 // The largest statement that fits the server's packet limit.
 std::size_t largestStatement(db::Connection& connection);

@@ -12,11 +12,12 @@
 #include "conversion/DestinationSession.h"
 #include "conversion/EventPump.h"
 #include "conversion/InsertStatement.h"
-#include "conversion/MultiRowInsert.h"
+#include "conversion/BulkWriter.h"
 #include "conversion/SourceRow.h"
 #include "conversion/QuerySteps.h"
 #include "db/Error.h"
 #include "db/Identifier.h"
+#include "db/RowStream.h"
 #include "values/Text.h"
 
 namespace conversion {
@@ -44,25 +45,43 @@ std::set<std::string> transactionalTables(db::Connection& destination) {
     return names;
 }
 
-// The largest multi-row statement, less room for the server's own framing.
-std::size_t statementLimit(db::Connection& destination) {
-    const std::size_t packet = destination.maxPacketBytes();
-    return packet > 4096 ? packet - 1024 : 0;
+// Whether both sides are the same database of the same server: then a table is copied into
+// itself, and its rows are read whole before anything is written to it.
+bool sameDatabase(db::Connection& source, db::Connection& destination) {
+    const std::string where = "select @@hostname, @@port, @@datadir, lower(database())";
+    return source.textRows(where) == destination.textRows(where);
 }
 
-// Opens "select * from T" on the source. Only a table the source lacks, or one with a column the
-// reads cannot take, counts as not found; any other failure (a lost link ...) leaves.
-bool openSourceTable(db::Query& source, const std::string& table) {
+struct OpenedSource {
+    long long rows = 0;     // the true total, for the row counter
+    bool streamed = false;  // the query holds only the columns; the rows are to be streamed
+};
+
+// Opens the source table on the source query: its rows held whole (a small table, or when
+// readWhole), or only its columns, for a stream to bring the rows. Only a table the source lacks,
+// or one with a column the reads cannot take, counts as not found (nullopt); any other failure
+// (a lost link ...) leaves.
+std::optional<OpenedSource> openSourceTable(db::Query& source, const std::string& table, bool readWhole,
+                                            std::size_t streamAbove) {
+    const std::string name = db::quoteIdentifier(table);
     try {
-        openStatement(source, "select * from " + db::quoteIdentifier(table));
-        return true;
+        if (!readWhole) {
+            const auto counted = source.connection().textRows("select count(*) from " + name);
+            const long long rows = counted.empty() || !counted[0][0] ? 0 : std::stoll(*counted[0][0]);
+            if (rows > static_cast<long long>(streamAbove)) {
+                openStatement(source, "select * from " + name + " limit 0");
+                return OpenedSource{rows, true};
+            }
+        }
+        openStatement(source, "select * from " + name);
+        return OpenedSource{source.recordCount(), false};
     } catch (const db::BrokenConnection&) {
         throw;
     } catch (const db::SqlError& failure) {
         if (failure.number() != db::kNoSuchTable) throw;
     } catch (const db::UnreadableColumn&) {
     }
-    return false;
+    return std::nullopt;
 }
 
 // One destination column resolved for the whole table: how its value is read and where it goes.
@@ -94,44 +113,88 @@ void bindRow(const std::vector<ColumnBinding>& bindings, const SourceRow& source
     }
 }
 
-// "insert into `T`(`a`,`b`) values ": the head every multi-row statement of the table shares.
-std::string multiRowHead(const std::string& table, const InsertStatement& statement) {
-    std::string head = "insert into " + db::quoteIdentifier(table) + "(";
-    for (std::size_t i = 0; i < statement.columns.size(); ++i) {
-        if (i > 0) head += ',';
-        head += db::quoteIdentifier(statement.columns[i].name);
+// The source's rows, one at a time: held whole by the source query, or streamed in batches.
+class SourceRows {
+public:
+    SourceRows(db::Query& source, db::RowStream* stream) : source_(source), stream_(stream) {}
+
+    // Calls copy(row) for every row, in the source's order.
+    template <typename Copy>
+    void forEach(Copy&& copy) {
+        if (!stream_) {
+            const QueryRow row(source_);
+            for (source_.first(); !source_.eof(); source_.next()) copy(row);
+            return;
+        }
+        const std::size_t fields = static_cast<std::size_t>(source_.fieldCount());
+        std::vector<std::string> names;
+        std::vector<db::FieldKind> kinds;
+        for (std::size_t i = 0; i < fields; ++i) {
+            names.push_back(source_.fieldName(static_cast<int>(i)));
+            kinds.push_back(source_.fieldKind(static_cast<int>(i)));
+        }
+        while (std::unique_ptr<db::RowBatch> batch = stream_->next()) {
+            for (std::size_t r = 0; r < batch->rowCount(); ++r) copy(BatchRow(*batch, r, names, kinds, source_.settings()));
+            stream_->recycle(std::move(batch));
+        }
     }
-    return head + ") values ";
-}
+
+private:
+    class BatchRow : public SourceRow {
+    public:
+        BatchRow(const db::RowBatch& batch, std::size_t row, const std::vector<std::string>& names,
+                 const std::vector<db::FieldKind>& kinds, const values::RegionalSettings& settings)
+            : batch_(batch), row_(row), names_(names), kinds_(kinds), settings_(settings) {}
+        db::Field field(int index) const override {
+            const auto at = static_cast<std::size_t>(index);
+            const db::FieldBytes bytes = batch_.field(row_, at);
+            return db::Field(names_[at], kinds_[at], bytes.data, bytes.length, settings_);
+        }
+
+    private:
+        const db::RowBatch& batch_;
+        std::size_t row_;
+        const std::vector<std::string>& names_;
+        const std::vector<db::FieldKind>& kinds_;
+        const values::RegionalSettings& settings_;
+    };
+
+    db::Query& source_;
+    db::RowStream* stream_;
+};
 
 // One table's copy: its columns resolved once, then every source row bound and inserted.
 class TableCopier {
 public:
     TableCopier(db::DatabaseObjects& objects, RunObserver& observer, EventPump& pump, const std::string& table,
-                const InsertStatement& statement, std::size_t multiRowBytes, bool transactional, TableResult& result)
+                const InsertStatement& statement, const CopyOptions& options, bool transactional, long long total,
+                TableResult& result)
         : source_(objects.tbParadox),
           insert_(objects.qySQL),
           observer_(observer),
           table_(table),
           result_(result),
           pump_(pump),
-          total_(source_.recordCount()),
+          total_(total),
           bindings_(resolveBindings(statement, source_, insert_)) {
         for (std::size_t i = 0; i < bindings_.size(); ++i)
             if (bindings_[i].sourceField < 0) result_.missingColumns.push_back(statement.columns[i].name);
         if (values::lowercase(table) == "pontos") controle_.emplace(source_, insert_);
-        if (multiRowBytes > 0 && total_ > 1 && transactional) {
-            together_.emplace(objects.ConexaoPortaria, multiRowHead(table, statement), multiRowBytes);
+        // A table whose only column is "idponto" has nothing to bind: its rows go one by one.
+        if (!options.oneInsertPerRow && !statement.columns.empty()) {
+            std::vector<std::string> names;
+            for (const InsertColumn& column : statement.columns) names.push_back(column.name);
+            bulk_.emplace(objects.ConexaoPortaria, table, names, transactional, options.bulk);
             for (const ColumnBinding& binding : bindings_) values_.push_back(&binding.parameter->value());
         }
     }
 
     // Copies every row; a failure leaves (the table's transaction, if any, is then rolled back).
-    void run() {
-        for (source_.first(); !source_.eof(); source_.next()) copyRow();
-        if (together_) {
-            together_->finish();
-            tally_ = together_->tally();
+    void run(SourceRows& rows) {
+        rows.forEach([this](const SourceRow& row) { copyRow(row); });
+        if (bulk_) {
+            bulk_->finish();
+            tally_ = bulk_->tally();
         }
         if (n_ > 0) showCounter();
         result_.read = n_;
@@ -145,16 +208,16 @@ public:
 private:
     void showCounter() { observer_.progress(table_, n_, total_); }
 
-    void copyRow() {
+    void copyRow(const SourceRow& row) {
         ++n_;
         if (pump_.due()) {
             showCounter();
             pump_.runNow();
         }
-        bindRow(bindings_, row_);
-        if (controle_) controle_->apply(row_);
-        if (together_) {
-            together_->addRow(values_);
+        bindRow(bindings_, row);
+        if (controle_) controle_->apply(row);
+        if (bulk_) {
+            bulk_->addRow(values_);
             return;
         }
         statement_.clear();
@@ -163,20 +226,19 @@ private:
     }
 
     db::Query& source_;
-    QueryRow row_{source_};
     db::Query& insert_;
     RunObserver& observer_;
     const std::string& table_;
     TableResult& result_;
     EventPump& pump_;
-    const int total_;
+    const long long total_;
     const std::vector<ColumnBinding> bindings_;
     std::optional<ControleRule> controle_;  // only in "pontos"
-    std::optional<MultiRowInsert> together_;
+    std::optional<BulkWriter> bulk_;
     std::vector<const db::ParamValue*> values_;  // the bound values, in column order
     std::string statement_;  // one row's insert, its memory reused row after row
     InsertTally tally_;
-    int n_ = 0;
+    long long n_ = 0;
 };
 
 // "Tabela: T OK!" and the lines that tell what the server did not take as it was.
@@ -200,9 +262,9 @@ void ImportaTabelas(db::DatabaseObjects& objects, RunObserver& observer, RunResu
     observer.logLine("");
 
     DestinationSession session(objects.qySQL);
-    const std::size_t multiRowBytes =
-        options.multiRowBytes == 0 ? 0 : std::min(options.multiRowBytes, statementLimit(destination));
     const std::set<std::string> transactional = transactionalTables(destination);
+    const bool intoItself = sameDatabase(objects.ConexaoVelmora, destination);
+    std::optional<db::RowStream> stream;  // one link for every streamed table of the run
 
     openStatement(objects.qyTabelas, "show tables");
     objects.tbParadox.close();
@@ -219,7 +281,8 @@ void ImportaTabelas(db::DatabaseObjects& objects, RunObserver& observer, RunResu
         pump.runNow();
 
         const auto columns = destinationColumns(objects.qyCampos, table.table);
-        if (!openSourceTable(objects.tbParadox, table.table)) {
+        const auto opened = openSourceTable(objects.tbParadox, table.table, intoItself, options.streamAbove);
+        if (!opened) {
             observer.logLine("Tabela: " + table.table + " - NÃO ENCONTRADA ");
             table.outcome = TableOutcome::NotFound;
             continue;
@@ -234,7 +297,16 @@ void ImportaTabelas(db::DatabaseObjects& objects, RunObserver& observer, RunResu
         const InsertStatement statement = buildInsertStatement(table.table, columns);
         objects.qySQL.close();
         objects.qySQL.setSql(statement.lines);
-        TableCopier(objects, observer, pump, table.table, statement, multiRowBytes, inTransaction, table).run();
+        db::RowStream* rows = nullptr;
+        if (opened->streamed) {
+            if (!stream) stream.emplace(objects.ConexaoVelmora, db::RowStream::Limits{options.readRows, std::size_t{4} << 20,
+                                                                                       options.readAhead, 86400});
+            stream->open("select * from " + db::quoteIdentifier(table.table));
+            rows = &*stream;
+        }
+        SourceRows sourceRows(objects.tbParadox, rows);
+        TableCopier(objects, observer, pump, table.table, statement, options, inTransaction, opened->rows, table)
+            .run(sourceRows);
         transaction.commit();
 
         table.outcome = TableOutcome::Copied;

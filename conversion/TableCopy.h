@@ -1,9 +1,10 @@
 #pragma once
 // The copy itself: every destination table but "turnos" filled from the same-named source table,
-// one row at a time, the destination's layout deciding which columns take part.
+// the destination's layout deciding which columns take part.
 
 #include <cstddef>
 
+#include "conversion/BulkWriter.h"
 #include "conversion/RunObserver.h"
 #include "conversion/RunResult.h"
 #include "db/DatabaseObjects.h"
@@ -11,9 +12,14 @@
 namespace conversion {
 
 struct CopyOptions {
-    // Rows of tables whose engine undoes a failed statement whole go in multi-row inserts of at most
-    // this many bytes (and never more than the server accepts); 0 sends every row on its own.
-    std::size_t multiRowBytes = 1 << 20;
+    // One text insert per row, each on its own: the slow reference the fast path must match.
+    bool oneInsertPerRow = false;
+    BulkLimits bulk;
+    // The source's rows are streamed, a few batches ahead, in batches of this many rows at most;
+    // a table of at most streamAbove rows is read whole, which costs fewer round trips.
+    std::size_t readRows = 8191;
+    std::size_t readAhead = 3;
+    std::size_t streamAbove = 2000;
 };
 
 // Needs ConexaoPortaria on the destination database and ConexaoVelmora on the source database.

@@ -92,6 +92,8 @@ public:
 
 private:
     friend class Query;
+    friend class PreparedInsert;  // prepares and runs its statement on this link
+    friend class RowStream;       // opens its own link the way this one is set up
     void attach(Query* query);
     void detach(Query* query);
     [[noreturn]] void raiseLastError();

@@ -45,6 +45,7 @@ public:
 
     const std::string& name() const { return name_; }
     Connection& connection() const { return *connection_; }
+    const values::RegionalSettings& settings() const { return settings_; }
 
     // Statement text. Every change closes the query and redefines its parameters; a parameter whose
     // name stays keeps its value. A bad marker throws as soon as the text is set.

@@ -26,6 +26,15 @@ void connect(db::Connection& connection, int port, const std::string& user = "ro
     connection.connect();
 }
 
+// Statements of a few rows and a streamed source, so that a fault lands in the middle of a table.
+conversion::CopyOptions smallStatements() {
+    conversion::CopyOptions options;
+    options.bulk.statementRows = 63;
+    options.readRows = 1000;
+    options.streamAbove = 0;
+    return options;
+}
+
 bool logHas(const std::vector<std::string>& log, const std::string& line) {
     return std::find(log.begin(), log.end(), line) != log.end();
 }
@@ -108,7 +117,7 @@ TEST_P(DestinationLostTest, TableIsAsItWasBeforeTheRun) {
     };
     connect(objects.ConexaoVelmora, source.port());
     connect(objects.ConexaoPortaria, destinationServer.port());
-    const std::string failure = convert(destination.name(), source.name(), conversion::CopyOptions{4096});
+    const std::string failure = convert(destination.name(), source.name(), smallStatements());
 
     EXPECT_EQ(failure.rfind("Erro SQL: ", 0), 0u) << failure;
     EXPECT_EQ(observer.log.back(), "Tabela: t");  // never "OK!", never "Registros recusados"
@@ -140,7 +149,7 @@ TEST_F(FaultyRunTest, SameDatabaseRefillCutShortLosesNothing) {
     };
     connect(objects.ConexaoVelmora, database.port());
     connect(objects.ConexaoPortaria, database.port());
-    const std::string failure = convert(database.name(), database.name(), conversion::CopyOptions{4096});
+    const std::string failure = convert(database.name(), database.name(), smallStatements());
 
     EXPECT_FALSE(failure.empty());
     EXPECT_EQ(database.sql().rows("SELECT idponto, v FROM t ORDER BY idponto"), before);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "conversion/TableCopy.h"
 #include "tests/conversion/RecordingObserver.h"
 #include "tests/support/TestServer.h"
@@ -56,10 +58,18 @@ const Scenario kScenarios[] = {
         INSERT INTO pontos SELECT seq, ELT(1 + seq % 4, '', NULL, '*', 'X'), '2024-01-01' + INTERVAL seq DAY FROM seq_1_to_50;)",
      R"(CREATE TABLE pontos (idponto INT AUTO_INCREMENT PRIMARY KEY, matricula INT, controle CHAR(1), `data venda` DATE);)",
      {"SELECT matricula, controle, `data venda` FROM pontos ORDER BY idponto"}},
-    {"NonTransactionalTableKeepsRowByRow",
-     R"(CREATE TABLE m (k INT); INSERT INTO m SELECT seq % 10 FROM seq_1_to_40;)",
-     R"(CREATE TABLE m (idponto INT AUTO_INCREMENT PRIMARY KEY, k INT, UNIQUE KEY (k)) ENGINE=MyISAM;)",
-     {"SELECT k FROM m ORDER BY idponto"}},
+    {"MyIsamRefusalsAfterAdjustedValues",
+     R"(CREATE TABLE m (k INT, t VARCHAR(20)); INSERT INTO m SELECT seq % 10, REPEAT('x', seq % 12) FROM seq_1_to_400;)",
+     R"(CREATE TABLE m (idponto INT AUTO_INCREMENT PRIMARY KEY, k INT, t VARCHAR(8), UNIQUE KEY (k)) ENGINE=MyISAM;)",
+     {"SELECT idponto, k, t FROM m ORDER BY idponto"}},
+    {"MyIsamWithoutRefusalsKeepsItsIds",
+     R"(CREATE TABLE m (k INT, t VARCHAR(20)); INSERT INTO m SELECT seq, CONCAT('v', seq) FROM seq_1_to_3000;)",
+     R"(CREATE TABLE m (idponto INT AUTO_INCREMENT PRIMARY KEY, k INT, t VARCHAR(3)) ENGINE=MyISAM;)",
+     {"SELECT idponto, k, t FROM m ORDER BY idponto"}},
+    {"InnoDbWithoutRefusalsKeepsConsecutiveIds",
+     R"(CREATE TABLE i (k INT, d DATETIME); INSERT INTO i SELECT seq, '2024-01-01' + INTERVAL seq MINUTE FROM seq_1_to_3000;)",
+     R"(CREATE TABLE i (idponto INT AUTO_INCREMENT PRIMARY KEY, k INT, d DATETIME) ENGINE=InnoDB;)",
+     {"SELECT idponto, k, d FROM i ORDER BY idponto"}},
     {"RunEndingInsideATableLeavesItAsItWas",
      R"(CREATE TABLE pontos (matricula INT, controle VARCHAR(1));
         INSERT INTO pontos SELECT seq, IF(seq = 31, '', 'X') FROM seq_1_to_40;)",
@@ -71,21 +81,37 @@ const Scenario kScenarios[] = {
     {"AdjustedValueOnALaterRow",
      R"(CREATE TABLE c (curto VARCHAR(30)); INSERT INTO c VALUES ('a'), ('b'), ('longo demais aqui'), ('d');)",
      R"(CREATE TABLE c (idponto INT AUTO_INCREMENT PRIMARY KEY, curto VARCHAR(5));)",
-     {"SELECT curto FROM c ORDER BY idponto"}},
+     {"SELECT idponto, curto FROM c ORDER BY idponto"}},
     {"OnlyIdponto",
      R"(CREATE TABLE so (x INT); INSERT INTO so SELECT seq FROM seq_1_to_20;)",
      R"(CREATE TABLE so (idponto INT AUTO_INCREMENT PRIMARY KEY);)",
      {"SELECT COUNT(*) FROM so"}},
 };
 
-class MultiRowCopyTest : public ::testing::TestWithParam<std::tuple<Scenario, std::size_t>> {
+// How the fast copy is set up: statements of a few rows force refusals inside and across them.
+struct CopySetup {
+    const char* name;
+    std::size_t statementRows;
+    bool streamed;
+};
+
+conversion::CopyOptions optionsOf(const CopySetup& setup) {
+    conversion::CopyOptions options;
+    options.bulk.statementRows = setup.statementRows;
+    options.bulk.rowsPerSet = std::min<std::size_t>(options.bulk.rowsPerSet, setup.statementRows);
+    options.readRows = 100;  // several read batches even for small tables
+    options.streamAbove = setup.streamed ? 0 : 1u << 30;
+    return options;
+}
+
+class BulkCopyTest : public ::testing::TestWithParam<std::tuple<Scenario, CopySetup>> {
 protected:
     struct Outcome {
         std::vector<std::string> log;
         std::vector<std::vector<Row>> tables;
     };
 
-    Outcome copy(testsupport::ScratchDatabase& source, const Scenario& scenario, std::size_t multiRowBytes) {
+    Outcome copy(testsupport::ScratchDatabase& source, const Scenario& scenario, const conversion::CopyOptions& options) {
         testsupport::ScratchDatabase destination{"empdst"};
         destination.sql().exec(scenario.destination);
         db::DatabaseObjects objects;
@@ -93,7 +119,7 @@ protected:
         testsupport::RecordingObserver window;
         conversion::RunResult result;
         try {
-            conversion::ImportaTabelas(objects, window, result, conversion::CopyOptions{multiRowBytes});
+            conversion::ImportaTabelas(objects, window, result, options);
         } catch (const std::exception& e) {
             window.log.push_back(std::string("(run ended: ") + e.what() + ")");
         }
@@ -103,13 +129,15 @@ protected:
     }
 };
 
-TEST_P(MultiRowCopyTest, LeavesWhatTheRowByRowCopyLeaves) {
-    const auto& [scenario, multiRowBytes] = GetParam();
+TEST_P(BulkCopyTest, LeavesWhatOneInsertPerRowLeaves) {
+    const auto& [scenario, setup] = GetParam();
     testsupport::ScratchDatabase source{"empsrc"};
     source.sql().exec(scenario.source);
 
-    const Outcome oneByOne = copy(source, scenario, 0);
-    const Outcome together = copy(source, scenario, multiRowBytes);
+    conversion::CopyOptions reference;
+    reference.oneInsertPerRow = true;
+    const Outcome oneByOne = copy(source, scenario, reference);
+    const Outcome together = copy(source, scenario, optionsOf(setup));
     EXPECT_EQ(together.log, oneByOne.log);
     ASSERT_EQ(together.tables.size(), oneByOne.tables.size());
     for (std::size_t i = 0; i < together.tables.size(); ++i) {
@@ -119,15 +147,54 @@ TEST_P(MultiRowCopyTest, LeavesWhatTheRowByRowCopyLeaves) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Scenarios, MultiRowCopyTest,
+    Scenarios, BulkCopyTest,
     ::testing::Combine(::testing::ValuesIn(kScenarios),
-                       // small statements force many of them and refusals inside each; 1 MiB is the default
-                       ::testing::Values(std::size_t{200}, std::size_t{1} << 20)),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) + "_" + std::to_string(std::get<1>(info.param));
-    });
+                       ::testing::Values(CopySetup{"SmallStatementsStreamed", 7, true},
+                                         CopySetup{"DefaultStatementsStreamed", 8191, true},
+                                         CopySetup{"SmallStatementsReadWhole", 7, false})),
+    [](const auto& info) { return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name; });
 
-TEST(MultiRowCopy, RefusedRowsAreCountedWithTheFirstRowsMessage) {
+// A table copied into itself (the same database on both panels): read whole before anything is
+// written to it, with and without the delete, on both engines; the fast copy and one insert per
+// row leave the same table, ids included.
+class IntoItselfTest : public ::testing::TestWithParam<std::tuple<const char*, bool>> {
+protected:
+    std::vector<Row> copyIntoItself(bool oneInsertPerRow) {
+        const auto& [engine, deleteTicked] = GetParam();
+        testsupport::ScratchDatabase database{"empboth"};
+        database.sql().exec(std::string("CREATE TABLE t (idponto INT AUTO_INCREMENT PRIMARY KEY, k INT, nome VARCHAR(20)) "
+                                        "ENGINE=") + engine +
+                            "; INSERT INTO t (k, nome) SELECT IF(seq % 3 = 0, NULL, seq), CONCAT('n', seq) FROM seq_1_to_500;");
+        db::DatabaseObjects objects;
+        connectTo(objects, database, database);
+        testsupport::RecordingObserver window;
+        window.deleteTicked = deleteTicked;
+        conversion::RunResult result;
+        conversion::CopyOptions options = optionsOf(CopySetup{"", 7, true});
+        options.oneInsertPerRow = oneInsertPerRow;
+        conversion::ImportaTabelas(objects, window, result, options);
+        log_.push_back(window.log);
+        return database.sql().rows("SELECT idponto, k, nome FROM t ORDER BY idponto");
+    }
+    std::vector<std::vector<std::string>> log_;
+};
+
+TEST_P(IntoItselfTest, LeavesWhatOneInsertPerRowLeaves) {
+    const std::vector<Row> oneByOne = copyIntoItself(true);
+    const std::vector<Row> together = copyIntoItself(false);
+    EXPECT_EQ(together, oneByOne);
+    EXPECT_EQ(log_[1], log_[0]);
+    // emptied and refilled with its own rows, or given them a second time
+    EXPECT_EQ(together.size(), std::get<1>(GetParam()) ? 500u : 1000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, IntoItselfTest,
+                         ::testing::Combine(::testing::Values("InnoDB", "MyISAM"), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param)) + (std::get<1>(info.param) ? "_Delete" : "_Keep");
+                         });
+
+TEST(BulkCopy, RefusedRowsAreCountedWithTheFirstRowsMessage) {
     testsupport::ScratchDatabase source{"empsrc"};
     testsupport::ScratchDatabase destination{"empdst"};
     source.sql().exec("CREATE TABLE f (k INT); INSERT INTO f VALUES (1), (2), (1), (3), (2);");
@@ -150,7 +217,7 @@ namespace {
 
 // A server that takes only small statements: a statement over its limit would be refused and the
 // link dropped, losing every row after it.
-TEST(MultiRowCopy, StatementsStayWithinWhatTheServerAccepts) {
+TEST(BulkCopy, StatementsStayWithinWhatTheServerAccepts) {
     testsupport::ExtraServer server;
     testsupport::SqlClient(server.port()).exec("SET GLOBAL max_allowed_packet = 16384");
     testsupport::ScratchDatabase source{"empsrc", server.port()};

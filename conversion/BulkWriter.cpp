@@ -1,0 +1,239 @@
+#include "conversion/BulkWriter.h"
+
+#include "db/Error.h"
+#include "db/Identifier.h"
+
+namespace conversion {
+
+namespace {
+
+// Room a bound value takes in the statement besides its bytes (length, indicator, type).
+constexpr std::size_t kValueOverhead = 16;
+
+db::SqlError failureOf(const db::BatchResult& result) {
+    return db::SqlError("Erro SQL: " + result.message, result.errorNumber, result.sqlState);
+}
+
+// A table MyISAM may lock for the copy: one without triggers, whose statements would need other
+// tables locked as well.
+bool hasTriggers(db::Connection& destination, const std::string& table) {
+    const auto rows = destination.textRows(
+        "select count(*) from information_schema.triggers where event_object_schema = database() and "
+        "binary event_object_table = '" + destination.escape(table) + "'");
+    return !rows.empty() && rows.front().front() && *rows.front().front() != "0";
+}
+
+}  // namespace
+
+BulkWriter::BulkWriter(db::Connection& destination, const std::string& table, const std::vector<std::string>& columns,
+                       bool transactional, const BulkLimits& limits)
+    : destination_(destination),
+      table_(table),
+      transactional_(transactional),
+      largestStatement_(largestStatement(destination)),
+      first_(destination, table, columns, transactional ? 1 : limits.rowsPerSet),
+      second_(destination, table, columns, transactional ? 1 : limits.rowsPerSet),
+      gathering_(&first_) {
+    head_ = "insert into " + db::quoteIdentifier(table) + "(";
+    for (std::size_t i = 0; i < columns.size(); ++i) head_ += (i ? "," : "") + db::quoteIdentifier(columns[i]);
+    head_ += ") values ";
+
+    const std::size_t rowsPerSet = transactional ? 1 : std::max<std::size_t>(1, limits.rowsPerSet);
+    statementRows_ = std::max<std::size_t>(1, limits.statementRows);
+    if (!transactional) statementRows_ = (statementRows_ + rowsPerSet - 1) / rowsPerSet * rowsPerSet;
+    // Half the packet: a statement never comes near what the server accepts.
+    statementBytes_ = std::max<std::size_t>(destination.maxPacketBytes() / 2, 4096);
+
+    if (!transactional_) {
+        // Every warning of a refused statement stays readable, to tell the rows it kept.
+        destination_.executeStatement("set session max_error_count = 65535");
+        if (!hasTriggers(destination_, table_)) {
+            try {
+                destination_.executeStatement("lock tables " + db::quoteIdentifier(table_) + " write");
+                locked_ = true;
+            } catch (const db::BrokenConnection&) {
+                throw;
+            } catch (const db::SqlError&) {
+                // no right to lock: the copy goes on unlocked, only slower
+            }
+        }
+        stored_ = storedRows();
+    }
+}
+
+BulkWriter::~BulkWriter() {
+    if (inFlight_.valid()) inFlight_.wait();
+    unlock();
+}
+
+void BulkWriter::unlock() noexcept {
+    if (!locked_) return;
+    locked_ = false;
+    try {
+        destination_.executeStatement("unlock tables");
+    } catch (...) {
+        // a lost link took the lock with it
+    }
+}
+
+std::size_t BulkWriter::rowStatementBytes(std::span<const db::ParamValue* const> values) {
+    // An upper bound first: a text's literal is at most twice its bytes and two quotes.
+    std::size_t bound = head_.size() + 2;
+    for (const db::ParamValue* value : values) bound += 2 * value->text.size() + 32;
+    if (bound <= largestStatement_) return bound;
+    // Near the limit: the statement exactly as the text path writes it, which decides.
+    settle();
+    scratch_.assign(head_);
+    scratch_ += '(';
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) scratch_ += ',';
+        db::appendLiteral(scratch_, *values[i], destination_);
+    }
+    scratch_ += ')';
+    return scratch_.size();
+}
+
+void BulkWriter::addRow(std::span<const db::ParamValue* const> values) {
+    std::size_t rowBytes = 0;
+    for (const db::ParamValue* value : values) rowBytes += value->text.size() + kValueOverhead;
+    if (gathering_->rowCount() > 0 && gathering_->gatheredBytes() + gathering_->rowCount() * values.size() * kValueOverhead + rowBytes > statementBytes_)
+        sendGathered();
+
+    if (rowBytes > statementBytes_ / 4) {
+        // A large row: the one insert per row would be refused unsent when too large for the
+        // server, and so it is here, after every row before it has had its answer.
+        sendGathered();
+        settle();
+        const std::size_t statementBytes = rowStatementBytes(values);
+        if (statementBytes > largestStatement_) {
+            tally_.refuse(tooLargeMessage(statementBytes, destination_.maxPacketBytes()));
+            return;
+        }
+    }
+
+    auto added = gathering_->addRow(values);
+    if (added == db::PreparedInsert::Add::SendFirst) {
+        sendGathered();
+        added = gathering_->addRow(values);
+    }
+    if (added == db::PreparedInsert::Add::NotBindable) {
+        sendGathered();
+        settle();
+        sendAsText(values);
+        return;
+    }
+    if (gathering_->rowCount() >= statementRows_) sendGathered();
+}
+
+void BulkWriter::sendAsText(std::span<const db::ParamValue* const> values) {
+    scratch_.assign(head_);
+    scratch_ += '(';
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) scratch_ += ',';
+        db::appendLiteral(scratch_, *values[i], destination_);
+    }
+    scratch_ += ')';
+    sendRow(destination_, scratch_, tally_);
+    if (!transactional_) stored_ = storedRows();
+}
+
+void BulkWriter::sendGathered() {
+    if (gathering_->rowCount() == 0) return;
+    settle();
+    db::PreparedInsert* sending = gathering_;
+    inFlight_ = std::async(std::launch::async, [this, sending] { send(*sending); });
+    gathering_ = gathering_ == &first_ ? &second_ : &first_;
+}
+
+void BulkWriter::settle() {
+    if (inFlight_.valid()) inFlight_.get();
+}
+
+void BulkWriter::finish() {
+    sendGathered();
+    settle();
+    if (locked_) {
+        locked_ = false;
+        destination_.executeStatement("unlock tables");
+    }
+}
+
+void BulkWriter::send(db::PreparedInsert& insert) {
+    std::size_t first = 0;
+    std::size_t left = insert.rowCount();
+    while (left > 0) {
+        std::size_t rows = left;
+        if (transactional_) {
+            rows = 1;
+            while (rows * 2 + 1 <= left) rows = rows * 2 + 1;
+        }
+        sendRange(insert, first, rows);
+        first += rows;
+        left -= rows;
+    }
+    insert.clear();
+}
+
+unsigned long long BulkWriter::storedRows() {
+    const auto rows = destination_.textRows("select count(*) from " + db::quoteIdentifier(table_));
+    return rows.empty() || !rows.front().front() ? 0 : std::stoull(*rows.front().front());
+}
+
+void BulkWriter::accept(const db::BatchResult& result, std::size_t) {
+    tally_.addWarnings(result.warnings, destination_);
+    stored_ += result.affectedRows;
+}
+
+void BulkWriter::refuse(const db::BatchResult& result) {
+    if (!failureOf(result).refusesRowData()) throw failureOf(result);
+    tally_.refuse(result.message);
+}
+
+void BulkWriter::sendRange(db::PreparedInsert& insert, std::size_t first, std::size_t rows) {
+    while (rows > 0) {
+        const db::BatchResult result = insert.execute(first, rows);
+        if (result.accepted) {
+            accept(result, rows);
+            return;
+        }
+        if (rows == 1) {
+            refuse(result);
+            return;
+        }
+        if (!failureOf(result).refusesRowData()) throw failureOf(result);
+        if (transactional_) {
+            // Nothing of it stayed: each half again, in row order, down to single rows, which get
+            // their own answers. A few refusals cost a few statements, not one per row.
+            const std::size_t half = rows / 2;
+            sendRange(insert, first, half);
+            sendRange(insert, first + half, rows - half);
+            return;
+        }
+        // MyISAM kept the rows before the refused one: those of a statement of whole sets the
+        // server took before it (with their warnings in the result), and those of the refused
+        // statement before its bad row, whose warnings are the ones that name them. The table's
+        // count says how many there are.
+        const auto warnings = destination_.textRows("show warnings");
+        const unsigned long long stored = storedRows();
+        const auto kept = static_cast<std::size_t>(stored - stored_);
+        const unsigned long long keptByRefused = kept - std::min<unsigned long long>(kept, result.affectedRows);
+        if (result.warnings > 0) tally_.addWarnings(result.warnings, destination_);
+        unsigned long long keptWarnings = 0;
+        std::string firstKeptWarning;
+        for (const auto& warning : warnings) {
+            if (warning.size() < 3 || !warning[0] || !warning[2] || *warning[0] == "Error") continue;
+            const unsigned long long row = warningRow(*warning[2]);
+            if (row == 0 || row > keptByRefused) continue;
+            if (keptWarnings++ == 0) firstKeptWarning = *warning[2];
+        }
+        tally_.addWarnings(keptWarnings, firstKeptWarning);
+        stored_ = stored;
+        const db::BatchResult alone = insert.executeRow(first + kept);
+        if (alone.accepted) accept(alone, 1);
+        else refuse(alone);
+        first += kept + 1;
+        rows -= kept + 1;
+    }
+}
+
+}  // namespace conversion

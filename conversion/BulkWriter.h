@@ -1,0 +1,78 @@
+#pragma once
+// A table's rows into the destination by array-bound inserts: rows gathered into statements of a
+// bounded size, the next one gathered while the server works on the last. Every row ends as one
+// insert per row would leave it: the same rows stored with the same values, the same rows refused
+// with the same count and first message, the same warnings.
+//
+// On a transactional table a refused statement keeps none of its rows: it is sent again in halves
+// down to single rows. A non-transactional (MyISAM) table keeps the rows before the refused one:
+// its count shows where the statement stopped, the refused row goes alone and the rest goes on
+// together; there the table is locked for the copy when it can be, as MyISAM then writes fast.
+
+#include <cstddef>
+#include <future>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "conversion/InsertTally.h"
+#include "db/Connection.h"
+#include "db/ParamValue.h"
+#include "db/PreparedInsert.h"
+
+namespace conversion {
+
+struct BulkLimits {
+    // InnoDB hands out auto-increment values in runs of 1, 2, 4 ...: statements of 2^k - 1 rows
+    // use all they take, so the generated ids stay consecutive.
+    std::size_t statementRows = 8191;
+    std::size_t rowsPerSet = 64;  // rows per array element on MyISAM (InnoDB: 1, for its ids)
+};
+
+class BulkWriter {
+public:
+    BulkWriter(db::Connection& destination, const std::string& table, const std::vector<std::string>& columns,
+               bool transactional, const BulkLimits& limits);
+    // Waits for a statement still with the server; unlocks the table. Never throws.
+    ~BulkWriter();
+    BulkWriter(const BulkWriter&) = delete;
+    BulkWriter& operator=(const BulkWriter&) = delete;
+
+    // One row's values, in column order.
+    void addRow(std::span<const db::ParamValue* const> values);
+    // Sends what is gathered, waits for every answer and unlocks the table; failures leave.
+    void finish();
+
+    const InsertTally& tally() const { return tally_; }
+
+private:
+    void sendGathered();
+    void settle();
+    void send(db::PreparedInsert& insert);  // on the sending thread
+    void sendRange(db::PreparedInsert& insert, std::size_t first, std::size_t rows);
+    void accept(const db::BatchResult& result, std::size_t rows);
+    void refuse(const db::BatchResult& result);
+    unsigned long long storedRows();
+    void sendAsText(std::span<const db::ParamValue* const> values);
+    std::size_t rowStatementBytes(std::span<const db::ParamValue* const> values);
+    void unlock() noexcept;
+
+    db::Connection& destination_;
+    std::string table_;
+    std::string head_;  // "insert into `T`(`a`,`b`) values ": a row's statement as the text path sends it
+    bool transactional_;
+    bool locked_ = false;
+    std::size_t statementRows_;
+    std::size_t statementBytes_;  // a statement's bound on its values' bytes, well within the packet
+    std::size_t largestStatement_;
+    db::PreparedInsert first_;
+    db::PreparedInsert second_;
+    db::PreparedInsert* gathering_;
+    std::future<void> inFlight_;
+    unsigned long long stored_ = 0;  // MyISAM: the table's rows as far as this copy knows
+    std::string scratch_;
+    InsertTally tally_;
+};
+
+}  // namespace conversion

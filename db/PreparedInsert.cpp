@@ -1,0 +1,320 @@
+#include "db/PreparedInsert.h"
+
+#include <mysql.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "db/Connection.h"
+#include "db/Error.h"
+#include "db/Identifier.h"
+#include "db/ParamBinding.h"
+
+namespace db {
+
+namespace {
+
+std::string trimmed(const char* text) {
+    std::string_view view(text ? text : "");
+    while (!view.empty() && static_cast<unsigned char>(view.front()) <= ' ') view.remove_prefix(1);
+    while (!view.empty() && static_cast<unsigned char>(view.back()) <= ' ') view.remove_suffix(1);
+    return std::string(view);
+}
+
+// Failures of the client library itself, and a server that dropped the session, are no refusal
+// of rows: the statement never ran to an answer.
+bool linkFailure(unsigned number) {
+    return (number >= 2000 && number < 3000) || number >= 5000 || number == 1053 /* shutdown */ ||
+           number == 1927 /* connection killed */;
+}
+
+struct StatementCloser {
+    void operator()(MYSQL_STMT* statement) const noexcept { mysql_stmt_close(statement); }
+};
+
+// One column's values for the gathered rows. A slot holds an integer, a double's bits, or where a
+// text starts in the shared byte store.
+struct Column {
+    BindClass bindClass = BindClass::Null;  // of its non-NULL values; Null while all are NULL
+    std::vector<char> indicators;
+    std::vector<unsigned long> lengths;
+    std::vector<std::uint64_t> slots;
+    // Filled just before sending: what the client library reads.
+    std::vector<char*> texts;
+    std::vector<double> reals;
+};
+
+bool isText(BindClass bindClass) { return bindClass == BindClass::String || bindClass == BindClass::Decimal; }
+
+}  // namespace
+
+// What the client library reads for one parameter of the statement with several rows per set:
+// every set's value of that row and column, gathered from the columns.
+struct SetArrays {
+    std::vector<char*> texts;
+    std::vector<unsigned long> lengths;
+    std::vector<char> indicators;
+    std::vector<std::uint64_t> slots;
+    std::vector<double> reals;
+};
+
+struct PreparedInsert::Impl {
+    Connection& connection;
+    std::unique_ptr<MYSQL_STMT, StatementCloser> single;  // one value list
+    std::unique_ptr<MYSQL_STMT, StatementCloser> sets;    // rowsPerSet value lists
+    std::size_t rowsPerSet = 1;
+    std::vector<Column> columns;
+    std::vector<BoundValue> bound;  // the row being added
+    std::string bytes;              // every gathered text, back to back
+    std::size_t rows = 0;
+    std::vector<MYSQL_BIND> binds;
+    std::vector<SetArrays> setArrays;  // rowsPerSet x columns
+    bool readyToSend = false;          // texts and reals filled for the gathered rows
+
+    explicit Impl(Connection& c) : connection(c) {}
+
+    [[noreturn]] void raise(const char* text) const { throw Error("Erro SQL: " + trimmed(text)); }
+
+    MYSQL_STMT* prepare(const std::string& sql) {
+        MYSQL* link = connection.link_.get();
+        MYSQL_STMT* statement = mysql_stmt_init(link);
+        if (!statement) raise(mysql_error(link));
+        if (mysql_stmt_prepare(statement, sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
+            const std::string text = mysql_stmt_error(statement);
+            mysql_stmt_close(statement);
+            raise(text.c_str());
+        }
+        return statement;
+    }
+
+    void prepareSending() {
+        if (readyToSend) return;
+        readyToSend = true;
+        for (Column& column : columns) {
+            if (isText(column.bindClass) || column.bindClass == BindClass::Null) {
+                column.texts.resize(rows);
+                for (std::size_t i = 0; i < rows; ++i) column.texts[i] = bytes.data() + column.slots[i];
+            } else if (column.bindClass == BindClass::Double) {
+                column.reals.resize(rows);
+                for (std::size_t i = 0; i < rows; ++i) column.reals[i] = std::bit_cast<double>(column.slots[i]);
+            }
+        }
+    }
+
+    static void setType(MYSQL_BIND& bind, BindClass bindClass) {
+        switch (bindClass) {
+            case BindClass::Null:
+            case BindClass::String:
+            case BindClass::NotBindable:  // never gathered
+                bind.buffer_type = MYSQL_TYPE_STRING;
+                break;
+            case BindClass::Decimal:
+                bind.buffer_type = MYSQL_TYPE_NEWDECIMAL;
+                break;
+            case BindClass::Signed:
+            case BindClass::Unsigned:
+                bind.buffer_type = MYSQL_TYPE_LONGLONG;
+                bind.is_unsigned = bindClass == BindClass::Unsigned;
+                break;
+            case BindClass::Double:
+                bind.buffer_type = MYSQL_TYPE_DOUBLE;
+                break;
+        }
+    }
+
+    // One value list: each parameter reads its column's arrays from row `first` on.
+    void bindRows(std::size_t first) {
+        binds.assign(columns.size(), MYSQL_BIND{});
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            Column& column = columns[c];
+            MYSQL_BIND& bind = binds[c];
+            setType(bind, column.bindClass);
+            bind.u.indicator = column.indicators.data() + first;
+            if (column.bindClass == BindClass::Signed || column.bindClass == BindClass::Unsigned) {
+                bind.buffer = column.slots.data() + first;
+            } else if (column.bindClass == BindClass::Double) {
+                bind.buffer = column.reals.data() + first;
+            } else {
+                bind.buffer = column.texts.data() + first;  // one pointer per row
+                bind.length = column.lengths.data() + first;
+            }
+        }
+    }
+
+    // rowsPerSet value lists: parameter (t, c) reads rows first + t, first + t + rowsPerSet, ...
+    void bindSets(std::size_t first, std::size_t count) {
+        const std::size_t width = columns.size();
+        binds.assign(rowsPerSet * width, MYSQL_BIND{});
+        setArrays.resize(rowsPerSet * width);
+        for (std::size_t t = 0; t < rowsPerSet; ++t) {
+            for (std::size_t c = 0; c < width; ++c) {
+                const Column& column = columns[c];
+                SetArrays& arrays = setArrays[t * width + c];
+                MYSQL_BIND& bind = binds[t * width + c];
+                setType(bind, column.bindClass);
+                arrays.indicators.resize(count);
+                for (std::size_t e = 0; e < count; ++e) arrays.indicators[e] = column.indicators[first + e * rowsPerSet + t];
+                bind.u.indicator = arrays.indicators.data();
+                if (column.bindClass == BindClass::Signed || column.bindClass == BindClass::Unsigned) {
+                    arrays.slots.resize(count);
+                    for (std::size_t e = 0; e < count; ++e) arrays.slots[e] = column.slots[first + e * rowsPerSet + t];
+                    bind.buffer = arrays.slots.data();
+                } else if (column.bindClass == BindClass::Double) {
+                    arrays.reals.resize(count);
+                    for (std::size_t e = 0; e < count; ++e) arrays.reals[e] = column.reals[first + e * rowsPerSet + t];
+                    bind.buffer = arrays.reals.data();
+                } else {
+                    arrays.texts.resize(count);
+                    arrays.lengths.resize(count);
+                    for (std::size_t e = 0; e < count; ++e) {
+                        arrays.texts[e] = column.texts[first + e * rowsPerSet + t];
+                        arrays.lengths[e] = column.lengths[first + e * rowsPerSet + t];
+                    }
+                    bind.buffer = arrays.texts.data();
+                    bind.length = arrays.lengths.data();
+                }
+            }
+        }
+    }
+
+    // Runs statement over `elements` array elements, bound already.
+    BatchResult run(MYSQL_STMT* statement, std::size_t elements) {
+        unsigned int arraySize = static_cast<unsigned int>(elements);
+        if (mysql_stmt_attr_set(statement, STMT_ATTR_ARRAY_SIZE, &arraySize) != 0 ||
+            mysql_stmt_bind_param(statement, binds.data()) != 0)
+            raise(mysql_stmt_error(statement));
+        BatchResult result;
+        if (mysql_stmt_execute(statement) == 0) {
+            result.accepted = true;
+            result.affectedRows = mysql_stmt_affected_rows(statement);
+            result.warnings = static_cast<unsigned>(mysql_stmt_warning_count(statement));
+            return result;
+        }
+        result.errorNumber = mysql_stmt_errno(statement);
+        if (linkFailure(result.errorNumber))
+            throw BrokenConnection("Erro SQL: " + trimmed(mysql_stmt_error(statement)), result.errorNumber,
+                                   mysql_stmt_sqlstate(statement));
+        result.sqlState = mysql_stmt_sqlstate(statement);
+        result.message = trimmed(mysql_stmt_error(statement));
+        return result;
+    }
+};
+
+namespace {
+
+std::string insertText(std::string_view table, const std::vector<std::string>& columns, std::size_t valueLists) {
+    std::string sql = "insert into " + quoteIdentifier(table) + "(";
+    std::string list = "(";
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        sql += (i ? "," : "") + quoteIdentifier(columns[i]);
+        list += i ? ",?" : "?";
+    }
+    list += ")";
+    sql += ") values ";
+    for (std::size_t i = 0; i < valueLists; ++i) sql += (i ? "," : "") + list;
+    return sql;
+}
+
+}  // namespace
+
+PreparedInsert::PreparedInsert(Connection& connection, std::string_view table, const std::vector<std::string>& columns,
+                               std::size_t rowsPerSet)
+    : impl_(std::make_unique<Impl>(connection)) {
+    if (columns.empty()) throw Error("Erro SQL: insert into " + quoteIdentifier(table) + " has no column to bind");
+    // A statement takes at most 65535 parameters.
+    impl_->rowsPerSet = std::max<std::size_t>(1, std::min(rowsPerSet, 65535 / columns.size()));
+    connection.connect();
+    impl_->single.reset(impl_->prepare(insertText(table, columns, 1)));
+    if (impl_->rowsPerSet > 1) impl_->sets.reset(impl_->prepare(insertText(table, columns, impl_->rowsPerSet)));
+    impl_->columns.resize(columns.size());
+    impl_->bound.resize(columns.size());
+}
+
+PreparedInsert::~PreparedInsert() = default;
+
+std::size_t PreparedInsert::columnCount() const { return impl_->columns.size(); }
+
+std::size_t PreparedInsert::rowCount() const { return impl_->rows; }
+
+std::size_t PreparedInsert::gatheredBytes() const { return impl_->bytes.size(); }
+
+PreparedInsert::Add PreparedInsert::addRow(std::span<const ParamValue* const> values) {
+    Impl& d = *impl_;
+    if (values.size() != d.columns.size()) throw Error("PreparedInsert: a row needs one value per column");
+    for (std::size_t c = 0; c < values.size(); ++c) {
+        BoundValue& value = d.bound[c];
+        bindParamValue(*values[c], d.connection, value);
+        if (value.bindClass == BindClass::NotBindable) return Add::NotBindable;
+        const BindClass gathered = d.columns[c].bindClass;
+        if (gathered != BindClass::Null && value.bindClass != BindClass::Null && value.bindClass != gathered)
+            return Add::SendFirst;
+    }
+    for (std::size_t c = 0; c < values.size(); ++c) {
+        const BoundValue& value = d.bound[c];
+        Column& column = d.columns[c];
+        std::uint64_t slot = 0;
+        unsigned long length = 0;
+        switch (value.bindClass) {
+            case BindClass::String:
+            case BindClass::Decimal:
+                slot = d.bytes.size();
+                length = static_cast<unsigned long>(value.bytes.size());
+                d.bytes.append(value.bytes);
+                break;
+            case BindClass::Signed:
+            case BindClass::Unsigned:
+                slot = value.integer;
+                break;
+            case BindClass::Double:
+                slot = std::bit_cast<std::uint64_t>(value.real);
+                break;
+            case BindClass::Null:
+            case BindClass::NotBindable:
+                break;
+        }
+        if (value.bindClass != BindClass::Null) column.bindClass = value.bindClass;
+        column.indicators.push_back(value.bindClass == BindClass::Null ? STMT_INDICATOR_NULL : STMT_INDICATOR_NONE);
+        column.lengths.push_back(length);
+        column.slots.push_back(slot);
+    }
+    ++d.rows;
+    d.readyToSend = false;
+    return Add::Added;
+}
+
+BatchResult PreparedInsert::execute(std::size_t first, std::size_t count) {
+    Impl& d = *impl_;
+    if (count == 0 || first > d.rows || count > d.rows - first)
+        throw Error("PreparedInsert: rows " + std::to_string(first) + "+" + std::to_string(count) + " of " +
+                    std::to_string(d.rows) + " gathered");
+    d.prepareSending();
+    const std::size_t sets = d.sets ? count / d.rowsPerSet : 0;
+    BatchResult before;  // of the whole sets, when the rows left over follow
+    if (sets > 0) {
+        d.bindSets(first, sets);
+        before = d.run(d.sets.get(), sets);
+        if (!before.accepted || sets * d.rowsPerSet == count) return before;
+    }
+    const std::size_t rest = first + sets * d.rowsPerSet;
+    d.bindRows(rest);
+    BatchResult result = d.run(d.single.get(), count - sets * d.rowsPerSet);
+    result.affectedRows += before.affectedRows;
+    result.warnings += before.warnings;
+    return result;
+}
+
+void PreparedInsert::clear() {
+    Impl& d = *impl_;
+    for (Column& column : d.columns) {
+        column.bindClass = BindClass::Null;
+        column.indicators.clear();
+        column.lengths.clear();
+        column.slots.clear();
+    }
+    d.bytes.clear();
+    d.rows = 0;
+    d.readyToSend = false;
+}
+
+}  // namespace db

@@ -1,0 +1,79 @@
+#pragma once
+// An insert prepared once per table, "insert into `T`(`a`,`b`) values (?,?)", that gathers rows
+// column by column and sends any run of them as one statement with the client library's array
+// binding: one round trip, and no statement text for the server to parse per row. Each value goes
+// the way its literal would in the text path (see ParamBinding.h), bytes with explicit lengths.
+//
+// Rows may also travel several to an array element ("values (?,?),(?,?),..."): MyISAM caches its
+// writes only for statements of many rows, and is several times faster so. The auto-increment
+// values InnoDB hands out then leave gaps, so there one row per element is the rule.
+//
+// What a refused statement leaves depends on the engine: a transactional table keeps none of its
+// rows, MyISAM keeps the rows before the refused one. A refusal names the first refused row's
+// fault, but a message that counts rows ("at row 7") counts the statement's rows: a row sent alone
+// gets the message it gets on its own.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/ParamValue.h"
+
+namespace db {
+
+class Connection;
+
+struct BatchResult {
+    bool accepted = false;
+    // The rows inserted and the server's warning count: of the whole run when accepted; when
+    // refused, of the statement accepted before the refused one in the same run, if any.
+    std::uint64_t affectedRows = 0;
+    unsigned warnings = 0;
+    unsigned errorNumber = 0;        // refused: the server's error number, SQLSTATE and text
+    std::string sqlState;
+    std::string message;
+};
+
+class PreparedInsert {
+public:
+    // Prepares the statement on connection's link (connecting first), and with rowsPerSet > 1 a
+    // second one with that many value lists. A statement the server will not prepare (no such
+    // table or column) throws db::Error "Erro SQL: <server text>"; so does an empty column list,
+    // which has nothing to bind.
+    PreparedInsert(Connection& connection, std::string_view table, const std::vector<std::string>& columns,
+                   std::size_t rowsPerSet = 1);
+    ~PreparedInsert();
+    PreparedInsert(const PreparedInsert&) = delete;
+    PreparedInsert& operator=(const PreparedInsert&) = delete;
+
+    std::size_t columnCount() const;
+    std::size_t rowCount() const;       // rows gathered since the last clear
+    std::size_t gatheredBytes() const;  // their texts' bytes, to bound a statement's size
+
+    enum class Add {
+        Added,
+        SendFirst,    // a value would travel unlike the gathered ones of its column: send those first
+        NotBindable,  // a value no parameter can carry as its literal would (NAN, INF): nothing added
+    };
+    // values: one per column, in column order; their bytes are copied.
+    Add addRow(std::span<const ParamValue* const> values);
+
+    // Sends gathered rows [first, first + count) as one statement; with several rows per set, the
+    // whole sets as one statement and the rows left over as a second. A refusal comes back as a
+    // result; a broken link or a misuse of the client library throws db::Error.
+    BatchResult execute(std::size_t first, std::size_t count);
+    BatchResult executeAll() { return execute(0, rowCount()); }
+    BatchResult executeRow(std::size_t row) { return execute(row, 1); }
+
+    void clear();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace db

@@ -1,0 +1,252 @@
+#include "db/RowStream.h"
+
+#include <mysql.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "db/Connection.h"
+#include "db/Error.h"
+#include "values/Text.h"
+
+namespace db {
+
+namespace {
+
+std::string trimmed(const char* text) {
+    std::string_view view(text ? text : "");
+    while (!view.empty() && static_cast<unsigned char>(view.front()) <= ' ') view.remove_prefix(1);
+    while (!view.empty() && static_cast<unsigned char>(view.back()) <= ' ') view.remove_suffix(1);
+    return std::string(view);
+}
+
+struct LinkCloser {
+    void operator()(MYSQL* link) const noexcept { mysql_close(link); }
+};
+
+}  // namespace
+
+struct RowStream::Impl {
+    // How to log in, taken from the source connection.
+    std::string host, user, password, database, characterSet;
+    unsigned int port = 0;
+    Limits limits;
+
+    std::unique_ptr<MYSQL, LinkCloser> link;
+    std::vector<std::string> names;
+    std::vector<FieldOrigin> origins;
+    std::thread reader;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::unique_ptr<RowBatch>> ready;  // read, waiting for the consumer
+    std::vector<std::unique_ptr<RowBatch>> spare;  // handed back, for reuse
+    bool ended = true;     // the reader has queued its last row, or failed
+    bool stopping = false;
+    bool linkLost = false;
+    std::string failure;   // why the read ended early
+    std::atomic<std::uint64_t> rows{0};
+
+    [[noreturn]] void raise(const char* text) { throw Error("Erro SQL: " + trimmed(text)); }
+
+    void connectLink() {
+        std::unique_ptr<MYSQL, LinkCloser> made(mysql_init(nullptr));
+        if (!made) throw Error("Não foi possível conectar ao servidor SQL");
+        unsigned int connectTimeout = 0;
+        mysql_options(made.get(), MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
+        unsigned int protocol = MYSQL_PROTOCOL_TCP;
+        mysql_options(made.get(), MYSQL_OPT_PROTOCOL, &protocol);
+        unsigned int localInfile = 0;
+        mysql_options(made.get(), MYSQL_OPT_LOCAL_INFILE, &localInfile);
+        // The same character set as the source connection: the bytes must be the ones it reads.
+        if (!characterSet.empty()) mysql_options(made.get(), MYSQL_SET_CHARSET_NAME, characterSet.c_str());
+        if (!mysql_real_connect(made.get(), host.c_str(), user.c_str(), password.c_str(), database.c_str(), port,
+                                nullptr, 0)) {
+            if (mysql_errno(made.get()) == 0) throw Error("Não foi possível conectar ao servidor SQL");
+            raise(mysql_error(made.get()));
+        }
+        const std::string wait = "set session net_write_timeout = " + std::to_string(limits.serverWaitSeconds);
+        if (mysql_real_query(made.get(), wait.data(), wait.size()) != 0) raise(mysql_error(made.get()));
+        link = std::move(made);
+        linkLost = false;
+    }
+
+    std::unique_ptr<RowBatch> takeSpare(std::size_t fieldCount) {
+        std::unique_ptr<RowBatch> batch;
+        {
+            std::lock_guard lock(mutex);
+            if (!spare.empty()) {
+                batch = std::move(spare.back());
+                spare.pop_back();
+            }
+        }
+        if (!batch) batch = std::make_unique<RowBatch>();
+        batch->clear(fieldCount);
+        return batch;
+    }
+
+    // Waits for room ahead of the consumer; false when the read is being stopped.
+    bool hand(std::unique_ptr<RowBatch> batch) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return stopping || limits.batchesAhead == 0 || ready.size() < limits.batchesAhead; });
+        if (stopping) return false;
+        ready.push_back(std::move(batch));
+        changed.notify_all();
+        return true;
+    }
+
+    void read(MYSQL_RES* result) {
+        mysql_thread_init();
+        const std::size_t fieldCount = mysql_num_fields(result);
+        std::unique_ptr<RowBatch> batch = takeSpare(fieldCount);
+        bool handedAll = true;
+        while (MYSQL_ROW row = mysql_fetch_row(result)) {
+            batch->appendRow(row, mysql_fetch_lengths(result));
+            rows.fetch_add(1, std::memory_order_relaxed);
+            if (batch->rowCount() >= limits.rowsPerBatch || batch->byteCount() >= limits.bytesPerBatch) {
+                if (!hand(std::move(batch))) {
+                    handedAll = false;
+                    break;
+                }
+                batch = takeSpare(fieldCount);
+            }
+        }
+        const unsigned errorNumber = mysql_errno(link.get());
+        const std::string error = errorNumber ? trimmed(mysql_error(link.get())) : std::string();
+        mysql_free_result(result);  // at the end of the rows there is nothing left to drain
+        if (handedAll && errorNumber == 0 && batch->rowCount() > 0) hand(std::move(batch));
+        {
+            std::lock_guard lock(mutex);
+            if (errorNumber != 0) {
+                linkLost = true;
+                if (!stopping) failure = error.empty() ? "Lost connection to server during query" : error;
+            }
+            ended = true;
+        }
+        changed.notify_all();
+        mysql_thread_end();
+    }
+
+    void stop() {
+        if (!reader.joinable()) return;
+        bool cut = false;
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+            cut = !ended;
+        }
+        changed.notify_all();
+        // A reader inside a network read, or a result with rows left, would otherwise wait for or
+        // drain the rest of the table: cancel the link instead, and log in again next time.
+        if (cut) mariadb_cancel(link.get());
+        reader.join();
+        std::lock_guard lock(mutex);
+        if (cut) linkLost = true;
+        while (!ready.empty()) {
+            if (spare.size() < limits.batchesAhead + 2) spare.push_back(std::move(ready.front()));
+            ready.pop_front();
+        }
+    }
+};
+
+RowStream::RowStream(const Connection& source) : RowStream(source, Limits{}) {}
+
+RowStream::RowStream(const Connection& source, Limits limits) : impl_(std::make_unique<Impl>()) {
+    Impl& d = *impl_;
+    d.host = source.hostName();
+    d.port = source.port() == 0 ? 3306u : static_cast<unsigned int>(source.port());
+    d.user = source.user();
+    d.password = source.password();
+    d.database = source.database();
+    if (source.link_) d.characterSet = mysql_character_set_name(source.link_.get());
+    d.limits = limits;
+}
+
+RowStream::~RowStream() { impl_->stop(); }
+
+void RowStream::open(std::string_view sql) {
+    Impl& d = *impl_;
+    d.stop();
+    if (d.linkLost) d.link.reset();
+    if (!d.link) d.connectLink();
+    d.names.clear();
+    d.origins.clear();
+    d.failure.clear();
+    d.rows = 0;
+    d.stopping = false;
+
+    MYSQL* link = d.link.get();
+    auto fail = [&] {
+        const unsigned number = mysql_errno(link);
+        if (number >= 2000 && number < 3000) d.linkLost = true;  // log in again next time
+        d.raise(mysql_error(link));
+    };
+    if (mysql_real_query(link, sql.data(), static_cast<unsigned long>(sql.size())) != 0) fail();
+    MYSQL_RES* result = mysql_use_result(link);
+    if (!result) {
+        if (mysql_errno(link) != 0) fail();
+        d.ended = true;  // a statement without rows
+        return;
+    }
+    const unsigned int count = mysql_num_fields(result);
+    const MYSQL_FIELD* fields = mysql_fetch_fields(result);
+    for (unsigned int i = 0; i < count; ++i) {
+        const MYSQL_FIELD& field = fields[i];
+        d.names.emplace_back(field.name, field.name_length);
+        FieldOrigin& origin = d.origins.emplace_back();
+        const std::string database(field.db, field.db_length);
+        // As a query reads them: SHOW results and computed columns are plain text.
+        if (field.org_table_length == 0 || values::equalsIgnoringCase(database, "information_schema")) continue;
+        origin.database = database;
+        origin.table.assign(field.org_table, field.org_table_length);
+        origin.column.assign(field.org_name, field.org_name_length);
+    }
+    d.ended = false;
+    d.reader = std::thread([&d, result] { d.read(result); });
+}
+
+const std::vector<std::string>& RowStream::fieldNames() const { return impl_->names; }
+
+const std::vector<FieldOrigin>& RowStream::fieldOrigins() const { return impl_->origins; }
+
+std::unique_ptr<RowBatch> RowStream::next() {
+    Impl& d = *impl_;
+    std::unique_lock lock(d.mutex);
+    d.changed.wait(lock, [&] { return !d.ready.empty() || d.ended; });
+    if (!d.ready.empty()) {
+        std::unique_ptr<RowBatch> batch = std::move(d.ready.front());
+        d.ready.pop_front();
+        d.changed.notify_all();
+        return batch;
+    }
+    // the read ends early only when its link fails
+    if (!d.failure.empty()) throw BrokenConnection("Erro SQL: " + d.failure, 2013, "HY000");
+    return nullptr;
+}
+
+void RowStream::recycle(std::unique_ptr<RowBatch> batch) {
+    Impl& d = *impl_;
+    std::lock_guard lock(d.mutex);
+    if (batch && d.spare.size() < d.limits.batchesAhead + 2) d.spare.push_back(std::move(batch));
+}
+
+bool RowStream::waitForBatch(std::chrono::milliseconds limit) {
+    Impl& d = *impl_;
+    std::unique_lock lock(d.mutex);
+    return d.changed.wait_for(lock, limit, [&] { return !d.ready.empty() || d.ended; });
+}
+
+bool RowStream::waitForEnd(std::chrono::milliseconds limit) {
+    Impl& d = *impl_;
+    std::unique_lock lock(d.mutex);
+    return d.changed.wait_for(lock, limit, [&] { return d.ended; });
+}
+
+std::uint64_t RowStream::rowsRead() const { return impl_->rows.load(std::memory_order_relaxed); }
+
+void RowStream::close() { impl_->stop(); }
+
+}  // namespace db

@@ -1,0 +1,71 @@
+#pragma once
+// A select's rows streamed from the server: read on a thread of their own over a link of their own
+// (mysql_use_result), in batches, a bounded number of batches ahead of the consumer. Memory stays
+// within a few batches whatever the row count, and the consumer's work on one batch overlaps the
+// reading of the next ones.
+//
+// While the consumer is slow the server waits to send; the link asks the server to wait long
+// (net_write_timeout) rather than drop it.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/FieldKind.h"
+#include "db/RowBatch.h"
+
+namespace db {
+
+class Connection;
+
+class RowStream {
+public:
+    struct Limits {
+        std::size_t rowsPerBatch = 8191;
+        std::size_t bytesPerBatch = std::size_t{4} << 20;  // a batch closes once past this
+        std::size_t batchesAhead = 3;  // read batches waiting for the consumer; 0: no bound
+        unsigned serverWaitSeconds = 86400;  // net_write_timeout of the stream's session
+    };
+
+    // The link is made the way `source` is set up (server, login, database, character set); it is
+    // opened by the first open and kept for the next ones.
+    explicit RowStream(const Connection& source);
+    RowStream(const Connection& source, Limits limits);
+    ~RowStream();  // stops a read still going
+    RowStream(const RowStream&) = delete;
+    RowStream& operator=(const RowStream&) = delete;
+
+    // Sends the select and starts reading its rows. A failure to log in or a refused select throws
+    // db::Error "Erro SQL: <text>", before any row is read. Closes a read still going first.
+    void open(std::string_view sql);
+    // The result's columns: names, and where each comes from (for resolveFieldKinds).
+    const std::vector<std::string>& fieldNames() const;
+    const std::vector<FieldOrigin>& fieldOrigins() const;
+
+    // The next batch in row order, waiting for it; nullptr once every row has been handed out. A
+    // failure while reading (a lost link) throws db::Error "Erro SQL: <text>" here.
+    std::unique_ptr<RowBatch> next();
+    // Hands a used batch back, so the reader reuses its memory.
+    void recycle(std::unique_ptr<RowBatch> batch);
+
+    // Waits at most `limit`: true when next() would not wait (a batch is ready, or the read ended).
+    bool waitForBatch(std::chrono::milliseconds limit);
+    // Waits at most `limit`: true when the reader has read every row (or failed). With no bound
+    // on batches ahead this reads a whole table before anything is written to it.
+    bool waitForEnd(std::chrono::milliseconds limit);
+    std::uint64_t rowsRead() const;  // by the reader so far
+
+    // Stops the read; rows not handed out are dropped. The link stays for the next open unless
+    // the read had to be cut short.
+    void close();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace db
