@@ -95,6 +95,8 @@ struct CopySetup {
     bool streamed;
 };
 
+void PrintTo(const CopySetup& setup, std::ostream* out) { *out << setup.name; }
+
 conversion::CopyOptions optionsOf(const CopySetup& setup) {
     conversion::CopyOptions options;
     options.bulk.statementRows = setup.statementRows;

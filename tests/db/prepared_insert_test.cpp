@@ -21,10 +21,36 @@ namespace {
 using testsupport::Row;
 using testsupport::ScratchDatabase;
 
-db::ParamValue text(std::string bytes) { return {db::ParamValue::Kind::Text, std::move(bytes), 0, 0}; }
-db::ParamValue integer(std::int64_t value) { return {db::ParamValue::Kind::Integer, {}, value, 0}; }
-db::ParamValue real(double value) { return {db::ParamValue::Kind::Float, {}, 0, value}; }
-db::ParamValue dateTime(double value) { return {db::ParamValue::Kind::DateTime, {}, 0, value}; }
+db::ParamValue valueOf(db::ParamValue::Kind kind) {
+    db::ParamValue value;
+    value.kind = kind;
+    return value;
+}
+db::ParamValue text(std::string bytes) {
+    db::ParamValue value = valueOf(db::ParamValue::Kind::Text);
+    value.text = std::move(bytes);
+    return value;
+}
+db::ParamValue integer(std::int64_t number) {
+    db::ParamValue value = valueOf(db::ParamValue::Kind::Integer);
+    value.integer = number;
+    return value;
+}
+db::ParamValue whole(std::uint64_t number) {
+    db::ParamValue value = valueOf(db::ParamValue::Kind::UnsignedInteger);
+    value.unsignedInteger = number;
+    return value;
+}
+db::ParamValue real(double number) {
+    db::ParamValue value = valueOf(db::ParamValue::Kind::Float);
+    value.number = number;
+    return value;
+}
+db::ParamValue dateTime(double number) {
+    db::ParamValue value = valueOf(db::ParamValue::Kind::DateTime);
+    value.number = number;
+    return value;
+}
 
 const std::vector<db::ParamValue>& values() {
     static const std::vector<db::ParamValue> all = {
@@ -32,6 +58,7 @@ const std::vector<db::ParamValue>& values() {
         text(""), text("abc"), text("12,50"), text("12.50"), text("-7"), text("2010-05-01"), text("10:30:00"),
         text("1e3"), text("b"), text(std::string("\0\xff'\\\0z", 6)), text("Zoë 李 🪪"), text("0000-00-00"),
         integer(0), integer(-1), integer(1), integer(2147483647), integer(20100501), integer(-2147483647 - 1),
+        whole(3000000000u), whole(18446744073709551615u),
         real(0), real(42), real(-3), real(12.5), real(-0.25), real(0.1), real(2.675), real(20100501),
         real(123456789012345.0), real(1e15), real(1.5e-7), real(2.5e-5), real(-1e20), real(1e300),
         real(1.0 / 3), real(5e-324),
@@ -52,6 +79,7 @@ std::string describe(const db::ParamValue& value) {
         case db::ParamValue::Kind::Unset: return "NULL";
         case db::ParamValue::Kind::Text: return "text '" + value.text + "'";
         case db::ParamValue::Kind::Integer: return "integer " + std::to_string(value.integer);
+        case db::ParamValue::Kind::UnsignedInteger: return "unsigned " + std::to_string(value.unsignedInteger);
         case db::ParamValue::Kind::Float: return "float " + std::to_string(value.number);
         case db::ParamValue::Kind::DateTime: return "date-time " + std::to_string(value.number);
     }
