@@ -83,6 +83,11 @@ std::size_t BulkWriter::rowStatementBytes(std::span<const db::ParamValue* const>
     if (bound <= largestStatement_) return bound;
     // Near the limit: the statement exactly as the text path writes it, which decides.
     settle();
+    writeTextStatement(values);
+    return scratch_.size();
+}
+
+void BulkWriter::writeTextStatement(std::span<const db::ParamValue* const> values) {
     scratch_.assign(head_);
     scratch_ += '(';
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -90,7 +95,6 @@ std::size_t BulkWriter::rowStatementBytes(std::span<const db::ParamValue* const>
         db::appendLiteral(scratch_, *values[i], destination_);
     }
     scratch_ += ')';
-    return scratch_.size();
 }
 
 void BulkWriter::addRow(std::span<const db::ParamValue* const> values) {
@@ -126,13 +130,7 @@ void BulkWriter::addRow(std::span<const db::ParamValue* const> values) {
 }
 
 void BulkWriter::sendAsText(std::span<const db::ParamValue* const> values) {
-    scratch_.assign(head_);
-    scratch_ += '(';
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (i > 0) scratch_ += ',';
-        db::appendLiteral(scratch_, *values[i], destination_);
-    }
-    scratch_ += ')';
+    writeTextStatement(values);
     sendRow(destination_, scratch_, tally_);
     if (!transactional_) stored_ = storedRows();
 }

@@ -55,6 +55,7 @@ private:
     void refuse(const db::BatchResult& result);
     unsigned long long storedRows();
     void sendAsText(std::span<const db::ParamValue* const> values);
+    void writeTextStatement(std::span<const db::ParamValue* const> values);  // into scratch_
     std::size_t rowStatementBytes(std::span<const db::ParamValue* const> values);
     void unlock() noexcept;
 

@@ -1,7 +1,5 @@
 #include "conversion/ServerDateText.h"
 
-#include <charconv>
-
 #include "values/DateTime.h"
 #include "values/Text.h"
 
@@ -11,21 +9,6 @@ namespace {
 
 bool startsWith(std::string_view lowered, std::string_view prefix) {
     return values::firstChars(lowered, prefix.size()) == prefix;
-}
-
-void appendDigits(std::string& out, int value, int width) {
-    char buffer[16];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    for (auto written = result.ptr - buffer; written < width; ++written) out += '0';
-    out.append(buffer, result.ptr);
-}
-
-void appendClock(std::string& out, const values::DateTimeParts& parts) {
-    appendDigits(out, parts.hour, 2);
-    out += ':';
-    appendDigits(out, parts.minute, 2);
-    out += ':';
-    appendDigits(out, parts.second, 2);
 }
 
 }  // namespace
@@ -54,19 +37,13 @@ std::string serverDateText(ServerDateForm form, const db::Field& field) {
     const values::DateTimeParts parts = values::decodeDateTime(value);
     switch (form) {
     case ServerDateForm::Timestamp:
-        appendDigits(out, parts.year, 4);
-        out += '-';
-        appendDigits(out, parts.month, 2);
-        out += '-';
-        appendDigits(out, parts.day, 2);
-        out += ' ';
-        appendClock(out, parts);
+        values::appendServerDateTime(out, parts);
         break;
     case ServerDateForm::Time:
-        appendClock(out, parts);
+        values::appendServerClock(out, parts);
         break;
     case ServerDateForm::Year:
-        appendDigits(out, parts.year, 1);
+        out += std::to_string(parts.year);
         break;
     case ServerDateForm::None:
         break;

@@ -8,16 +8,6 @@
 
 namespace db {
 
-namespace {
-
-void appendDigits(std::string& out, int value, int width) {
-    char buffer[16];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    for (auto written = result.ptr - buffer; written < width; ++written) out += '0';
-    out.append(buffer, result.ptr);
-}
-
-}  // namespace
 
 void appendLiteral(std::string& out, const ParamValue& value, const Connection& connection) {
     switch (value.kind) {
@@ -49,17 +39,7 @@ void appendLiteral(std::string& out, const ParamValue& value, const Connection& 
             // Whole seconds: the fraction of a second is dropped, not rounded into the seconds.
             const values::DateTimeParts parts = values::decodeDateTime(value.number);
             out += '\'';
-            appendDigits(out, parts.year, 4);
-            out += '-';
-            appendDigits(out, parts.month, 2);
-            out += '-';
-            appendDigits(out, parts.day, 2);
-            out += ' ';
-            appendDigits(out, parts.hour, 2);
-            out += ':';
-            appendDigits(out, parts.minute, 2);
-            out += ':';
-            appendDigits(out, parts.second, 2);
+            values::appendServerDateTime(out, parts);
             out += '\'';
             return;
         }

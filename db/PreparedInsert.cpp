@@ -8,6 +8,7 @@
 
 #include "db/Connection.h"
 #include "db/Error.h"
+#include "values/Text.h"
 #include "db/Identifier.h"
 #include "db/ParamBinding.h"
 
@@ -15,12 +16,7 @@ namespace db {
 
 namespace {
 
-std::string trimmed(const char* text) {
-    std::string_view view(text ? text : "");
-    while (!view.empty() && static_cast<unsigned char>(view.front()) <= ' ') view.remove_prefix(1);
-    while (!view.empty() && static_cast<unsigned char>(view.back()) <= ' ') view.remove_suffix(1);
-    return std::string(view);
-}
+std::string trimmed(const char* text) { return std::string(values::trimmed(text ? text : "")); }
 
 // Failures of the client library itself, and a server that dropped the session, are no refusal
 // of rows: the statement never ran to an answer.

@@ -16,12 +16,7 @@ namespace db {
 
 namespace {
 
-std::string trimmed(const char* text) {
-    std::string_view view(text ? text : "");
-    while (!view.empty() && static_cast<unsigned char>(view.front()) <= ' ') view.remove_prefix(1);
-    while (!view.empty() && static_cast<unsigned char>(view.back()) <= ' ') view.remove_suffix(1);
-    return std::string(view);
-}
+std::string trimmed(const char* text) { return std::string(values::trimmed(text ? text : "")); }
 
 struct LinkCloser {
     void operator()(MYSQL* link) const noexcept { mysql_close(link); }

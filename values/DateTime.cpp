@@ -72,4 +72,36 @@ DateTimeParts decodeDateTime(double value) {
     return parts;
 }
 
+namespace {
+
+void appendDigits(std::string& out, int value, int width) {
+    const std::string digits = std::to_string(value);
+    if (digits.size() < static_cast<std::size_t>(width)) out.append(static_cast<std::size_t>(width) - digits.size(), '0');
+    out += digits;
+}
+
+}  // namespace
+
+void appendServerDate(std::string& out, const DateTimeParts& parts) {
+    appendDigits(out, parts.year, 4);
+    out += '-';
+    appendDigits(out, parts.month, 2);
+    out += '-';
+    appendDigits(out, parts.day, 2);
+}
+
+void appendServerClock(std::string& out, const DateTimeParts& parts) {
+    appendDigits(out, parts.hour, 2);
+    out += ':';
+    appendDigits(out, parts.minute, 2);
+    out += ':';
+    appendDigits(out, parts.second, 2);
+}
+
+void appendServerDateTime(std::string& out, const DateTimeParts& parts) {
+    appendServerDate(out, parts);
+    out += ' ';
+    appendServerClock(out, parts);
+}
+
 }  // namespace values

@@ -3,6 +3,8 @@
 // Before that day the whole part counts backwards while the fraction still runs forwards through
 // the day: -1.25 is 29 December 1899 06:00.
 
+#include <string>
+
 namespace values {
 
 struct DateTimeParts {
@@ -29,5 +31,11 @@ double combineDateAndTime(double date, double time);
 
 // The calendar date and time of day, to the nearest millisecond.
 DateTimeParts decodeDateTime(double value);
+
+// The server's own forms of the parts: "yyyy-mm-dd", "hh:nn:ss" (whole seconds), both with a blank
+// between them.
+void appendServerDate(std::string& out, const DateTimeParts& parts);
+void appendServerClock(std::string& out, const DateTimeParts& parts);
+void appendServerDateTime(std::string& out, const DateTimeParts& parts);
 
 }  // namespace values
