@@ -31,8 +31,9 @@ BulkWriter::BulkWriter(db::Connection& destination, const std::string& table, co
       table_(table),
       transactional_(transactional),
       largestStatement_(largestStatement(destination)),
-      first_(destination, table, columns, transactional ? 1 : limits.rowsPerSet),
-      second_(destination, table, columns, transactional ? 1 : limits.rowsPerSet),
+      columns_(columns),
+      rowsPerSet_(transactional ? 1 : limits.rowsPerSet),
+      first_(destination, table, columns, rowsPerSet_),
       gathering_(&first_) {
     head_ = "insert into " + db::quoteIdentifier(table) + "(";
     for (std::size_t i = 0; i < columns.size(); ++i) head_ += (i ? "," : "") + db::quoteIdentifier(columns[i]);
@@ -138,9 +139,12 @@ void BulkWriter::sendAsText(std::span<const db::ParamValue* const> values) {
 void BulkWriter::sendGathered() {
     if (gathering_->rowCount() == 0) return;
     settle();
+    // Nothing else is on the link now: the time to prepare the second statement, if it is the first
+    // time the table needs one.
+    if (!second_) second_.emplace(destination_, table_, columns_, rowsPerSet_);
     db::PreparedInsert* sending = gathering_;
     inFlight_ = std::async(std::launch::async, [this, sending] { send(*sending); });
-    gathering_ = gathering_ == &first_ ? &second_ : &first_;
+    gathering_ = gathering_ == &first_ ? &*second_ : &first_;
 }
 
 void BulkWriter::settle() {
@@ -148,8 +152,9 @@ void BulkWriter::settle() {
 }
 
 void BulkWriter::finish() {
-    sendGathered();
+    // The last statement: nothing more to gather meanwhile, so it goes from here.
     settle();
+    if (gathering_->rowCount() > 0) send(*gathering_);
     if (locked_) {
         locked_ = false;
         destination_.executeStatement("unlock tables");

@@ -67,8 +67,10 @@ private:
     std::size_t statementRows_;
     std::size_t statementBytes_;  // a statement's bound on its values' bytes, well within the packet
     std::size_t largestStatement_;
+    std::vector<std::string> columns_;
+    std::size_t rowsPerSet_;
     db::PreparedInsert first_;
-    db::PreparedInsert second_;
+    std::optional<db::PreparedInsert> second_;  // prepared once a table needs a second statement
     db::PreparedInsert* gathering_;
     std::future<void> inFlight_;
     unsigned long long stored_ = 0;  // MyISAM: the table's rows as far as this copy knows
