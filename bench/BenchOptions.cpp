@@ -44,6 +44,13 @@ long numberArgument(const std::string& name, const std::string& text, long minim
     fail(name + " wants a whole number >= " + std::to_string(minimum) + ", not '" + text + "'");
 }
 
+std::vector<long> numberList(const std::string& name, const std::string& text) {
+    std::vector<long> values;
+    for (const std::string& item : splitList(text)) values.push_back(numberArgument(name, item, 1));
+    if (values.empty()) fail(name + " is empty");
+    return values;
+}
+
 std::string canonicalEngine(const std::string& name) {
     std::string lower;
     for (char c : name) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
@@ -69,6 +76,7 @@ Options parseOptions(int argc, char** argv) {
         };
         if (arg == "--host") options.host = value();
         else if (arg == "--port") options.port = static_cast<int>(numberArgument(arg, value(), 1));
+        else if (arg == "--server-pid") options.serverPid = static_cast<int>(numberArgument(arg, value(), 1));
         else if (arg == "--rows") options.rows = numberArgument(arg, value(), 1);
         else if (arg == "--tables") options.tables = numberArgument(arg, value(), 1);
         else if (arg == "--reps") options.reps = static_cast<int>(numberArgument(arg, value(), 1));
@@ -80,11 +88,9 @@ Options parseOptions(int argc, char** argv) {
         } else if (arg == "--source") options.source = value();
         else if (arg == "--destination") options.destination = value();
         else if (arg == "--one-per-row") options.onePerRow = true;
-        else if (arg == "--statement-rows") {
-            options.statementRows.clear();
-            for (const std::string& rows : splitList(value())) options.statementRows.push_back(numberArgument(arg, rows, 1));
-        } else if (arg == "--rows-per-set") options.rowsPerSet = numberArgument(arg, value(), 1);
-        else if (arg == "--read-rows") options.readRows = numberArgument(arg, value(), 1);
+        else if (arg == "--statement-rows") options.statementRows = numberList(arg, value());
+        else if (arg == "--rows-per-set") options.rowsPerSet = numberList(arg, value());
+        else if (arg == "--read-rows") options.readRows = numberList(arg, value());
         else if (arg == "--read-ahead") options.readAhead = numberArgument(arg, value(), 0);
         else if (arg == "--stream-above") options.streamAbove = numberArgument(arg, value(), 0);
         else if (arg == "--delete") options.deleteFirst = true;
@@ -95,7 +101,8 @@ Options parseOptions(int argc, char** argv) {
         else fail("unknown option '" + arg + "' (see the head of bench/copy_bench.cpp)");
     }
     if (options.port == 0) fail("--port is required (bench/run-copy-bench starts a server and passes it)");
-    if (options.onePerRow && options.statementRows.size() > 1) fail("--one-per-row takes no --statement-rows list");
+    if (options.onePerRow && (!options.statementRows.empty() || !options.rowsPerSet.empty() || !options.readRows.empty()))
+        fail("--one-per-row sends no array-bound statements: no --statement-rows, --rows-per-set, --read-rows");
     return options;
 }
 

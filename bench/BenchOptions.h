@@ -10,6 +10,7 @@ namespace bench {
 struct Options {
     std::string host = "127.0.0.1";
     int port = 0;
+    int serverPid = 0;   // the server's process, to tell its CPU time from other work's
     long rows = 200000;  // per table
     long tables = 0;     // 0: the one "pontos" table; N: N small tables "tabela_0001" ...
     int reps = 3;
@@ -20,9 +21,10 @@ struct Options {
 
     // How the copy runs; unset, its own defaults.
     bool onePerRow = false;               // the reference: one text insert per row
-    std::vector<long> statementRows;      // one copy side per value
-    std::optional<long> rowsPerSet;       // MyISAM rows per array element
-    std::optional<long> readRows;         // rows per streamed read batch
+    // Lists: one copy side per combination of their values (a copy process takes the first of each).
+    std::vector<long> statementRows;      // rows per array-bound insert
+    std::vector<long> rowsPerSet;         // MyISAM rows per array element
+    std::vector<long> readRows;           // rows per streamed read batch
     std::optional<long> readAhead;        // read batches waiting at most
     std::optional<long> streamAbove;      // tables of more rows are streamed
 

@@ -88,6 +88,8 @@ ChildRun runChild(const std::vector<std::string>& args, bool captureOutput, int 
     if (captureOutput) close(pipeEnds[0]);
     run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.maxRssKb = usage.ru_maxrss;
+    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     return run;
 }
 

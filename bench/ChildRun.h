@@ -10,6 +10,7 @@ struct ChildRun {
     int exitStatus = -1;  // exit code, or -1 after a signal
     double wallSeconds = 0;
     long maxRssKb = 0;   // ru_maxrss of that child alone (wait4)
+    double cpuSeconds = 0;  // user and system time of the child and the children it waited for
     std::string output;  // its standard output, when captured
 };
 

@@ -86,8 +86,8 @@ conversion::CopyOptions copyOptions(const Options& options) {
     conversion::CopyOptions copy;
     copy.oneInsertPerRow = options.onePerRow;
     if (!options.statementRows.empty()) copy.bulk.statementRows = static_cast<std::size_t>(options.statementRows.front());
-    if (options.rowsPerSet) copy.bulk.rowsPerSet = static_cast<std::size_t>(*options.rowsPerSet);
-    if (options.readRows) copy.readRows = static_cast<std::size_t>(*options.readRows);
+    if (!options.rowsPerSet.empty()) copy.bulk.rowsPerSet = static_cast<std::size_t>(options.rowsPerSet.front());
+    if (!options.readRows.empty()) copy.readRows = static_cast<std::size_t>(options.readRows.front());
     if (options.readAhead) copy.readAhead = static_cast<std::size_t>(*options.readAhead);
     if (options.streamAbove) copy.streamAbove = static_cast<std::size_t>(*options.streamAbove);
     return copy;

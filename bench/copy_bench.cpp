@@ -13,8 +13,11 @@
 //   --tables N             N tables "tabela_0001" ... of --rows rows each instead of one "pontos"
 //   --wide                 observacao holds about 160 characters: rows of about 200 bytes
 //   --one-per-row          the copy's reference path: one text insert per row
-//   --statement-rows 4095,8191   one copy side per statement size (rows per array-bound insert)
-//   --rows-per-set K, --read-rows N, --read-ahead N, --stream-above N   the copy's other limits
+//   --statement-rows 4095,8191   rows per array-bound insert
+//   --read-rows N,...      rows per streamed read batch
+//   --rows-per-set K,...   MyISAM rows per array element
+//                          (one copy side per combination of the values listed in these three)
+//   --read-ahead N, --stream-above N   the copy's other limits
 //   --delete               the copy deletes the destination's rows itself (the window's delete
 //                          option); the destination is filled by the server before each copy
 //   --skip-dump            leaves the pipeline out
@@ -36,6 +39,7 @@
 #include "bench/BenchOptions.h"
 #include "bench/ChildRun.h"
 #include "bench/CopyOnce.h"
+#include "bench/CpuShare.h"
 
 namespace bench {
 
@@ -49,6 +53,7 @@ constexpr double kGapTargetMs = 250;
 struct CopyFigures {
     double seconds = 0;      // the run on its worker, as the window waits for it
     double wallSeconds = 0;  // the whole process: start, connect, copy, exit
+    double cpuSeconds = 0;   // the process's CPU time
     long peakKb = 0;         // the process's peak resident memory
     long rssBeforeKb = 0;    // resident before the copy started
     long statusUpdates = 0;
@@ -57,16 +62,23 @@ struct CopyFigures {
     double longestQuietMs = 0;  // without a log line or a counter change
 };
 
-std::vector<std::string> copyArguments(const Options& options, std::optional<long> statementRows) {
+// One copy side's own limits; unset, the copy's defaults (or the option given once for all).
+struct CopySettings {
+    std::optional<long> statementRows;
+    std::optional<long> readRows;
+    std::optional<long> rowsPerSet;
+};
+
+std::vector<std::string> copyArguments(const Options& options, const CopySettings& settings) {
     std::vector<std::string> args{selfPath(), "--copy-once", "--host", options.host, "--port",
                                   std::to_string(options.port), "--source", options.source, "--destination",
                                   options.destination};
     auto add = [&args](const std::string& name, std::optional<long> value) {
         if (value) args.insert(args.end(), {name, std::to_string(*value)});
     };
-    add("--statement-rows", statementRows);
-    add("--rows-per-set", options.rowsPerSet);
-    add("--read-rows", options.readRows);
+    add("--statement-rows", settings.statementRows);
+    add("--rows-per-set", settings.rowsPerSet);
+    add("--read-rows", settings.readRows);
     add("--read-ahead", options.readAhead);
     add("--stream-above", options.streamAbove);
     if (options.onePerRow) args.push_back("--one-per-row");
@@ -74,8 +86,8 @@ std::vector<std::string> copyArguments(const Options& options, std::optional<lon
     return args;
 }
 
-CopyFigures runCopy(const Options& options, const std::vector<std::string>& tables, std::optional<long> statementRows) {
-    const ChildRun run = runChild(copyArguments(options, statementRows), true, options.timeoutSeconds);
+CopyFigures runCopy(const Options& options, const std::vector<std::string>& tables, const CopySettings& settings) {
+    const ChildRun run = runChild(copyArguments(options, settings), true, options.timeoutSeconds);
     if (run.exitStatus != 0) fail("the copy process failed (status " + std::to_string(run.exitStatus) + ")");
     CopyFigures figures;
     std::set<std::string> done;
@@ -109,19 +121,20 @@ CopyFigures runCopy(const Options& options, const std::vector<std::string>& tabl
     for (const std::string& table : tables)
         if (!done.count(table)) fail("the copy's log never said \"Tabela: " + table + " OK!\":\n" + run.output);
     figures.wallSeconds = run.wallSeconds;
+    figures.cpuSeconds = run.cpuSeconds;
     figures.peakKb = std::max(figures.peakKb, run.maxRssKb);
     return figures;
 }
 
 // The whole source database, as an administrator would move it.
-double runDump(const Options& options) {
+ChildRun runDump(const Options& options) {
     const std::string connection =
         " --no-defaults -h" + options.host + " -P" + std::to_string(options.port) + " -uroot ";
     const std::string pipeline = "mariadb-dump" + connection + "--no-create-info --complete-insert " + options.source +
                                  " | mariadb" + connection + options.destination;
     const ChildRun run = runChild({"bash", "-o", "pipefail", "-c", pipeline}, false, options.timeoutSeconds);
     if (run.exitStatus != 0) fail("the pipeline failed (status " + std::to_string(run.exitStatus) + "): " + pipeline);
-    return run.wallSeconds;
+    return run;
 }
 
 double median(std::vector<double> values) {
@@ -147,10 +160,11 @@ std::string mib(double bytes) { return fixed(bytes / (1024.0 * 1024.0), 1) + " M
 // default), or the pipeline.
 struct Side {
     std::string label;
-    std::optional<long> statementRows;
+    CopySettings settings;
     bool pipeline = false;
-    std::vector<double> seconds, peaks, baselines, gaps, quiets;
+    std::vector<double> seconds, peaks, baselines, gaps, quiets, foreign;
     double maxGap() const { return gaps.empty() ? 0 : *std::max_element(gaps.begin(), gaps.end()); }
+    double maxForeign() const { return foreign.empty() ? 0 : *std::max_element(foreign.begin(), foreign.end()); }
 };
 
 struct EngineSummary {
@@ -167,31 +181,49 @@ std::string loadAverage() {
 EngineSummary benchEngine(BenchData& data, const Options& options, const std::string& engine, const SourceSize& source) {
     data.makeDestination(engine);
     EngineSummary summary{engine, {}};
-    const std::string copyLabel = options.onePerRow ? "per row" : "copy";
-    if (options.statementRows.empty()) summary.sides.push_back({copyLabel, std::nullopt, false, {}, {}, {}, {}, {}});
-    for (long rows : options.statementRows)
-        summary.sides.push_back({copyLabel + " " + std::to_string(rows), rows, false, {}, {}, {}, {}, {}});
-    if (!options.skipDump) summary.sides.push_back({"dump", std::nullopt, true, {}, {}, {}, {}, {}});
+    // Every combination of the listed limits, labelled by those that vary.
+    auto values = [](const std::vector<long>& list) {
+        std::vector<std::optional<long>> all(list.begin(), list.end());
+        if (all.empty()) all.push_back(std::nullopt);
+        return all;
+    };
+    auto part = [](const char* name, const std::optional<long>& value, const std::vector<long>& list) {
+        return list.size() > 1 ? std::string(" ") + name + std::to_string(*value) : std::string();
+    };
+    for (const auto& statementRows : values(options.statementRows))
+        for (const auto& readRows : values(options.readRows))
+            for (const auto& rowsPerSet : values(options.rowsPerSet))
+                summary.sides.push_back({(options.onePerRow ? "per row" : "copy") +
+                                             part("s", statementRows, options.statementRows) +
+                                             part("r", readRows, options.readRows) +
+                                             part("k", rowsPerSet, options.rowsPerSet),
+                                         {statementRows, readRows, rowsPerSet}, false, {}, {}, {}, {}, {}, {}});
+    if (!options.skipDump) summary.sides.push_back({"dump", {}, true, {}, {}, {}, {}, {}, {}});
     const std::size_t turns = summary.sides.size();
     std::cout << "\n" << engine << " destination\n"
-              << "  run  side          seconds    rows/s  peak RSS (before)     rounds  longest gap  quiet"
-                 "   load\n";
+              << "  run  side                seconds    rows/s  peak RSS (before)     rounds  longest gap  quiet"
+                 "   others' CPU\n";
     for (int rep = 1; rep <= options.reps; ++rep) {
         // Rotate which side goes first, so that none always follows another's leftovers.
         for (std::size_t turn = 0; turn < turns; ++turn) {
             Side& side = summary.sides[(turn + static_cast<std::size_t>(rep - 1)) % turns];
             if (options.deleteFirst && !side.pipeline) data.fillDestination();
             else data.emptyDestination();
-            const std::string load = loadAverage();
-            std::cout << "  " << rep << "    " << side.label << std::string(side.label.size() < 10 ? 10 - side.label.size() : 0, ' ');
+            CpuShare share(options.serverPid);
+            share.start();
+            std::cout << "  " << rep << "    " << side.label << std::string(side.label.size() < 16 ? 16 - side.label.size() : 0, ' ');
             double seconds = 0;
+            double ownCpu = 0;
             if (side.pipeline) {
-                seconds = runDump(options);
+                const ChildRun dump = runDump(options);
+                seconds = dump.wallSeconds;
+                ownCpu = dump.cpuSeconds;
                 std::cout << pad(fixed(seconds, 2), 9) << "  " << pad(fixed(source.rows / seconds, 0), 8)
                           << std::string(56, ' ');
             } else {
-                const CopyFigures copy = runCopy(options, data.tables(), side.statementRows);
+                const CopyFigures copy = runCopy(options, data.tables(), side.settings);
                 seconds = copy.seconds;
+                ownCpu = copy.cpuSeconds;
                 side.peaks.push_back(copy.peakKb * 1024.0);
                 side.baselines.push_back(copy.rssBeforeKb * 1024.0);
                 side.gaps.push_back(copy.longestGapMs);
@@ -201,8 +233,12 @@ EngineSummary benchEngine(BenchData& data, const Options& options, const std::st
                           << pad(std::to_string(copy.eventRounds), 7) << "  " << pad(fixed(copy.longestGapMs, 1), 8)
                           << " ms  " << pad(fixed(copy.longestQuietMs, 0), 5) << " ms";
             }
-            std::cout << "  " << load << std::endl;
+            // Others' share of the machine while this run went on: a run beside other work is slower.
+            const CpuShare::Split split = share.stop(ownCpu);
+            const double foreign = 100.0 * split.foreign / (split.wall * static_cast<double>(sysconf(_SC_NPROCESSORS_ONLN)));
+            std::cout << "  " << pad(fixed(foreign, 0), 3) << " %" << std::endl;
             side.seconds.push_back(seconds);
+            side.foreign.push_back(foreign);
             const long rows = data.destinationRows();
             if (rows != source.rows)
                 fail("the " + side.label + " left " + std::to_string(rows) + " rows, the source has " +
@@ -212,7 +248,8 @@ EngineSummary benchEngine(BenchData& data, const Options& options, const std::st
     const Side* dump = options.skipDump ? nullptr : &summary.sides.back();
     for (const Side& side : summary.sides) {
         std::cout << "  median: " << side.label << " " << fixed(median(side.seconds), 3) << " s, "
-                  << fixed(source.rows / median(side.seconds), 0) << " rows/s";
+                  << fixed(source.rows / median(side.seconds), 0) << " rows/s, others' CPU up to "
+                  << fixed(side.maxForeign(), 0) << " %";
         if (!side.pipeline) {
             if (dump) std::cout << ", ratio to dump " << fixed(median(dump->seconds) / median(side.seconds), 3);
             std::cout << ", peak RSS " << mib(median(side.peaks)) << " (" << mib(median(side.baselines))
@@ -256,17 +293,18 @@ int runBench(const Options& options) {
     std::vector<EngineSummary> summaries;
     for (const std::string& engine : options.engines) summaries.push_back(benchEngine(data, options, engine, source));
 
-    std::cout << "\n| destination | side | seconds | rows/s | ratio to dump | peak RSS | longest gap |\n"
-                 "|---|---|---|---|---|---|---|\n";
+    std::cout << "\n| destination | side | seconds | rows/s | ratio to dump | peak RSS | longest gap | others' CPU |\n"
+                 "|---|---|---|---|---|---|---|---|\n";
     for (const EngineSummary& summary : summaries) {
         const Side* dump = options.skipDump ? nullptr : &summary.sides.back();
         for (const Side& side : summary.sides) {
             std::cout << "| " << summary.engine << " | " << side.label << " | " << fixed(median(side.seconds), 3)
                       << " | " << fixed(source.rows / median(side.seconds), 0) << " | ";
-            if (side.pipeline) std::cout << " | | |\n";
+            if (side.pipeline) std::cout << " | | | ";
             else
                 std::cout << (dump ? fixed(median(dump->seconds) / median(side.seconds), 3) : std::string("-")) << " | "
-                          << mib(median(side.peaks)) << " | " << fixed(side.maxGap(), 1) << " ms |\n";
+                          << mib(median(side.peaks)) << " | " << fixed(side.maxGap(), 1) << " ms | ";
+            std::cout << "<= " << fixed(side.maxForeign(), 0) << " % |\n";
         }
     }
     std::cout << "load average at the end: " << loadAverage() << std::endl;
