@@ -24,7 +24,7 @@ double CpuShare::machineBusy() const {
     std::string cpu;
     double user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0, steal = 0;
     stat >> cpu >> user >> nice >> system >> idle >> iowait >> irq >> softirq >> steal;
-    return (user + nice + system + irq + softirq) / ticks();
+    return (user + nice + system + irq + softirq + steal) / ticks();  // steal: the host's other guests
 }
 
 double CpuShare::serverBusy() const {

@@ -21,6 +21,8 @@
 //   --delete               the copy deletes the destination's rows itself (the window's delete
 //                          option); the destination is filled by the server before each copy
 //   --skip-dump            leaves the pipeline out
+//   --server-pid PID       the server's process (bench/run-copy-bench passes it), to tell its CPU time
+//                          from other work's in each run's "others' CPU"
 // Defaults come from CONVERSOR_BENCH_ROWS, CONVERSOR_BENCH_REPS, CONVERSOR_BENCH_TIMEOUT when set.
 
 #include <unistd.h>
