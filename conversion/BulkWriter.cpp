@@ -14,41 +14,42 @@ db::SqlError failureOf(const db::BatchResult& result) {
     return db::SqlError("Erro SQL: " + result.message, result.errorNumber, result.sqlState);
 }
 
-// A table MyISAM may lock for the copy: one without triggers, whose statements would need other
-// tables locked as well.
-bool hasTriggers(db::Connection& destination, const std::string& table) {
-    const auto rows = destination.textRows(
-        "select count(*) from information_schema.triggers where event_object_schema = database() and "
-        "binary event_object_table = '" + destination.escape(table) + "'");
-    return !rows.empty() && rows.front().front() && *rows.front().front() != "0";
+}  // namespace
+
+namespace {
+
+// MyISAM writes fast only with many rows per array element; a table with fewer rows than one
+// element is spared preparing statements it would never fill.
+std::size_t rowsPerSetFor(const TableTraits& traits, const BulkLimits& limits) {
+    if (traits.transactional || traits.rows < static_cast<long long>(limits.rowsPerSet)) return 1;
+    return std::max<std::size_t>(1, limits.rowsPerSet);
 }
 
 }  // namespace
 
 BulkWriter::BulkWriter(db::Connection& destination, const std::string& table, const std::vector<std::string>& columns,
-                       bool transactional, const BulkLimits& limits)
+                       const TableTraits& traits, const BulkLimits& limits)
     : destination_(destination),
       table_(table),
-      transactional_(transactional),
+      transactional_(traits.transactional),
       largestStatement_(largestStatement(destination)),
       columns_(columns),
-      rowsPerSet_(transactional ? 1 : limits.rowsPerSet),
+      rowsPerSet_(rowsPerSetFor(traits, limits)),
       first_(destination, table, columns, rowsPerSet_),
       gathering_(&first_) {
     head_ = "insert into " + db::quoteIdentifier(table) + "(";
     for (std::size_t i = 0; i < columns.size(); ++i) head_ += (i ? "," : "") + db::quoteIdentifier(columns[i]);
     head_ += ") values ";
 
-    const std::size_t rowsPerSet = transactional ? 1 : std::max<std::size_t>(1, limits.rowsPerSet);
-    statementRows_ = std::max<std::size_t>(1, limits.statementRows);
-    if (!transactional) statementRows_ = (statementRows_ + rowsPerSet - 1) / rowsPerSet * rowsPerSet;
+    largestRows_ = std::max<std::size_t>(1, limits.statementRows);
+    if (!transactional_) largestRows_ = (largestRows_ + rowsPerSet_ - 1) / rowsPerSet_ * rowsPerSet_;
+    // 511 rows first, then 1023, 2047 ...: all 2^k - 1, so InnoDB's ids stay consecutive.
+    statementRows_ = std::min<std::size_t>(largestRows_, transactional_ ? 511 : 8 * rowsPerSet_);
     // Half the packet: a statement never comes near what the server accepts.
     statementBytes_ = std::max<std::size_t>(destination.maxPacketBytes() / 2, 4096);
 
     if (!transactional_) {
-        // Every warning of a refused statement stays readable, to tell the rows it kept.
-        destination_.executeStatement("set session max_error_count = 65535");
-        if (!hasTriggers(destination_, table_)) {
+        if (traits.mayLock) {
             try {
                 destination_.executeStatement("lock tables " + db::quoteIdentifier(table_) + " write");
                 locked_ = true;
@@ -145,6 +146,7 @@ void BulkWriter::sendGathered() {
     db::PreparedInsert* sending = gathering_;
     inFlight_ = std::async(std::launch::async, [this, sending] { send(*sending); });
     gathering_ = gathering_ == &first_ ? &*second_ : &first_;
+    statementRows_ = std::min(largestRows_, transactional_ ? statementRows_ * 2 + 1 : statementRows_ * 2);
 }
 
 void BulkWriter::settle() {

@@ -23,6 +23,13 @@
 
 namespace conversion {
 
+// What the run knows of the destination table before its copy starts.
+struct TableTraits {
+    bool transactional = false;  // its engine has transactions (InnoDB)
+    bool mayLock = false;        // no triggers: MyISAM may lock it alone for the copy
+    long long rows = 0;          // the rows about to come
+};
+
 struct BulkLimits {
     // InnoDB hands out auto-increment values in runs of 1, 2, 4 ...: statements of 2^k - 1 rows
     // use all they take, so the generated ids stay consecutive.
@@ -33,7 +40,7 @@ struct BulkLimits {
 class BulkWriter {
 public:
     BulkWriter(db::Connection& destination, const std::string& table, const std::vector<std::string>& columns,
-               bool transactional, const BulkLimits& limits);
+               const TableTraits& traits, const BulkLimits& limits);
     // Waits for a statement still with the server; unlocks the table. Never throws.
     ~BulkWriter();
     BulkWriter(const BulkWriter&) = delete;
@@ -64,7 +71,8 @@ private:
     std::string head_;  // "insert into `T`(`a`,`b`) values ": a row's statement as the text path sends it
     bool transactional_;
     bool locked_ = false;
-    std::size_t statementRows_;
+    std::size_t statementRows_;   // now: statements start small, so the server starts early
+    std::size_t largestRows_;     // and grow up to this
     std::size_t statementBytes_;  // a statement's bound on its values' bytes, well within the packet
     std::size_t largestStatement_;
     std::vector<std::string> columns_;

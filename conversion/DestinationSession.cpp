@@ -8,6 +8,9 @@ namespace conversion {
 DestinationSession::DestinationSession(db::Query& query) : query_(query) {
     executeStatement(query_, "set foreign_key_checks=0");
     savedModes_ = relaxSqlModes(query_);
+    const auto rows = query_.connection().textRows("select @@session.max_error_count");
+    savedMaxErrors_ = rows.empty() || !rows[0][0] ? "64" : *rows[0][0];
+    query_.connection().executeStatement("set session max_error_count = 65535");
 }
 
 DestinationSession::~DestinationSession() {
@@ -21,6 +24,7 @@ DestinationSession::~DestinationSession() {
 
 void DestinationSession::restore() {
     restored_ = true;
+    query_.connection().executeStatement("set session max_error_count = " + std::to_string(std::stoul(savedMaxErrors_)));
     restoreSqlModes(query_, savedModes_);
     executeStatement(query_, "set foreign_key_checks=1");
 }

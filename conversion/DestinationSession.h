@@ -1,7 +1,8 @@
 #pragma once
 // The destination session as a run needs it: foreign-key checks off, and the strict and zero-date
-// modes dropped so that the fallback values are stored instead of refused. Whatever way the run
-// ends, the session gets its own settings back.
+// modes dropped so that the fallback values are stored instead of refused, and every warning of a
+// statement kept readable (a refused MyISAM statement's warnings tell the rows it kept). Whatever
+// way the run ends, the session gets its own settings back.
 
 #include <string>
 
@@ -24,6 +25,7 @@ public:
 private:
     db::Query& query_;
     std::string savedModes_;
+    std::string savedMaxErrors_;
     bool restored_ = false;
 };
 

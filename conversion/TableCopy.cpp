@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <optional>
 #include <set>
 #include <utility>
@@ -24,13 +25,38 @@ namespace conversion {
 
 namespace {
 
-// Name and declared type of every column of the destination table, from "show fields from".
-std::vector<std::pair<std::string, std::string>> destinationColumns(db::Query& qyCampos, const std::string& table) {
+using Layout = std::vector<std::pair<std::string, std::string>>;  // column name and declared type
+
+// Every destination table's columns, in table order, asked once per run: one question instead of a
+// "show fields from" per table, the same names and type texts.
+std::map<std::string, Layout> destinationLayouts(db::Connection& destination) {
+    std::map<std::string, Layout> layouts;
+    for (const auto& row : destination.textRows(
+             "select table_name, column_name, column_type from information_schema.columns "
+             "where table_schema = database() order by table_name, ordinal_position"))
+        if (row.size() == 3 && row[0] && row[1] && row[2]) layouts[*row[0]].emplace_back(*row[1], *row[2]);
+    return layouts;
+}
+
+// Name and declared type of every column of the destination table; "show fields from" for a table
+// the run's first look did not see.
+Layout destinationColumns(const std::map<std::string, Layout>& layouts, db::Query& qyCampos, const std::string& table) {
+    if (const auto found = layouts.find(table); found != layouts.end()) return found->second;
     openStatement(qyCampos, "show fields from " + db::quoteIdentifier(table));
-    std::vector<std::pair<std::string, std::string>> columns;
+    Layout columns;
     for (qyCampos.first(); !qyCampos.eof(); qyCampos.next())
         columns.emplace_back(qyCampos.field(0).asText(), qyCampos.field(1).asText());
     return columns;
+}
+
+// The destination's tables with triggers, asked once per run: MyISAM may lock only the others
+// alone, since a trigger's statements need their own tables locked as well.
+std::set<std::string> tablesWithTriggers(db::Connection& destination) {
+    std::set<std::string> names;
+    for (const auto& row : destination.textRows(
+             "select distinct event_object_table from information_schema.triggers where event_object_schema = database()"))
+        if (row.front()) names.insert(*row.front());
+    return names;
 }
 
 // The destination's tables whose engine has transactions, asked once per run. On those a table is
@@ -167,7 +193,7 @@ private:
 class TableCopier {
 public:
     TableCopier(db::DatabaseObjects& objects, RunObserver& observer, EventPump& pump, const std::string& table,
-                const InsertStatement& statement, const CopyOptions& options, bool transactional, long long total,
+                const InsertStatement& statement, const CopyOptions& options, TableTraits traits, long long total,
                 TableResult& result)
         : source_(objects.tbParadox),
           insert_(objects.qySQL),
@@ -184,7 +210,8 @@ public:
         if (!options.oneInsertPerRow && !statement.columns.empty()) {
             std::vector<std::string> names;
             for (const InsertColumn& column : statement.columns) names.push_back(column.name);
-            bulk_.emplace(objects.ConexaoPortaria, table, names, transactional, options.bulk);
+            traits.rows = total;
+            bulk_.emplace(objects.ConexaoPortaria, table, names, traits, options.bulk);
             for (const ColumnBinding& binding : bindings_) values_.push_back(&binding.parameter->value());
         }
     }
@@ -263,6 +290,8 @@ void ImportaTabelas(db::DatabaseObjects& objects, RunObserver& observer, RunResu
 
     DestinationSession session(objects.qySQL);
     const std::set<std::string> transactional = transactionalTables(destination);
+    const std::set<std::string> withTriggers = tablesWithTriggers(destination);
+    const std::map<std::string, Layout> layouts = destinationLayouts(destination);
     const bool intoItself = sameDatabase(objects.ConexaoVelmora, destination);
     std::optional<db::RowStream> stream;  // one link for every streamed table of the run
 
@@ -280,7 +309,7 @@ void ImportaTabelas(db::DatabaseObjects& objects, RunObserver& observer, RunResu
         const auto started = std::chrono::steady_clock::now();
         pump.runNow();
 
-        const auto columns = destinationColumns(objects.qyCampos, table.table);
+        const Layout columns = destinationColumns(layouts, objects.qyCampos, table.table);
         const auto opened = openSourceTable(objects.tbParadox, table.table, intoItself, options.streamAbove);
         if (!opened) {
             observer.logLine("Tabela: " + table.table + " - NÃO ENCONTRADA ");
@@ -290,6 +319,7 @@ void ImportaTabelas(db::DatabaseObjects& objects, RunObserver& observer, RunResu
         observer.logLine("Tabela: " + table.table);
 
         const bool inTransaction = transactional.count(table.table) > 0;
+        const TableTraits traits{inTransaction, withTriggers.count(table.table) == 0, 0};
         TableTransaction transaction(destination, inTransaction);
         if (observer.deleteBeforeCopy())
             executeStatement(objects.qySQL, "delete from " + db::quoteIdentifier(table.table));
@@ -305,7 +335,7 @@ void ImportaTabelas(db::DatabaseObjects& objects, RunObserver& observer, RunResu
             rows = &*stream;
         }
         SourceRows sourceRows(objects.tbParadox, rows);
-        TableCopier(objects, observer, pump, table.table, statement, options, inTransaction, opened->rows, table)
+        TableCopier(objects, observer, pump, table.table, statement, options, traits, opened->rows, table)
             .run(sourceRows);
         transaction.commit();
 
