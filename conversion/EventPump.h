@@ -22,10 +22,6 @@ public:
         last_ = Clock::now();
     }
 
-    void runIfDue() {
-        if (due()) runNow();
-    }
-
 private:
     using Clock = std::chrono::steady_clock;
     RunObserver& observer_;

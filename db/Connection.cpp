@@ -112,7 +112,6 @@ void Connection::disconnect() {
             // closing is best effort: the link goes away regardless
         }
     }
-    answerPending_ = false;
     link_.reset();
 }
 
@@ -146,19 +145,6 @@ void Connection::discardResult() {
 void Connection::executeStatement(std::string_view sql) {
     connect();
     if (send(sql)) discardResult();
-}
-
-void Connection::startStatement(std::string_view sql) {
-    connect();
-    lastErrorText_.clear();
-    warningCount_ = 0;
-    answerPending_ = accepted(mysql_send_query(link_.get(), sql.data(), static_cast<unsigned long>(sql.size())) == 0);
-}
-
-void Connection::finishStatement() {
-    if (!answerPending_ || !link_) return;
-    answerPending_ = false;
-    if (accepted(mysql_read_query_result(link_.get()) == 0)) discardResult();
 }
 
 ResultSet Connection::openStatement(std::string_view sql) {

@@ -68,11 +68,6 @@ public:
     // the link is lost), unless the server gave no number or text.
     void executeStatement(std::string_view sql);         // any rows it returns are discarded
     ResultSet openStatement(std::string_view sql);       // a statement that returns rows, stored whole
-    // The same as executeStatement in two halves: the statement goes out without waiting for the
-    // server's answer, so the caller can prepare the next one meanwhile; finishStatement reads the
-    // answer and throws as executeStatement would. Nothing else may use the link in between.
-    void startStatement(std::string_view sql);
-    void finishStatement();
     // Small text results (SHOW ...), NULL as nullopt.
     std::vector<std::vector<std::optional<std::string>>> textRows(std::string_view sql);
 
@@ -119,7 +114,6 @@ private:
     std::uint64_t affectedRows_ = 0;
     unsigned int warningCount_ = 0;
     std::size_t maxPacketBytes_ = 0;  // 0: not asked yet on this link
-    bool answerPending_ = false;  // a started statement whose answer is still to be read
 };
 
 }  // namespace db

@@ -229,8 +229,6 @@ PreparedInsert::PreparedInsert(Connection& connection, std::string_view table, c
 
 PreparedInsert::~PreparedInsert() = default;
 
-std::size_t PreparedInsert::columnCount() const { return impl_->columns.size(); }
-
 std::size_t PreparedInsert::rowCount() const { return impl_->rows; }
 
 std::size_t PreparedInsert::gatheredBytes() const { return impl_->bytes.size(); }

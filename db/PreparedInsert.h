@@ -50,7 +50,6 @@ public:
     PreparedInsert(const PreparedInsert&) = delete;
     PreparedInsert& operator=(const PreparedInsert&) = delete;
 
-    std::size_t columnCount() const;
     std::size_t rowCount() const;       // rows gathered since the last clear
     std::size_t gatheredBytes() const;  // their texts' bytes, to bound a statement's size
 

@@ -130,7 +130,7 @@ protected:
 TEST_P(CopiedValueTest, ArrivesOnTheServer) {
     const CopyCase& c = GetParam();
     objects.regional = settingsOf(c.locale);
-    // Two rows, so that they travel in one multi-row statement as a table's rows usually do.
+    // Two rows, so that they travel together as a table's rows usually do.
     source.sql().exec("SET SESSION sql_mode = ''; CREATE TABLE valores (v " + c.sourceType + ");"
                       "INSERT INTO valores VALUES (" + c.sourceValue + "), (" + c.sourceValue + ");");
     destination.sql().exec("CREATE TABLE valores (idponto INT AUTO_INCREMENT PRIMARY KEY, v " +
