@@ -17,7 +17,7 @@ struct CopyOptions {
     BulkLimits bulk;
     // The source's rows are streamed, a few batches ahead, in batches of this many rows at most;
     // a table of at most streamAbove rows is read whole, which costs fewer round trips.
-    std::size_t readRows = 8191;
+    std::size_t readRows = 1023;
     std::size_t readAhead = 3;
     std::size_t streamAbove = 2000;
 };
