@@ -184,7 +184,7 @@ unsigned long long BulkWriter::storedRows() {
     return rows.empty() || !rows.front().front() ? 0 : std::stoull(*rows.front().front());
 }
 
-void BulkWriter::accept(const db::BatchResult& result, std::size_t) {
+void BulkWriter::accept(const db::BatchResult& result) {
     tally_.addWarnings(result.warnings, destination_);
     stored_ += result.affectedRows;
 }
@@ -198,7 +198,7 @@ void BulkWriter::sendRange(db::PreparedInsert& insert, std::size_t first, std::s
     while (rows > 0) {
         const db::BatchResult result = insert.execute(first, rows);
         if (result.accepted) {
-            accept(result, rows);
+            accept(result);
             return;
         }
         if (rows == 1) {
@@ -234,7 +234,7 @@ void BulkWriter::sendRange(db::PreparedInsert& insert, std::size_t first, std::s
         tally_.addWarnings(keptWarnings, firstKeptWarning);
         stored_ = stored;
         const db::BatchResult alone = insert.executeRow(first + kept);
-        if (alone.accepted) accept(alone, 1);
+        if (alone.accepted) accept(alone);
         else refuse(alone);
         first += kept + 1;
         rows -= kept + 1;

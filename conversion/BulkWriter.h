@@ -58,7 +58,7 @@ private:
     void settle();
     void send(db::PreparedInsert& insert);  // on the sending thread
     void sendRange(db::PreparedInsert& insert, std::size_t first, std::size_t rows);
-    void accept(const db::BatchResult& result, std::size_t rows);
+    void accept(const db::BatchResult& result);
     void refuse(const db::BatchResult& result);
     unsigned long long storedRows();
     void sendAsText(std::span<const db::ParamValue* const> values);

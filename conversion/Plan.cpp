@@ -73,14 +73,9 @@ std::vector<TablePlan> planConversion(db::DatabaseObjects& objects, const std::s
         try {
             // The source's columns, as the copy finds them (ignoring case), without its rows.
             openStatement(objects.tbParadox, "select * from " + source + " limit 0");
-        } catch (const db::BrokenConnection&) {
-            throw;
-        } catch (const db::SqlError& failure) {
-            // as in the copy: only a missing table is "not found"; anything else ends the plan
-            if (failure.number() != db::kNoSuchTable) throw;
-            table.outcome = TableOutcome::NotFound;
-            continue;
-        } catch (const db::UnreadableColumn&) {
+        } catch (const db::Error& failure) {
+            // as in the copy: only a table that cannot be found is "not found"; anything else ends the plan
+            if (!db::meansTableNotFound(failure)) throw;
             table.outcome = TableOutcome::NotFound;
             continue;
         }

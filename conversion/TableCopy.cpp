@@ -101,11 +101,8 @@ std::optional<OpenedSource> openSourceTable(db::Query& source, const std::string
         }
         openStatement(source, "select * from " + name);
         return OpenedSource{source.recordCount(), false};
-    } catch (const db::BrokenConnection&) {
-        throw;
-    } catch (const db::SqlError& failure) {
-        if (failure.number() != db::kNoSuchTable) throw;
-    } catch (const db::UnreadableColumn&) {
+    } catch (const db::Error& failure) {
+        if (!db::meansTableNotFound(failure)) throw;
     }
     return std::nullopt;
 }

@@ -33,6 +33,12 @@ constexpr unsigned int kRowDataErrors[] = {
 
 }  // namespace
 
+bool meansTableNotFound(const Error& failure) {
+    if (dynamic_cast<const UnreadableColumn*>(&failure)) return true;
+    const auto* sql = dynamic_cast<const SqlError*>(&failure);
+    return sql && !dynamic_cast<const BrokenConnection*>(sql) && sql->number() == kNoSuchTable;
+}
+
 bool SqlError::refusesRowData() const {
     if (isClientErrorNumber(number_)) return false;
     if (std::find(std::begin(kRowDataErrors), std::end(kRowDataErrors), number_) != std::end(kRowDataErrors))

@@ -47,6 +47,10 @@ public:
 // Server error numbers the callers tell apart.
 constexpr unsigned int kNoSuchTable = 1146;
 
+// Whether opening a table failed because there is no such table to read: the server lacks it
+// (kNoSuchTable), or a column is of a type the reads cannot take. A broken link is never that.
+bool meansTableNotFound(const Error& failure);
+
 // Client library error numbers are 2000 to 2999; a server's are below.
 constexpr bool isClientErrorNumber(unsigned int number) { return number >= 2000 && number < 3000; }
 
