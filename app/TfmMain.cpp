@@ -284,6 +284,19 @@ void TfmMain::progress(const std::string&, long long done, long long total) {
 
 bool TfmMain::deleteBeforeCopy() { return CheckBox1->isChecked(); }
 
+void TfmMain::keepResponsive() {
+    if (const auto text = step_.tick(StepStatus::Clock::now())) setStatus(*text);
+    letPendingEventsRun();
+}
+
+void TfmMain::stepStarted(const std::string& text) {
+    step_.start(text, lbstatus->text().toStdString(), StepStatus::Clock::now());
+}
+
+void TfmMain::stepEnded() {
+    if (const auto before = step_.end()) setStatus(*before);
+}
+
 void TfmMain::setConvertEnabled(bool enabled) { btConverter->setEnabled(enabled); }
 
 void TfmMain::plainBox(const std::string& text) { showBox(BoxKind::Plain, fromBytes(text)); }

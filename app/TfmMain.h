@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include "app/PictureButton.h"
+#include "app/StepStatus.h"
 #include "conversion/RunObserver.h"
 #include "db/DatabaseObjects.h"
 
@@ -47,8 +48,10 @@ public:
     void logLine(const std::string& line) override { appendLogLine(line); }
     void appendToLastLine(const std::string& text) override { appendToLastLogLine(text); }
     void progress(const std::string& table, long long done, long long total) override;
-    void keepResponsive() override { letPendingEventsRun(); }
+    void keepResponsive() override;
     bool deleteBeforeCopy() override;
+    void stepStarted(const std::string& text) override;
+    void stepEnded() override;
 
     db::DatabaseObjects& objects() { return objects_; }
     // The log's lines; a line break at the very end closes the last line rather than opening one.
@@ -122,6 +125,7 @@ private:
 
     db::DatabaseObjects objects_;
     bool runInProgress_ = false;
+    StepStatus step_;
 };
 
 }  // namespace app

@@ -16,6 +16,24 @@ public:
     virtual void progress(const std::string& table, long long done, long long total) = 0;
     virtual void keepResponsive() = 0;     // let pending window events run; never waits
     virtual bool deleteBeforeCopy() = 0;   // "Apagar dados ao importar", asked afresh for every table
+
+    // A step with no row to count, which can take long on a big table, starts or ends: emptying a
+    // table ("Apagando registros: T"), opening a source table ("Lendo registros: T"). A window
+    // shows it while it lasts; by default it goes unseen.
+    virtual void stepStarted(const std::string& text) { (void)text; }
+    virtual void stepEnded() {}
+};
+
+// Tells the observer of a step for as long as it lives.
+class StepNotice {
+public:
+    StepNotice(RunObserver& observer, const std::string& text) : observer_(observer) { observer_.stepStarted(text); }
+    ~StepNotice() { observer_.stepEnded(); }
+    StepNotice(const StepNotice&) = delete;
+    StepNotice& operator=(const StepNotice&) = delete;
+
+private:
+    RunObserver& observer_;
 };
 
 }  // namespace conversion

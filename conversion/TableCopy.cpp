@@ -307,7 +307,10 @@ void ImportaTabelas(db::DatabaseObjects& objects, RunObserver& observer, RunResu
         pump.runNow();
 
         const Layout columns = destinationColumns(layouts, objects.qyCampos, table.table);
-        const auto opened = openSourceTable(objects.tbParadox, table.table, intoItself, options.streamAbove);
+        const auto opened = [&] {
+            const StepNotice reading(observer, "Lendo registros: " + table.table);
+            return openSourceTable(objects.tbParadox, table.table, intoItself, options.streamAbove);
+        }();
         if (!opened) {
             observer.logLine("Tabela: " + table.table + " - NÃO ENCONTRADA ");
             table.outcome = TableOutcome::NotFound;
@@ -318,8 +321,10 @@ void ImportaTabelas(db::DatabaseObjects& objects, RunObserver& observer, RunResu
         const bool inTransaction = transactional.count(table.table) > 0;
         const TableTraits traits{inTransaction, withTriggers.count(table.table) == 0, 0};
         TableTransaction transaction(destination, inTransaction);
-        if (observer.deleteBeforeCopy())
+        if (observer.deleteBeforeCopy()) {
+            const StepNotice deleting(observer, "Apagando registros: " + table.table);
             executeStatement(objects.qySQL, "delete from " + db::quoteIdentifier(table.table));
+        }
 
         const InsertStatement statement = buildInsertStatement(table.table, columns);
         objects.qySQL.close();

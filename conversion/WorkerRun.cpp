@@ -25,6 +25,8 @@ public:
         std::lock_guard lock(mutex_);
         progress_ = Progress{table, done, total};
     }
+    void stepStarted(const std::string& text) override { post([text](RunObserver& o) { o.stepStarted(text); }); }
+    void stepEnded() override { post([](RunObserver& o) { o.stepEnded(); }); }
     void keepResponsive() override {}  // the watcher keeps itself responsive
     bool deleteBeforeCopy() override {
         std::promise<bool> answer;

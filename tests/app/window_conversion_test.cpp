@@ -181,4 +181,29 @@ TEST_F(WindowConversion, ClosingDuringTheRunLetsTheCopyFinish) {
     EXPECT_FALSE(window->isVisible());
 }
 
+TEST_F(WindowConversion, StatusLineTellsOfALongDeleteThenCountsRowsAgain) {
+    // Emptying "funcionarios" takes over a second: its one old row holds the delete up.
+    destination.sql().exec("CREATE TRIGGER slow_delete BEFORE DELETE ON funcionarios FOR EACH ROW SET @pause = SLEEP(1.3)");
+    connectPanels();
+    QTest::mouseClick(window->CheckBox1, Qt::LeftButton);
+    QStringList seen;
+    auto* watch = new QTimer(window.get());
+    QObject::connect(watch, &QTimer::timeout, window.get(), [this, &seen] {
+        const QString text = window->lbstatus->text();
+        if (window->runInProgress() && (seen.isEmpty() || seen.last() != text)) seen << text;
+    });
+    watch->start(5);
+    pressConvert();
+    watch->stop();
+
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].kind, app::BoxKind::Information) << boxes.boxes[0].text.toStdString();
+    // The line was empty before the run; the step's text comes, counts a second, goes; then the rows.
+    const QStringList expected{"", "Apagando registros: funcionarios...", "Apagando registros: funcionarios... 1 s", ""};
+    ASSERT_GE(seen.size(), expected.size()) << seen.join(" | ").toStdString();
+    EXPECT_EQ(seen.mid(0, expected.size()), expected) << seen.join(" | ").toStdString();
+    EXPECT_EQ(window->lbstatus->text(), QStringLiteral("Registro: 3/3"));
+    EXPECT_EQ(destinationRows("SELECT matricula FROM funcionarios ORDER BY idponto"), (std::vector<Row>{Row{"10"}, Row{"20"}}));
+}
+
 }  // namespace
