@@ -15,6 +15,7 @@
 #include "conversion/InsertStatement.h"
 #include "conversion/BulkWriter.h"
 #include "conversion/SourceRow.h"
+#include "conversion/SourceTable.h"
 #include "conversion/QuerySteps.h"
 #include "db/Error.h"
 #include "db/Identifier.h"
@@ -76,35 +77,6 @@ std::set<std::string> transactionalTables(db::Connection& destination) {
 bool sameDatabase(db::Connection& source, db::Connection& destination) {
     const std::string where = "select @@hostname, @@port, @@datadir, lower(database())";
     return source.textRows(where) == destination.textRows(where);
-}
-
-struct OpenedSource {
-    long long rows = 0;     // the true total, for the row counter
-    bool streamed = false;  // the query holds only the columns; the rows are to be streamed
-};
-
-// Opens the source table on the source query: its rows held whole (a small table, or when
-// readWhole), or only its columns, for a stream to bring the rows. Only a table the source lacks,
-// or one with a column the reads cannot take, counts as not found (nullopt); any other failure
-// (a lost link ...) leaves.
-std::optional<OpenedSource> openSourceTable(db::Query& source, const std::string& table, bool readWhole,
-                                            std::size_t streamAbove) {
-    const std::string name = db::quoteIdentifier(table);
-    try {
-        if (!readWhole) {
-            const auto counted = source.connection().textRows("select count(*) from " + name);
-            const long long rows = counted.empty() || !counted[0][0] ? 0 : std::stoll(*counted[0][0]);
-            if (rows > static_cast<long long>(streamAbove)) {
-                openStatement(source, "select * from " + name + " limit 0");
-                return OpenedSource{rows, true};
-            }
-        }
-        openStatement(source, "select * from " + name);
-        return OpenedSource{source.recordCount(), false};
-    } catch (const db::Error& failure) {
-        if (!db::meansTableNotFound(failure)) throw;
-    }
-    return std::nullopt;
 }
 
 // One destination column resolved for the whole table: how its value is read and where it goes.
@@ -190,7 +162,7 @@ private:
 class TableCopier {
 public:
     TableCopier(db::DatabaseObjects& objects, RunObserver& observer, EventPump& pump, const std::string& table,
-                const InsertStatement& statement, const CopyOptions& options, TableTraits traits, long long total,
+                const InsertStatement& statement, const CopyOptions& options, TableTraits traits, RowTotal& total,
                 TableResult& result)
         : source_(objects.tbParadox),
           insert_(objects.qySQL),
@@ -207,7 +179,6 @@ public:
         if (!options.oneInsertPerRow && !statement.columns.empty()) {
             std::vector<std::string> names;
             for (const InsertColumn& column : statement.columns) names.push_back(column.name);
-            traits.rows = total;
             bulk_.emplace(objects.ConexaoPortaria, table, names, traits, options.bulk);
             for (const ColumnBinding& binding : bindings_) values_.push_back(&binding.parameter->value());
         }
@@ -220,7 +191,7 @@ public:
             bulk_->finish();
             tally_ = bulk_->tally();
         }
-        if (n_ > 0) showCounter();
+        if (n_ > 0) showCounter(true);
         result_.read = n_;
         result_.inserted = n_ - tally_.refused;
         result_.refused = tally_.refused;
@@ -230,7 +201,11 @@ public:
     }
 
 private:
-    void showCounter() { observer_.progress(table_, n_, total_); }
+    // The counter shows once the table's count is in; the last row's always shows, with the true total.
+    void showCounter(bool last = false) {
+        const std::optional<long long> total = last ? std::optional(total_.wait()) : total_.ifKnown();
+        if (total) observer_.progress(table_, n_, *total);
+    }
 
     void copyRow(const SourceRow& row) {
         ++n_;
@@ -255,7 +230,7 @@ private:
     const std::string& table_;
     TableResult& result_;
     EventPump& pump_;
-    const long long total_;
+    RowTotal& total_;
     const std::vector<ColumnBinding> bindings_;
     std::optional<ControleRule> controle_;  // only in "pontos"
     std::optional<BulkWriter> bulk_;
@@ -290,7 +265,10 @@ void ImportaTabelas(db::DatabaseObjects& objects, RunObserver& observer, RunResu
     const std::set<std::string> withTriggers = tablesWithTriggers(destination);
     const std::map<std::string, Layout> layouts = destinationLayouts(destination);
     const bool intoItself = sameDatabase(objects.ConexaoVelmora, destination);
-    std::optional<db::RowStream> stream;  // one link for every streamed table of the run
+    const std::map<std::string, long long> estimates = estimatedRows(objects.ConexaoVelmora);
+    // One link for every streamed table of the run, logged in at the first.
+    db::RowStream stream(objects.ConexaoVelmora, db::RowStream::Limits{options.readRows, std::size_t{4} << 20,
+                                                                        options.readAhead, 86400});
 
     openStatement(objects.qyTabelas, "show tables");
     objects.tbParadox.close();
@@ -307,9 +285,11 @@ void ImportaTabelas(db::DatabaseObjects& objects, RunObserver& observer, RunResu
         pump.runNow();
 
         const Layout columns = destinationColumns(layouts, objects.qyCampos, table.table);
-        const auto opened = [&] {
+        const auto estimate = estimates.find(table.table);
+        auto opened = [&] {
             const StepNotice reading(observer, "Lendo registros: " + table.table);
-            return openSourceTable(objects.tbParadox, table.table, intoItself, options.streamAbove);
+            return openSourceTable(objects.tbParadox, table.table, intoItself, options.streamAbove,
+                                   estimate == estimates.end() ? std::nullopt : std::optional(estimate->second));
         }();
         if (!opened) {
             observer.logLine("Tabela: " + table.table + " - NÃO ENCONTRADA ");
@@ -319,7 +299,7 @@ void ImportaTabelas(db::DatabaseObjects& objects, RunObserver& observer, RunResu
         observer.logLine("Tabela: " + table.table);
 
         const bool inTransaction = transactional.count(table.table) > 0;
-        const TableTraits traits{inTransaction, withTriggers.count(table.table) == 0, 0};
+        const TableTraits traits{inTransaction, withTriggers.count(table.table) == 0, opened->expected};
         TableTransaction transaction(destination, inTransaction);
         if (observer.deleteBeforeCopy()) {
             const StepNotice deleting(observer, "Apagando registros: " + table.table);
@@ -331,13 +311,11 @@ void ImportaTabelas(db::DatabaseObjects& objects, RunObserver& observer, RunResu
         objects.qySQL.setSql(statement.lines);
         db::RowStream* rows = nullptr;
         if (opened->streamed) {
-            if (!stream) stream.emplace(objects.ConexaoVelmora, db::RowStream::Limits{options.readRows, std::size_t{4} << 20,
-                                                                                       options.readAhead, 86400});
-            stream->open("select * from " + db::quoteIdentifier(table.table));
-            rows = &*stream;
+            stream.open("select * from " + db::quoteIdentifier(table.table));
+            rows = &stream;
         }
         SourceRows sourceRows(objects.tbParadox, rows);
-        TableCopier(objects, observer, pump, table.table, statement, options, traits, opened->rows, table)
+        TableCopier(objects, observer, pump, table.table, statement, options, traits, opened->total, table)
             .run(sourceRows);
         transaction.commit();
 

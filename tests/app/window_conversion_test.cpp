@@ -198,8 +198,11 @@ TEST_F(WindowConversion, StatusLineTellsOfALongDeleteThenCountsRowsAgain) {
 
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].kind, app::BoxKind::Information) << boxes.boxes[0].text.toStdString();
-    // The line was empty before the run; the step's text comes, counts a second, goes; then the rows.
-    const QStringList expected{"", "Apagando registros: funcionarios...", "Apagando registros: funcionarios... 1 s", ""};
+    // The step's text comes, counts a second and goes (the line's empty text comes back, too briefly
+    // to be seen for sure); then the rows are counted.
+    seen.removeAll(QString());
+    const QStringList expected{"Apagando registros: funcionarios...", "Apagando registros: funcionarios... 1 s",
+                               "Registro: 2/2"};
     ASSERT_GE(seen.size(), expected.size()) << seen.join(" | ").toStdString();
     EXPECT_EQ(seen.mid(0, expected.size()), expected) << seen.join(" | ").toStdString();
     EXPECT_EQ(window->lbstatus->text(), QStringLiteral("Registro: 3/3"));
