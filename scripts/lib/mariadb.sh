@@ -49,10 +49,13 @@ mariadb_start() {
     fi
     if [ ! -d "$dir/data/mysql" ]; then
         rm -rf "$dir/data"
-        "$install" --no-defaults --user="$(id -un)" --datadir="$dir/data" \
+        # Its own temporary folder: installs running side by side in /tmp can trip over each
+        # other's temporary tables. A failed install leaves no half-made data folder behind for
+        # the next attempt to start on.
+        "$install" --no-defaults --user="$(id -un)" --datadir="$dir/data" --tmpdir="$dir/tmp" \
             --auth-root-authentication-method=normal --skip-test-db --skip-name-resolve --force \
             >"$dir/install.log" 2>&1 \
-            || { cat "$dir/install.log" >&2; return 1; }
+            || { cat "$dir/install.log" >&2; rm -rf "$dir/data"; return 1; }
     fi
     "$server" --no-defaults --user="$(id -un)" --datadir="$dir/data" --tmpdir="$dir/tmp" \
         --socket="$(cat "$dir/sockdir")/s" --port="$port" --bind-address=127.0.0.1 \
