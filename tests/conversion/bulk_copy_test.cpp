@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "conversion/SourceTable.h"
 #include "conversion/TableCopy.h"
 #include "tests/conversion/RecordingObserver.h"
 #include "tests/support/TestServer.h"
@@ -211,6 +212,48 @@ TEST(BulkCopy, RefusedRowsAreCountedWithTheFirstRowsMessage) {
     EXPECT_EQ(window.log.back(), "Registros recusados: 2 - Duplicate entry '1' for key 'chave'");
     EXPECT_EQ(destination.sql().rows("SELECT k FROM f ORDER BY k"),
               (std::vector<Row>{Row{"1"}, Row{"2"}, Row{"3"}}));
+}
+
+// A table whose statistics call it big is streamed while it is counted on the source's link; the
+// counter shows the count. MyISAM's statistics are exact; those of InnoDB may be far off, which
+// must not show: the count is taken whatever the guess.
+TEST(BulkCopy, BigTablesAreCountedWhileTheyStream) {
+    testsupport::ScratchDatabase source{"empsrc"};
+    testsupport::ScratchDatabase destination{"empdst"};
+    source.sql().exec(R"(
+        CREATE TABLE exact (k INT) ENGINE=MyISAM;
+        INSERT INTO exact SELECT seq FROM seq_1_to_3000;
+        CREATE TABLE pequena (k INT) ENGINE=MyISAM;
+        INSERT INTO pequena SELECT seq FROM seq_1_to_50;)");
+    destination.sql().exec("CREATE TABLE exact (k INT); CREATE TABLE pequena (k INT);");
+    db::DatabaseObjects objects;
+    connectTo(objects, source, destination);
+    testsupport::RecordingObserver window;
+    conversion::RunResult result;
+    conversion::CopyOptions options;
+    options.streamAbove = 100;
+    conversion::ImportaTabelas(objects, window, result, options);
+
+    EXPECT_EQ(window.log.back(), "Tabela: pequena OK!");
+    for (const std::string& status : window.statuses)
+        EXPECT_TRUE(status.ends_with("/3000") || status.ends_with("/50")) << status;
+    EXPECT_NE(std::find(window.statuses.begin(), window.statuses.end(), "Registro: 3000/3000"), window.statuses.end());
+    EXPECT_EQ(window.statuses.back(), "Registro: 50/50");
+    EXPECT_EQ(destination.sql().rows("SELECT (SELECT COUNT(*) FROM exact), (SELECT COUNT(*) FROM pequena)"),
+              (std::vector<Row>{Row{"3000", "50"}}));
+
+    // A guess far off either way: streamed or read whole as the guess says, the count is the table's.
+    struct Guess {
+        std::optional<long long> estimate;
+        bool streamed;
+    };
+    for (const Guess& guess : {Guess{5000, true}, Guess{0, false}, Guess{std::nullopt, false}}) {
+        auto opened = conversion::openSourceTable(objects.tbParadox, "pequena", false, 100, guess.estimate);
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(opened->streamed, guess.streamed);
+        EXPECT_EQ(opened->total.wait(), 50);
+        EXPECT_EQ(objects.tbParadox.recordCount(), guess.streamed ? 0 : 50);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,67 @@
+#include "conversion/SourceTable.h"
+
+#include <chrono>
+
+#include "conversion/QuerySteps.h"
+#include "db/Error.h"
+#include "db/Identifier.h"
+
+namespace conversion {
+
+namespace {
+
+long long countRows(db::Connection& connection, const std::string& name) {
+    const auto counted = connection.textRows("select count(*) from " + name);
+    return counted.empty() || !counted[0][0] ? 0 : std::stoll(*counted[0][0]);
+}
+
+}  // namespace
+
+std::optional<long long> RowTotal::ifKnown() {
+    if (!known_ && counting_.valid() && counting_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+        known_ = counting_.get();
+    return known_;
+}
+
+long long RowTotal::wait() {
+    if (!known_) known_ = counting_.get();
+    return *known_;
+}
+
+std::map<std::string, long long> estimatedRows(db::Connection& source) {
+    std::map<std::string, long long> rows;
+    for (const auto& row : source.textRows(
+             "select table_name, table_rows from information_schema.tables where table_schema = database()"))
+        if (row.size() == 2 && row[0] && row[1]) rows[*row[0]] = std::stoll(*row[1]);
+    return rows;
+}
+
+std::optional<OpenedSource> openSourceTable(db::Query& source, const std::string& table, bool readWhole,
+                                            std::size_t streamAbove, std::optional<long long> estimate) {
+    const std::string name = db::quoteIdentifier(table);
+    const auto big = static_cast<long long>(streamAbove);
+    try {
+        if (!readWhole && estimate && *estimate > big) {
+            openStatement(source, "select * from " + name + " limit 0");
+            // The query holds its (empty) result: the link is free for the count until the table is done.
+            db::Connection& link = source.connection();
+            return OpenedSource{RowTotal(std::async(std::launch::async, [&link, name] { return countRows(link, name); })),
+                                true, *estimate};
+        }
+        if (!readWhole) {
+            const long long rows = countRows(source.connection(), name);
+            if (rows > big) {
+                openStatement(source, "select * from " + name + " limit 0");
+                return OpenedSource{RowTotal(rows), true, rows};
+            }
+        }
+        openStatement(source, "select * from " + name);
+        const long long rows = source.recordCount();
+        return OpenedSource{RowTotal(rows), false, rows};
+    } catch (const db::Error& failure) {
+        if (!db::meansTableNotFound(failure)) throw;
+    }
+    return std::nullopt;
+}
+
+}  // namespace conversion

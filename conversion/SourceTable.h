@@ -1,0 +1,51 @@
+#pragma once
+// Opening a source table for its copy: its rows held whole by the source query, or only its
+// columns there, for a stream to bring the rows. A table the source's statistics call big is
+// streamed at once; its exact row count, which the row counter shows, is taken meanwhile on the
+// source's own link, which the copy leaves free. Other tables are counted first, then opened.
+
+#include <cstddef>
+#include <future>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "db/Connection.h"
+#include "db/Query.h"
+
+namespace conversion {
+
+// The row count of a source table: known, or still being counted.
+class RowTotal {
+public:
+    explicit RowTotal(long long known) : known_(known) {}
+    explicit RowTotal(std::future<long long> counting) : counting_(std::move(counting)) {}
+
+    // The count if it is in, without waiting.
+    std::optional<long long> ifKnown();
+    // The count, waiting for it; a failed count throws here.
+    long long wait();
+
+private:
+    std::optional<long long> known_;
+    std::future<long long> counting_;
+};
+
+struct OpenedSource {
+    RowTotal total;
+    bool streamed = false;  // the query holds only the columns; the rows are to be streamed
+    long long expected = 0;  // the rows the copy can expect: the count, or the statistics' estimate
+};
+
+// The source database's row estimates by table, asked once per run (exact for MyISAM, an estimate
+// for InnoDB; views have none).
+std::map<std::string, long long> estimatedRows(db::Connection& source);
+
+// Opens `table` on the source query. readWhole: its rows are held whole whatever its size (a table
+// copied into itself). A table of more than streamAbove rows is streamed, one of fewer read whole.
+// Only a table the source lacks, or one with a column the reads cannot take, counts as not found
+// (nullopt); any other failure (a lost link ...) leaves.
+std::optional<OpenedSource> openSourceTable(db::Query& source, const std::string& table, bool readWhole,
+                                            std::size_t streamAbove, std::optional<long long> estimate);
+
+}  // namespace conversion
