@@ -178,7 +178,10 @@ public:
         // A table whose only column is "idponto" has nothing to bind: its rows go one by one.
         if (!options.oneInsertPerRow && !statement.columns.empty()) {
             std::vector<std::string> names;
-            for (const InsertColumn& column : statement.columns) names.push_back(column.name);
+            for (const InsertColumn& column : statement.columns) {
+                names.push_back(column.name);
+                traits.dateColumns.push_back(destinationKind(column.typeText) == DestinationKind::Date);
+            }
             bulk_.emplace(objects.ConexaoPortaria, table, names, traits, options.bulk);
             for (const ColumnBinding& binding : bindings_) values_.push_back(&binding.parameter->value());
         }
@@ -299,7 +302,7 @@ void ImportaTabelas(db::DatabaseObjects& objects, RunObserver& observer, RunResu
         observer.logLine("Tabela: " + table.table);
 
         const bool inTransaction = transactional.count(table.table) > 0;
-        const TableTraits traits{inTransaction, withTriggers.count(table.table) == 0, opened->expected};
+        const TableTraits traits{inTransaction, withTriggers.count(table.table) == 0, opened->expected, {}};
         TableTransaction transaction(destination, inTransaction);
         if (observer.deleteBeforeCopy()) {
             const StepNotice deleting(observer, "Apagando registros: " + table.table);

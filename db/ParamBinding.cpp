@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "values/DateTime.h"
+
 namespace db {
 
 namespace {
@@ -29,15 +31,51 @@ void bindFloatLiteral(BoundValue& out) {
     }
 }
 
+// A date-time the server takes as such: a real calendar date, whole seconds (the text path drops
+// the fraction too).
+bool bindDateTime(double value, BoundValue& out) {
+    const values::DateTimeParts parts = values::decodeDateTime(value);
+    if (!values::isValidDate(parts.year, parts.month, parts.day)) return false;
+    out.bindClass = BindClass::DateTime;
+    out.dateTime = packDateTime({static_cast<unsigned>(parts.year), static_cast<unsigned>(parts.month),
+                                 static_cast<unsigned>(parts.day), static_cast<unsigned>(parts.hour),
+                                 static_cast<unsigned>(parts.minute), static_cast<unsigned>(parts.second)});
+    return true;
+}
+
 }  // namespace
 
-void bindParamValue(const ParamValue& value, const Connection& connection, BoundValue& out) {
+std::uint64_t packDateTime(const DateTimeFields& f) {
+    return (((((std::uint64_t{f.year} * 16 + f.month) * 32 + f.day) * 32 + f.hour) * 64 + f.minute) * 64) + f.second;
+}
+
+DateTimeFields unpackDateTime(std::uint64_t packed) {
+    DateTimeFields f;
+    f.second = static_cast<unsigned>(packed % 64);
+    packed /= 64;
+    f.minute = static_cast<unsigned>(packed % 64);
+    packed /= 64;
+    f.hour = static_cast<unsigned>(packed % 32);
+    packed /= 32;
+    f.day = static_cast<unsigned>(packed % 32);
+    packed /= 32;
+    f.month = static_cast<unsigned>(packed % 16);
+    f.year = static_cast<unsigned>(packed / 16);
+    return f;
+}
+
+void bindParamValue(const ParamValue& value, const Connection& connection, BoundValue& out, bool intoDateColumn) {
     out.bytes = {};
     switch (value.kind) {
         case ParamValue::Kind::Unset:
             out.bindClass = BindClass::Null;
             return;
         case ParamValue::Kind::Text:
+            if (intoDateColumn && value.text == "0000-00-00") {
+                out.bindClass = BindClass::DateTime;
+                out.dateTime = 0;
+                return;
+            }
             out.bindClass = BindClass::String;
             out.bytes = value.text;
             return;
@@ -55,6 +93,7 @@ void bindParamValue(const ParamValue& value, const Connection& connection, Bound
             bindFloatLiteral(out);
             return;
         case ParamValue::Kind::DateTime:
+            if (intoDateColumn && bindDateTime(value.number, out)) return;
             // The literal is the quoted date-time text; the server gets the text.
             out.scratch.clear();
             appendLiteral(out.scratch, value, connection);

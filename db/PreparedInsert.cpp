@@ -29,9 +29,10 @@ struct StatementCloser {
     void operator()(MYSQL_STMT* statement) const noexcept { mysql_stmt_close(statement); }
 };
 
-// One column's values for the gathered rows. A slot holds an integer, a double's bits, or where a
-// text starts in the shared byte store.
+// One column's values for the gathered rows. A slot holds an integer, a double's bits, a packed
+// date-time, or where a text starts in the shared byte store.
 struct Column {
+    bool dateColumn = false;                // a DATE or DATETIME column: date-times go as such
     BindClass bindClass = BindClass::Null;  // of its non-NULL values; Null while all are NULL
     std::vector<char> indicators;
     std::vector<unsigned long> lengths;
@@ -39,6 +40,8 @@ struct Column {
     // Filled just before sending: what the client library reads.
     std::vector<char*> texts;
     std::vector<double> reals;
+    std::vector<MYSQL_TIME> times;
+    std::vector<MYSQL_TIME*> timePointers;  // the client library reads date-times through pointers
 };
 
 bool isText(BindClass bindClass) { return bindClass == BindClass::String || bindClass == BindClass::Decimal; }
@@ -49,6 +52,7 @@ bool isText(BindClass bindClass) { return bindClass == BindClass::String || bind
 // every set's value of that row and column, gathered from the columns.
 struct SetArrays {
     std::vector<char*> texts;
+    std::vector<MYSQL_TIME*> timePointers;
     std::vector<unsigned long> lengths;
     std::vector<char> indicators;
     std::vector<std::uint64_t> slots;
@@ -94,8 +98,27 @@ struct PreparedInsert::Impl {
             } else if (column.bindClass == BindClass::Double) {
                 column.reals.resize(rows);
                 for (std::size_t i = 0; i < rows; ++i) column.reals[i] = std::bit_cast<double>(column.slots[i]);
+            } else if (column.bindClass == BindClass::DateTime) {
+                column.times.resize(rows);
+                column.timePointers.resize(rows);
+                for (std::size_t i = 0; i < rows; ++i) {
+                    column.times[i] = timeOf(unpackDateTime(column.slots[i]));
+                    column.timePointers[i] = &column.times[i];
+                }
             }
         }
+    }
+
+    static MYSQL_TIME timeOf(const DateTimeFields& fields) {
+        MYSQL_TIME time{};
+        time.year = fields.year;
+        time.month = fields.month;
+        time.day = fields.day;
+        time.hour = fields.hour;
+        time.minute = fields.minute;
+        time.second = fields.second;
+        time.time_type = MYSQL_TIMESTAMP_DATETIME;
+        return time;
     }
 
     static void setType(MYSQL_BIND& bind, BindClass bindClass) {
@@ -116,6 +139,9 @@ struct PreparedInsert::Impl {
             case BindClass::Double:
                 bind.buffer_type = MYSQL_TYPE_DOUBLE;
                 break;
+            case BindClass::DateTime:
+                bind.buffer_type = MYSQL_TYPE_DATETIME;
+                break;
         }
     }
 
@@ -131,6 +157,8 @@ struct PreparedInsert::Impl {
                 bind.buffer = column.slots.data() + first;
             } else if (column.bindClass == BindClass::Double) {
                 bind.buffer = column.reals.data() + first;
+            } else if (column.bindClass == BindClass::DateTime) {
+                bind.buffer = column.timePointers.data() + first;
             } else {
                 bind.buffer = column.texts.data() + first;  // one pointer per row
                 bind.length = column.lengths.data() + first;
@@ -160,6 +188,11 @@ struct PreparedInsert::Impl {
                     arrays.reals.resize(count);
                     for (std::size_t e = 0; e < count; ++e) arrays.reals[e] = column.reals[first + e * rowsPerSet + t];
                     bind.buffer = arrays.reals.data();
+                } else if (column.bindClass == BindClass::DateTime) {
+                    arrays.timePointers.resize(count);
+                    for (std::size_t e = 0; e < count; ++e)
+                        arrays.timePointers[e] = column.timePointers[first + e * rowsPerSet + t];
+                    bind.buffer = arrays.timePointers.data();
                 } else {
                     arrays.texts.resize(count);
                     arrays.lengths.resize(count);
@@ -215,7 +248,7 @@ std::string insertText(std::string_view table, const std::vector<std::string>& c
 }  // namespace
 
 PreparedInsert::PreparedInsert(Connection& connection, std::string_view table, const std::vector<std::string>& columns,
-                               std::size_t rowsPerSet)
+                               std::size_t rowsPerSet, const std::vector<bool>& dateColumns)
     : impl_(std::make_unique<Impl>(connection)) {
     if (columns.empty()) throw Error("Erro SQL: insert into " + quoteIdentifier(table) + " has no column to bind");
     // A statement takes at most 65535 parameters.
@@ -224,6 +257,7 @@ PreparedInsert::PreparedInsert(Connection& connection, std::string_view table, c
     impl_->single.reset(impl_->prepare(insertText(table, columns, 1)));
     if (impl_->rowsPerSet > 1) impl_->sets.reset(impl_->prepare(insertText(table, columns, impl_->rowsPerSet)));
     impl_->columns.resize(columns.size());
+    for (std::size_t c = 0; c < columns.size() && c < dateColumns.size(); ++c) impl_->columns[c].dateColumn = dateColumns[c];
     impl_->bound.resize(columns.size());
 }
 
@@ -238,7 +272,7 @@ PreparedInsert::Add PreparedInsert::addRow(std::span<const ParamValue* const> va
     if (values.size() != d.columns.size()) throw Error("PreparedInsert: a row needs one value per column");
     for (std::size_t c = 0; c < values.size(); ++c) {
         BoundValue& value = d.bound[c];
-        bindParamValue(*values[c], d.connection, value);
+        bindParamValue(*values[c], d.connection, value, d.columns[c].dateColumn);
         if (value.bindClass == BindClass::NotBindable) return Add::NotBindable;
         const BindClass gathered = d.columns[c].bindClass;
         if (gathered != BindClass::Null && value.bindClass != BindClass::Null && value.bindClass != gathered)
@@ -262,6 +296,9 @@ PreparedInsert::Add PreparedInsert::addRow(std::span<const ParamValue* const> va
                 break;
             case BindClass::Double:
                 slot = std::bit_cast<std::uint64_t>(value.real);
+                break;
+            case BindClass::DateTime:
+                slot = value.dateTime;
                 break;
             case BindClass::Null:
             case BindClass::NotBindable:

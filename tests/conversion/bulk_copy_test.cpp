@@ -83,6 +83,26 @@ const Scenario kScenarios[] = {
      R"(CREATE TABLE c (curto VARCHAR(30)); INSERT INTO c VALUES ('a'), ('b'), ('longo demais aqui'), ('d');)",
      R"(CREATE TABLE c (idponto INT AUTO_INCREMENT PRIMARY KEY, curto VARCHAR(5));)",
      {"SELECT idponto, curto FROM c ORDER BY idponto"}},
+    // Date-times into DATE and DATETIME columns on both engines: times cut off a date (a note each),
+    // zero and missing dates, the first and last days the server takes, a day before 1899, dates
+    // read from texts, one text that is no date.
+    {"DateColumnsOnBothEngines",
+     R"(SET SESSION sql_mode = '';
+        CREATE TABLE di (quando DATETIME, dia DATETIME, zero DATE, texto VARCHAR(20));
+        INSERT INTO di SELECT '2024-01-01 00:00:00' + INTERVAL seq * 7919 MINUTE,
+                              IF(seq % 5 = 0, '2024-03-04', '2024-03-04' + INTERVAL seq SECOND),
+                              CASE seq % 4 WHEN 0 THEN '0000-00-00' WHEN 1 THEN NULL ELSE '2024-02-29' END,
+                              CASE seq % 6 WHEN 0 THEN 'não é data' WHEN 1 THEN '0001-01-01 00:00:01'
+                                           WHEN 2 THEN '9999-12-31 23:59:59' WHEN 3 THEN '1850-06-07 01:02:03'
+                                           ELSE CONCAT('2023-05-', 1 + seq % 28) END
+                       FROM seq_1_to_150;
+        CREATE TABLE dm LIKE di; INSERT INTO dm SELECT * FROM di;)",
+     R"(CREATE TABLE di (idponto INT AUTO_INCREMENT PRIMARY KEY, quando DATETIME(6), dia DATE, zero DATETIME NOT NULL,
+            texto DATE) ENGINE=InnoDB;
+        CREATE TABLE dm (idponto INT AUTO_INCREMENT PRIMARY KEY, quando DATE, dia DATETIME, zero DATE NOT NULL,
+            texto DATETIME) ENGINE=MyISAM;)",
+     {"SELECT idponto, quando, dia, zero, texto FROM di ORDER BY idponto",
+      "SELECT idponto, quando, dia, zero, texto FROM dm ORDER BY idponto"}},
     {"OnlyIdponto",
      R"(CREATE TABLE so (x INT); INSERT INTO so SELECT seq FROM seq_1_to_20;)",
      R"(CREATE TABLE so (idponto INT AUTO_INCREMENT PRIMARY KEY);)",
