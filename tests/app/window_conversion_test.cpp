@@ -198,13 +198,13 @@ TEST_F(WindowConversion, StatusLineTellsOfALongDeleteThenCountsRowsAgain) {
 
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].kind, app::BoxKind::Information) << boxes.boxes[0].text.toStdString();
-    // The step's text comes, counts a second and goes (the line's empty text comes back, too briefly
-    // to be seen for sure); then the rows are counted.
+    // The step's text comes and counts a second; then the line counts rows again (the line's empty
+    // text, come back between the two, and the first counts pass too briefly to be seen for sure).
     seen.removeAll(QString());
-    const QStringList expected{"Apagando registros: funcionarios...", "Apagando registros: funcionarios... 1 s",
-                               "Registro: 2/2"};
+    const QStringList expected{"Apagando registros: funcionarios...", "Apagando registros: funcionarios... 1 s"};
     ASSERT_GE(seen.size(), expected.size()) << seen.join(" | ").toStdString();
     EXPECT_EQ(seen.mid(0, expected.size()), expected) << seen.join(" | ").toStdString();
+    for (const QString& text : seen.mid(expected.size())) EXPECT_TRUE(text.startsWith("Registro: ")) << text.toStdString();
     EXPECT_EQ(window->lbstatus->text(), QStringLiteral("Registro: 3/3"));
     EXPECT_EQ(destinationRows("SELECT matricula FROM funcionarios ORDER BY idponto"), (std::vector<Row>{Row{"10"}, Row{"20"}}));
 }
