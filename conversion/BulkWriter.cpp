@@ -34,9 +34,9 @@ BulkWriter::BulkWriter(db::Connection& destination, const std::string& table, co
       transactional_(traits.transactional),
       largestStatement_(largestStatement(destination)),
       columns_(columns),
-      dateColumns_(traits.dateColumns),
+      columnTypes_(traits.columnTypes),
       rowsPerSet_(rowsPerSetFor(traits, limits)),
-      first_(destination, table, columns, rowsPerSet_, dateColumns_),
+      first_(destination, table, columns, rowsPerSet_, columnTypes_),
       gathering_(&first_) {
     head_ = "insert into " + db::quoteIdentifier(table) + "(";
     for (std::size_t i = 0; i < columns.size(); ++i) head_ += (i ? "," : "") + db::quoteIdentifier(columns[i]);
@@ -143,7 +143,7 @@ void BulkWriter::sendGathered() {
     settle();
     // Nothing else is on the link now: the time to prepare the second statement, if it is the first
     // time the table needs one.
-    if (!second_) second_.emplace(destination_, table_, columns_, rowsPerSet_, dateColumns_);
+    if (!second_) second_.emplace(destination_, table_, columns_, rowsPerSet_, columnTypes_);
     db::PreparedInsert* sending = gathering_;
     inFlight_ = std::async(std::launch::async, [this, sending] { send(*sending); });
     gathering_ = gathering_ == &first_ ? &*second_ : &first_;

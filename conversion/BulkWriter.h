@@ -28,7 +28,7 @@ struct TableTraits {
     bool transactional = false;  // its engine has transactions (InnoDB)
     bool mayLock = false;        // no triggers: MyISAM may lock it alone for the copy
     long long rows = 0;          // the rows about to come
-    std::vector<bool> dateColumns;  // per column: a DATE or DATETIME column
+    std::vector<db::ColumnType> columnTypes;  // per column, as far as values may travel as what they stand for
 };
 
 struct BulkLimits {
@@ -77,7 +77,7 @@ private:
     std::size_t statementBytes_;  // a statement's bound on its values' bytes, well within the packet
     std::size_t largestStatement_;
     std::vector<std::string> columns_;
-    std::vector<bool> dateColumns_;
+    std::vector<db::ColumnType> columnTypes_;
     std::size_t rowsPerSet_;
     db::PreparedInsert first_;
     std::optional<db::PreparedInsert> second_;  // prepared once a table needs a second statement

@@ -44,6 +44,14 @@ bool takesNumberText(std::string_view typeText) {
     return false;
 }
 
+db::ColumnType parameterColumnType(std::string_view typeText) {
+    const std::string type = values::lowercase(typeText);
+    if (destinationKind(type) == DestinationKind::Date) return db::ColumnType::Date;
+    if (startsWith(type, "time") && !startsWith(type, "timestamp")) return db::ColumnType::Time;
+    if (startsWith(type, "float") || startsWith(type, "double")) return db::ColumnType::Floating;
+    return db::ColumnType::Other;
+}
+
 ColumnForm columnForm(std::string_view typeText, std::optional<db::FieldKind> sourceKind) {
     ColumnForm form;
     form.kind = destinationKind(typeText);

@@ -10,6 +10,7 @@
 
 #include "conversion/ServerDateText.h"
 #include "db/Field.h"
+#include "db/ParamBinding.h"
 #include "db/Query.h"
 
 namespace conversion {
@@ -24,6 +25,10 @@ DestinationKind destinationKind(std::string_view typeText);
 // decimal, numeric, fixed, real. A floating source value goes to them with a point, whatever the
 // user's decimal symbol: the server would cut "12,5" to 12 and lose the fraction.
 bool takesNumberText(std::string_view typeText);
+
+// What the insert's parameter may know of the column's type (see db/ParamBinding.h): DATE and
+// DATETIME, TIME, FLOAT and DOUBLE; Other for the rest.
+db::ColumnType parameterColumnType(std::string_view typeText);
 
 // How one destination column takes its values, decided once from its declared type and the kind
 // of the source field that feeds it.

@@ -180,7 +180,7 @@ public:
             std::vector<std::string> names;
             for (const InsertColumn& column : statement.columns) {
                 names.push_back(column.name);
-                traits.dateColumns.push_back(destinationKind(column.typeText) == DestinationKind::Date);
+                traits.columnTypes.push_back(parameterColumnType(column.typeText));
             }
             bulk_.emplace(objects.ConexaoPortaria, table, names, traits, options.bulk);
             for (const ColumnBinding& binding : bindings_) values_.push_back(&binding.parameter->value());

@@ -43,6 +43,54 @@ bool bindDateTime(double value, BoundValue& out) {
     return true;
 }
 
+bool isDigits(std::string_view text) {
+    if (text.empty()) return false;
+    for (const char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+unsigned digitsValue(std::string_view text) {
+    unsigned value = 0;
+    for (const char c : text) value = value * 10 + static_cast<unsigned>(c - '0');
+    return value;
+}
+
+// [-]h:mm:ss, h of one to three digits, within what a TIME column holds; a negative zero is left
+// to the text, which the server reads as zero.
+bool bindTime(std::string_view text, BoundValue& out) {
+    const bool negative = !text.empty() && text.front() == '-';
+    if (negative) text.remove_prefix(1);
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos || colon < 1 || colon > 3 || text.size() != colon + 6 || text[colon + 3] != ':')
+        return false;
+    const std::string_view hours = text.substr(0, colon);
+    const std::string_view minutes = text.substr(colon + 1, 2);
+    const std::string_view seconds = text.substr(colon + 4, 2);
+    if (!isDigits(hours) || !isDigits(minutes) || !isDigits(seconds)) return false;
+    const unsigned h = digitsValue(hours), m = digitsValue(minutes), s = digitsValue(seconds);
+    if (h > 838 || m > 59 || s > 59) return false;
+    const std::uint64_t total = std::uint64_t{h} * 3600 + m * 60 + s;
+    if (negative && total == 0) return false;
+    out.bindClass = BindClass::Time;
+    out.dateTime = total | (negative ? std::uint64_t{1} << 63 : 0);
+    return true;
+}
+
+// [-]digits[.digits]: the server reads it as the nearest double, as from_chars does.
+bool bindFloatingText(std::string_view text, BoundValue& out) {
+    std::string_view number = text;
+    if (!number.empty() && number.front() == '-') number.remove_prefix(1);
+    const std::size_t point = number.find('.');
+    if (number.size() > 64 || !isDigits(number.substr(0, point)) ||
+        (point != std::string_view::npos && !isDigits(number.substr(point + 1))))
+        return false;
+    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), out.real);
+    if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size()) return false;
+    out.bindClass = BindClass::Double;
+    return true;
+}
+
 }  // namespace
 
 std::uint64_t packDateTime(const DateTimeFields& f) {
@@ -64,18 +112,20 @@ DateTimeFields unpackDateTime(std::uint64_t packed) {
     return f;
 }
 
-void bindParamValue(const ParamValue& value, const Connection& connection, BoundValue& out, bool intoDateColumn) {
+void bindParamValue(const ParamValue& value, const Connection& connection, BoundValue& out, ColumnType column) {
     out.bytes = {};
     switch (value.kind) {
         case ParamValue::Kind::Unset:
             out.bindClass = BindClass::Null;
             return;
         case ParamValue::Kind::Text:
-            if (intoDateColumn && value.text == "0000-00-00") {
+            if (column == ColumnType::Date && value.text == "0000-00-00") {
                 out.bindClass = BindClass::DateTime;
                 out.dateTime = 0;
                 return;
             }
+            if (column == ColumnType::Time && bindTime(value.text, out)) return;
+            if (column == ColumnType::Floating && bindFloatingText(value.text, out)) return;
             out.bindClass = BindClass::String;
             out.bytes = value.text;
             return;
@@ -93,7 +143,7 @@ void bindParamValue(const ParamValue& value, const Connection& connection, Bound
             bindFloatLiteral(out);
             return;
         case ParamValue::Kind::DateTime:
-            if (intoDateColumn && bindDateTime(value.number, out)) return;
+            if (column == ColumnType::Date && bindDateTime(value.number, out)) return;
             // The literal is the quoted date-time text; the server gets the text.
             out.scratch.clear();
             appendLiteral(out.scratch, value, connection);

@@ -32,7 +32,7 @@ struct StatementCloser {
 // One column's values for the gathered rows. A slot holds an integer, a double's bits, a packed
 // date-time, or where a text starts in the shared byte store.
 struct Column {
-    bool dateColumn = false;                // a DATE or DATETIME column: date-times go as such
+    ColumnType type = ColumnType::Other;    // which values may go as what they stand for
     BindClass bindClass = BindClass::Null;  // of its non-NULL values; Null while all are NULL
     std::vector<char> indicators;
     std::vector<unsigned long> lengths;
@@ -98,11 +98,12 @@ struct PreparedInsert::Impl {
             } else if (column.bindClass == BindClass::Double) {
                 column.reals.resize(rows);
                 for (std::size_t i = 0; i < rows; ++i) column.reals[i] = std::bit_cast<double>(column.slots[i]);
-            } else if (column.bindClass == BindClass::DateTime) {
+            } else if (column.bindClass == BindClass::DateTime || column.bindClass == BindClass::Time) {
                 column.times.resize(rows);
                 column.timePointers.resize(rows);
                 for (std::size_t i = 0; i < rows; ++i) {
-                    column.times[i] = timeOf(unpackDateTime(column.slots[i]));
+                    column.times[i] = column.bindClass == BindClass::DateTime ? timeOf(unpackDateTime(column.slots[i]))
+                                                                              : durationOf(column.slots[i]);
                     column.timePointers[i] = &column.times[i];
                 }
             }
@@ -118,6 +119,19 @@ struct PreparedInsert::Impl {
         time.minute = fields.minute;
         time.second = fields.second;
         time.time_type = MYSQL_TIMESTAMP_DATETIME;
+        return time;
+    }
+
+    // The binary protocol carries a TIME's hours as days and hours of the day.
+    static MYSQL_TIME durationOf(std::uint64_t slot) {
+        MYSQL_TIME time{};
+        const std::uint64_t seconds = slot & ~(std::uint64_t{1} << 63);
+        time.neg = (slot >> 63) != 0;
+        time.day = static_cast<unsigned>(seconds / 86400);
+        time.hour = static_cast<unsigned>(seconds / 3600 % 24);
+        time.minute = static_cast<unsigned>(seconds / 60 % 60);
+        time.second = static_cast<unsigned>(seconds % 60);
+        time.time_type = MYSQL_TIMESTAMP_TIME;
         return time;
     }
 
@@ -142,6 +156,9 @@ struct PreparedInsert::Impl {
             case BindClass::DateTime:
                 bind.buffer_type = MYSQL_TYPE_DATETIME;
                 break;
+            case BindClass::Time:
+                bind.buffer_type = MYSQL_TYPE_TIME;
+                break;
         }
     }
 
@@ -157,7 +174,7 @@ struct PreparedInsert::Impl {
                 bind.buffer = column.slots.data() + first;
             } else if (column.bindClass == BindClass::Double) {
                 bind.buffer = column.reals.data() + first;
-            } else if (column.bindClass == BindClass::DateTime) {
+            } else if (column.bindClass == BindClass::DateTime || column.bindClass == BindClass::Time) {
                 bind.buffer = column.timePointers.data() + first;
             } else {
                 bind.buffer = column.texts.data() + first;  // one pointer per row
@@ -188,7 +205,7 @@ struct PreparedInsert::Impl {
                     arrays.reals.resize(count);
                     for (std::size_t e = 0; e < count; ++e) arrays.reals[e] = column.reals[first + e * rowsPerSet + t];
                     bind.buffer = arrays.reals.data();
-                } else if (column.bindClass == BindClass::DateTime) {
+                } else if (column.bindClass == BindClass::DateTime || column.bindClass == BindClass::Time) {
                     arrays.timePointers.resize(count);
                     for (std::size_t e = 0; e < count; ++e)
                         arrays.timePointers[e] = column.timePointers[first + e * rowsPerSet + t];
@@ -248,7 +265,7 @@ std::string insertText(std::string_view table, const std::vector<std::string>& c
 }  // namespace
 
 PreparedInsert::PreparedInsert(Connection& connection, std::string_view table, const std::vector<std::string>& columns,
-                               std::size_t rowsPerSet, const std::vector<bool>& dateColumns)
+                               std::size_t rowsPerSet, const std::vector<ColumnType>& columnTypes)
     : impl_(std::make_unique<Impl>(connection)) {
     if (columns.empty()) throw Error("Erro SQL: insert into " + quoteIdentifier(table) + " has no column to bind");
     // A statement takes at most 65535 parameters.
@@ -257,7 +274,7 @@ PreparedInsert::PreparedInsert(Connection& connection, std::string_view table, c
     impl_->single.reset(impl_->prepare(insertText(table, columns, 1)));
     if (impl_->rowsPerSet > 1) impl_->sets.reset(impl_->prepare(insertText(table, columns, impl_->rowsPerSet)));
     impl_->columns.resize(columns.size());
-    for (std::size_t c = 0; c < columns.size() && c < dateColumns.size(); ++c) impl_->columns[c].dateColumn = dateColumns[c];
+    for (std::size_t c = 0; c < columns.size() && c < columnTypes.size(); ++c) impl_->columns[c].type = columnTypes[c];
     impl_->bound.resize(columns.size());
 }
 
@@ -272,7 +289,7 @@ PreparedInsert::Add PreparedInsert::addRow(std::span<const ParamValue* const> va
     if (values.size() != d.columns.size()) throw Error("PreparedInsert: a row needs one value per column");
     for (std::size_t c = 0; c < values.size(); ++c) {
         BoundValue& value = d.bound[c];
-        bindParamValue(*values[c], d.connection, value, d.columns[c].dateColumn);
+        bindParamValue(*values[c], d.connection, value, d.columns[c].type);
         if (value.bindClass == BindClass::NotBindable) return Add::NotBindable;
         const BindClass gathered = d.columns[c].bindClass;
         if (gathered != BindClass::Null && value.bindClass != BindClass::Null && value.bindClass != gathered)
@@ -298,6 +315,7 @@ PreparedInsert::Add PreparedInsert::addRow(std::span<const ParamValue* const> va
                 slot = std::bit_cast<std::uint64_t>(value.real);
                 break;
             case BindClass::DateTime:
+            case BindClass::Time:
                 slot = value.dateTime;
                 break;
             case BindClass::Null:

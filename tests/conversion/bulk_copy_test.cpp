@@ -103,6 +103,30 @@ const Scenario kScenarios[] = {
             texto DATETIME) ENGINE=MyISAM;)",
      {"SELECT idponto, quando, dia, zero, texto FROM di ORDER BY idponto",
       "SELECT idponto, quando, dia, zero, texto FROM dm ORDER BY idponto"}},
+    // Times and floating values on both engines: durations past a day and at the type's limits,
+    // negative ones, a negative zero, fractions of a second, texts that are no time; doubles
+    // near and past what a FLOAT holds, a negative zero, values no text gives, texts no number
+    // (the user's decimal symbol is the comma).
+    {"TimeAndFloatingColumnsOnBothEngines",
+     R"(SET SESSION sql_mode = '';
+        CREATE TABLE ti (hora TIME(3), texto VARCHAR(20), valor DOUBLE, numero VARCHAR(20));
+        INSERT INTO ti SELECT CASE seq % 8 WHEN 0 THEN '838:59:59' WHEN 1 THEN '-838:59:59' WHEN 2 THEN '-00:00:01'
+                                           WHEN 3 THEN '00:00:00' WHEN 4 THEN '25:00:00.5' WHEN 5 THEN NULL
+                                           ELSE SEC_TO_TIME(seq * 997) END,
+                              CASE seq % 5 WHEN 0 THEN '8:30' WHEN 1 THEN 'não é hora' WHEN 2 THEN '-0:00:00'
+                                           WHEN 3 THEN '123:04:05' ELSE '07:08:09' END,
+                              CASE seq % 7 WHEN 0 THEN 0.1 WHEN 1 THEN 3.5e38 WHEN 2 THEN -0.0 WHEN 3 THEN 1e300
+                                           WHEN 4 THEN NULL WHEN 5 THEN -123456.789 ELSE seq / 7 END,
+                              CASE seq % 5 WHEN 0 THEN '12,5' WHEN 1 THEN 'abc' WHEN 2 THEN '-7' WHEN 3 THEN '1e5'
+                                           ELSE '0,123456789012345' END
+                       FROM seq_1_to_150;
+        CREATE TABLE tm LIKE ti; INSERT INTO tm SELECT * FROM ti;)",
+     R"(CREATE TABLE ti (idponto INT AUTO_INCREMENT PRIMARY KEY, hora TIME, texto TIME(2), valor DOUBLE,
+            numero FLOAT NOT NULL) ENGINE=InnoDB;
+        CREATE TABLE tm (idponto INT AUTO_INCREMENT PRIMARY KEY, hora TIME NOT NULL, texto TIME, valor FLOAT,
+            numero DOUBLE(8,2) UNSIGNED) ENGINE=MyISAM;)",
+     {"SELECT idponto, hora, texto, valor, numero FROM ti ORDER BY idponto",
+      "SELECT idponto, hora, texto, valor, numero FROM tm ORDER BY idponto"}},
     {"OnlyIdponto",
      R"(CREATE TABLE so (x INT); INSERT INTO so SELECT seq FROM seq_1_to_20;)",
      R"(CREATE TABLE so (idponto INT AUTO_INCREMENT PRIMARY KEY);)",
