@@ -42,10 +42,10 @@ struct BatchResult {
 class PreparedInsert {
 public:
     // Prepares the statement on connection's link (connecting first), and with rowsPerSet > 1 a
-    // second one with that many value lists. columnTypes: the columns' types as far as some values
-    // may travel as what they stand for (see ParamBinding.h); all Other when empty. A statement the server will not prepare (no
-    // such table or column) throws db::Error "Erro SQL: <server text>"; so does an empty column
-    // list, which has nothing to bind.
+    // second one with that many value lists. columnTypes: the columns' types, as far as some
+    // values may travel as what they stand for (see ParamBinding.h); all Other when empty. A
+    // statement the server will not prepare (no such table or column) throws db::Error
+    // "Erro SQL: <server text>"; so does an empty column list, which has nothing to bind.
     PreparedInsert(Connection& connection, std::string_view table, const std::vector<std::string>& columns,
                    std::size_t rowsPerSet = 1, const std::vector<ColumnType>& columnTypes = {});
     ~PreparedInsert();
