@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "app/StepStatus.h"
 #include "bench/BenchData.h"
 #include "conversion/RunObserver.h"
 #include "conversion/TableCopy.h"
@@ -29,7 +30,8 @@ double milliseconds(Clock::duration span) { return std::chrono::duration<double,
 
 // The window's side of the run, on the calling thread: the log kept, the rest counted. The gaps
 // between event rounds are what the operator would see as a frozen window; the time without news
-// (a log line or a counter change) is how long the status stood still.
+// (a log line, a counter change, a new text of a long step as the window's status line shows it)
+// is how long the status stood still.
 class BenchWindow : public conversion::RunObserver {
 public:
     explicit BenchWindow(bool deleteFirst) : deleteFirst_(deleteFirst) {}
@@ -62,6 +64,11 @@ public:
     void keepResponsive() override {
         ++eventRounds;
         round();
+        if (step_.tick(Clock::now())) news();
+    }
+    void stepStarted(const std::string& text) override { step_.start(text, "", Clock::now()); }
+    void stepEnded() override {
+        if (step_.end()) news();
     }
     bool deleteBeforeCopy() override { return deleteFirst_; }
 
@@ -78,6 +85,7 @@ private:
     }
 
     bool deleteFirst_;
+    app::StepStatus step_;
     Clock::time_point lastRound_;
     Clock::time_point lastNews_;
 };

@@ -190,11 +190,13 @@ public:
     // Copies every row; a failure leaves (the table's transaction, if any, is then rolled back).
     void run(SourceRows& rows) {
         rows.forEach([this](const SourceRow& row) { copyRow(row); });
+        if (n_ > 0) showCounter(true);
         if (bulk_) {
+            // The last statements, and MyISAM writing out its table as it is unlocked.
+            const StepNotice writing(observer_, "Gravando registros: " + table_);
             bulk_->finish();
             tally_ = bulk_->tally();
         }
-        if (n_ > 0) showCounter(true);
         result_.read = n_;
         result_.inserted = n_ - tally_.refused;
         result_.refused = tally_.refused;
@@ -204,10 +206,17 @@ public:
     }
 
 private:
-    // The counter shows once the table's count is in; the last row's always shows, with the true total.
+    // The counter shows once the table's count is in, which a big table's copy does not wait for;
+    // meanwhile the status tells that it is being counted. The last row's always shows, with the
+    // true total.
     void showCounter(bool last = false) {
         const std::optional<long long> total = last ? std::optional(total_.wait()) : total_.ifKnown();
-        if (total) observer_.progress(table_, n_, *total);
+        if (!total) {
+            if (!counting_) counting_.emplace(observer_, "Contando registros: " + table_);
+            return;
+        }
+        counting_.reset();
+        observer_.progress(table_, n_, *total);
     }
 
     void copyRow(const SourceRow& row) {
@@ -236,6 +245,7 @@ private:
     RowTotal& total_;
     const std::vector<ColumnBinding> bindings_;
     std::optional<ControleRule> controle_;  // only in "pontos"
+    std::optional<StepNotice> counting_;    // while the counter waits for the table's count
     std::optional<BulkWriter> bulk_;
     std::vector<const db::ParamValue*> values_;  // the bound values, in column order
     std::string statement_;  // one row's insert, its memory reused row after row

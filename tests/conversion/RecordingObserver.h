@@ -31,6 +31,10 @@ public:
         if (onEvents) onEvents();
     }
     bool deleteBeforeCopy() override { return deleteTicked; }
+    // "+text" as a step starts, "-" as it ends.
+    std::vector<std::string> steps;
+    void stepStarted(const std::string& text) override { steps.push_back("+" + text); }
+    void stepEnded() override { steps.push_back("-"); }
 };
 
 }  // namespace testsupport

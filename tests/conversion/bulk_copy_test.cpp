@@ -283,6 +283,16 @@ TEST(BulkCopy, BigTablesAreCountedWhileTheyStream) {
         EXPECT_TRUE(status.ends_with("/3000") || status.ends_with("/50")) << status;
     EXPECT_NE(std::find(window.statuses.begin(), window.statuses.end(), "Registro: 3000/3000"), window.statuses.end());
     EXPECT_EQ(window.statuses.back(), "Registro: 50/50");
+    // Each table is opened and written out as a step; one may be counted as a step too, while its
+    // counter waits. Every step ends before the next starts.
+    std::vector<std::string> opened;
+    for (std::size_t i = 0; i < window.steps.size(); i += 2) {
+        EXPECT_EQ(window.steps[i].front(), '+') << i;
+        ASSERT_LT(i + 1, window.steps.size());
+        EXPECT_EQ(window.steps[i + 1], "-") << window.steps[i];
+        if (window.steps[i].starts_with("+Lendo registros: ")) opened.push_back(window.steps[i].substr(18));
+    }
+    EXPECT_EQ(opened, (std::vector<std::string>{"exact", "pequena"}));
     EXPECT_EQ(destination.sql().rows("SELECT (SELECT COUNT(*) FROM exact), (SELECT COUNT(*) FROM pequena)"),
               (std::vector<Row>{Row{"3000", "50"}}));
 
