@@ -30,9 +30,15 @@ long long RowTotal::wait() {
 
 std::map<std::string, long long> estimatedRows(db::Connection& source) {
     std::map<std::string, long long> rows;
-    for (const auto& row : source.textRows(
-             "select table_name, table_rows from information_schema.tables where table_schema = database()"))
-        if (row.size() == 2 && row[0] && row[1]) rows[*row[0]] = std::stoll(*row[1]);
+    try {
+        for (const auto& row : source.textRows(
+                 "select table_name, table_rows from information_schema.tables where table_schema = database()"))
+            if (row.size() == 2 && row[0] && row[1]) rows[*row[0]] = std::stoll(*row[1]);
+    } catch (const db::BrokenConnection&) {
+        throw;
+    } catch (const db::SqlError&) {
+        return {};  // no estimates: every table is counted before it is opened, which costs only time
+    }
     return rows;
 }
 

@@ -38,7 +38,7 @@ struct OpenedSource {
 };
 
 // The source database's row estimates by table, asked once per run (exact for MyISAM, an estimate
-// for InnoDB; views have none).
+// for InnoDB; views have none). A server that will not tell gives none; a lost link leaves.
 std::map<std::string, long long> estimatedRows(db::Connection& source);
 
 // Opens `table` on the source query. readWhole: its rows are held whole whatever its size (a table
