@@ -73,7 +73,24 @@ void ConsoleObserver::progress(const std::string& table, long long done, long lo
     const double seconds = std::chrono::duration<double>(now - firstAt_).count();
     if (done > firstDone_ && seconds > 0)
         text += " - " + std::to_string(static_cast<long long>((done - firstDone_) / seconds)) + " registros/s";
+    drawProgress(std::move(text));
+}
 
+void ConsoleObserver::keepResponsive() {
+    if (!progress_) return;
+    if (const auto text = step_.tick(Clock::now())) drawProgress(*text);
+}
+
+void ConsoleObserver::stepStarted(const std::string& text) {
+    if (progress_) step_.start(text, "", Clock::now());
+}
+
+void ConsoleObserver::stepEnded() {
+    // The step's text goes; the next counter draws the line again.
+    if (progress_ && step_.end()) wipeProgress();
+}
+
+void ConsoleObserver::drawProgress(std::string text) {
     // The line must not wrap, or the carriage return would redraw only its last part.
     const std::string before = sharesTerminal_ ? openLine_ + "  " : std::string();
     const std::size_t room = columnsOf(progress_) - 1;

@@ -1,7 +1,7 @@
 #pragma once
 // The console's view of a run: the run log on standard output, each line written and flushed as it
 // comes, so a pipe sees it at once; and, when standard error is a terminal, one progress line there
-// that redraws: the table, rows done of its total, rows per second.
+// that redraws: the table, rows done of its total, rows per second; or a long step's text.
 //
 // A log line stays open until the run completes it (appendToLastLine, the table's " OK!") or starts
 // the next one: its text is out at once, its line break when it is whole. The lines are therefore
@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/StepStatus.h"
 #include "conversion/RunObserver.h"
 
 namespace app {
@@ -25,8 +26,12 @@ public:
     void logLine(const std::string& line) override;
     void appendToLastLine(const std::string& text) override;
     void progress(const std::string& table, long long done, long long total) override;
-    void keepResponsive() override {}
+    // A long step's text takes the progress line while it lasts (see StepStatus); the run works on
+    // a thread of its own meanwhile, and these come on the calling thread.
+    void keepResponsive() override;
     bool deleteBeforeCopy() override { return deleteFirst_; }
+    void stepStarted(const std::string& text) override;
+    void stepEnded() override;
 
     // The run is over: the progress line goes and the last line gets its line break.
     void finish();
@@ -37,6 +42,7 @@ private:
     void write(const std::string& text);
     void closeLine();
     void wipeProgress();
+    void drawProgress(std::string text);
 
     std::FILE* log_;
     std::FILE* progress_;
@@ -45,6 +51,7 @@ private:
     bool lineOpen_ = false;
     std::string openLine_;  // the open line's text, kept for redrawing on a shared terminal
     bool progressShown_ = false;
+    StepStatus step_;
 
     // Rows per second over the current table, from the first report on it.
     std::string progressTable_;

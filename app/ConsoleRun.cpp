@@ -16,6 +16,7 @@
 #include "app/SystemLocale.h"
 #include "conversion/ConversionRun.h"
 #include "conversion/Plan.h"
+#include "conversion/WorkerRun.h"
 #include "panels/ServerPanel.h"
 
 namespace app {
@@ -96,8 +97,11 @@ int runConsole(const std::vector<std::string>& arguments) {
         connectSide(objects.ConexaoPortaria, objects.qySQL, options.destination, destinationPassword);
         connectSide(objects.ConexaoVelmora, objects.tbParadox, options.source, sourcePassword);
         if (options.plan) printPlan(objects, options);
-        else conversion::runConversion(objects, observer, options.destination.database, options.source.database,
-                                       record.result);
+        else
+            conversion::runOnWorker(observer, [&](conversion::RunObserver& relay) {
+                conversion::runConversion(objects, relay, options.destination.database, options.source.database,
+                                          record.result);
+            });
         record.succeeded = true;
     } catch (const std::exception& failure) {
         record.failure = errorReportText(failure.what()).toStdString();

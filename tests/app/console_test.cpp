@@ -428,6 +428,27 @@ TEST_F(ConsoleTest, OnATerminalAsksThePasswordWithoutEchoAndDrawsProgress) {
     EXPECT_EQ(destination.sql().value("SELECT COUNT(*) FROM pontos"), "3");
 }
 
+// A long step takes the progress line while it lasts: here emptying "pontos", whose one old row
+// holds the delete up.
+TEST_F(ConsoleTest, OnATerminalALongStepShowsOnTheProgressLine) {
+    destination.sql().exec("INSERT INTO pontos (matricula) VALUES (99);"
+                           "CREATE TRIGGER slow_delete BEFORE DELETE ON pontos FOR EACH ROW SET @pause = SLEEP(1.3)");
+    ConsoleCall c;
+    c.arguments = {"--source", address("root", source), "--destination", address("root", destination), "--delete"};
+    c.environment = {{"CONVERSOR_SOURCE_PASSWORD", ""}, {"CONVERSOR_DESTINATION_PASSWORD", ""}};
+    c.terminal = true;
+    const ConsoleOutcome run = runConversor(c);
+
+    EXPECT_EQ(run.exitStatus, 0) << run.terminal;
+    const auto shown = run.terminal.find("\rApagando registros: pontos...\x1b[K");
+    const auto ticked = run.terminal.find("\rApagando registros: pontos... 1 s\x1b[K");
+    EXPECT_NE(shown, std::string::npos) << run.terminal;
+    EXPECT_NE(ticked, std::string::npos) << run.terminal;
+    EXPECT_LT(shown, ticked);
+    EXPECT_NE(run.terminal.find("\rpontos - Registro: 3/3", ticked), std::string::npos) << run.terminal;
+    EXPECT_EQ(destination.sql().value("SELECT COUNT(*) FROM pontos"), "3");
+}
+
 TEST_F(ConsoleTest, PlanTellsWhatARunWouldDoAndWritesNothing) {
     // A login that may only read: any write would end the plan with a failure.
     TestUser reader("", "SELECT", {&source, &destination});
