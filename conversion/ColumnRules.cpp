@@ -45,11 +45,14 @@ bool takesNumberText(std::string_view typeText) {
 }
 
 db::ColumnType parameterColumnType(std::string_view typeText) {
+    switch (destinationKind(typeText)) {
+    case DestinationKind::Date: return db::ColumnType::Date;        // date, datetime
+    case DestinationKind::Decimal: return db::ColumnType::Floating;  // float, double
+    case DestinationKind::Integer: return db::ColumnType::Other;
+    case DestinationKind::Text: break;
+    }
     const std::string type = values::lowercase(typeText);
-    if (destinationKind(type) == DestinationKind::Date) return db::ColumnType::Date;
-    if (startsWith(type, "time") && !startsWith(type, "timestamp")) return db::ColumnType::Time;
-    if (startsWith(type, "float") || startsWith(type, "double")) return db::ColumnType::Floating;
-    return db::ColumnType::Other;
+    return startsWith(type, "time") && !startsWith(type, "timestamp") ? db::ColumnType::Time : db::ColumnType::Other;
 }
 
 ColumnForm columnForm(std::string_view typeText, std::optional<db::FieldKind> sourceKind) {

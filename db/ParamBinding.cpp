@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "values/DateTime.h"
+#include "values/Text.h"
 
 namespace db {
 
@@ -46,7 +47,7 @@ bool bindDateTime(double value, BoundValue& out) {
 bool isDigits(std::string_view text) {
     if (text.empty()) return false;
     for (const char c : text)
-        if (c < '0' || c > '9') return false;
+        if (!values::isDigit(c)) return false;
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "conversion/SourceTable.h"
 #include "conversion/TableCopy.h"
 #include "tests/conversion/RecordingObserver.h"
+#include "tests/conversion/ServerLogin.h"
 #include "tests/support/TestServer.h"
 
 namespace {
@@ -27,14 +28,8 @@ void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.nam
 // Both connections pointed at their databases, as the Convert button leaves them for the copy.
 void connectTo(db::DatabaseObjects& objects, testsupport::ScratchDatabase& source,
                testsupport::ScratchDatabase& destination) {
-    for (auto [connection, database] : {std::pair{&objects.ConexaoVelmora, &source},
-                                        std::pair{&objects.ConexaoPortaria, &destination}}) {
-        connection->setHostName("127.0.0.1");
-        connection->setPort(database->port());
-        connection->setUser("root");
-        connection->setDatabase(database->name());
-        connection->connect();
-    }
+    testsupport::logIn(objects.ConexaoVelmora, source.port(), "root", "", source.name());
+    testsupport::logIn(objects.ConexaoPortaria, destination.port(), "root", "", destination.name());
 }
 
 const Scenario kScenarios[] = {

@@ -9,6 +9,7 @@
 #include "conversion/ConversionRun.h"
 #include "db/Error.h"
 #include "tests/conversion/RecordingObserver.h"
+#include "tests/conversion/ServerLogin.h"
 #include "tests/support/TestServer.h"
 
 namespace {
@@ -32,17 +33,9 @@ std::string headerFor(const std::string& sourceName) {
 
 class ConversionRunTest : public ::testing::Test {
 protected:
-    void connect(db::Connection& connection, int port) {
-        connection.setHostName("127.0.0.1");
-        connection.setPort(port);
-        connection.setUser("root");
-        connection.setPassword("");
-        connection.setDatabase("");
-        connection.connect();
-    }
     void connectBoth(int sourcePort, int destinationPort) {
-        connect(objects.ConexaoVelmora, sourcePort);
-        connect(objects.ConexaoPortaria, destinationPort);
+        testsupport::logIn(objects.ConexaoVelmora, sourcePort);
+        testsupport::logIn(objects.ConexaoPortaria, destinationPort);
     }
     void convert(const std::string& destinationName, const std::string& sourceName) {
         conversion::runConversion(objects, window, destinationName, sourceName, result);

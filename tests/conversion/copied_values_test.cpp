@@ -12,6 +12,7 @@
 #include "conversion/ConversionRun.h"
 #include "values/RegionalSettings.h"
 #include "tests/conversion/RecordingObserver.h"
+#include "tests/conversion/ServerLogin.h"
 #include "tests/support/TestServer.h"
 
 namespace {
@@ -111,14 +112,6 @@ std::vector<CopyCase> allCases() {
 
 class CopiedValueTest : public ::testing::TestWithParam<CopyCase> {
 protected:
-    void connect(db::Connection& connection, int port) {
-        connection.setHostName("127.0.0.1");
-        connection.setPort(port);
-        connection.setUser("root");
-        connection.setPassword("");
-        connection.setDatabase("");
-        connection.connect();
-    }
 
     testsupport::ScratchDatabase source{"empsrc"};
     testsupport::ScratchDatabase destination{"empdst"};
@@ -135,8 +128,8 @@ TEST_P(CopiedValueTest, ArrivesOnTheServer) {
                       "INSERT INTO valores VALUES (" + c.sourceValue + "), (" + c.sourceValue + ");");
     destination.sql().exec("CREATE TABLE valores (idponto INT AUTO_INCREMENT PRIMARY KEY, v " +
                            c.destinationType + ")");
-    connect(objects.ConexaoVelmora, source.port());
-    connect(objects.ConexaoPortaria, destination.port());
+    testsupport::logIn(objects.ConexaoVelmora, source.port());
+    testsupport::logIn(objects.ConexaoPortaria, destination.port());
     conversion::runConversion(objects, window, destination.name(), source.name(), result);
 
     // A value the column cannot hold is the server's to adjust, and the log then says so.

@@ -11,20 +11,12 @@
 #include "conversion/ConversionRun.h"
 #include "db/Error.h"
 #include "tests/conversion/RecordingObserver.h"
+#include "tests/conversion/ServerLogin.h"
 #include "tests/support/TestServer.h"
 
 namespace {
 
 using testsupport::Row;
-
-void connect(db::Connection& connection, int port, const std::string& user = "root", const std::string& password = "") {
-    connection.setHostName("127.0.0.1");
-    connection.setPort(port);
-    connection.setUser(user);
-    connection.setPassword(password);
-    connection.setDatabase("");
-    connection.connect();
-}
 
 // Statements of a few rows and a streamed source, so that a fault lands in the middle of a table.
 conversion::CopyOptions smallStatements() {
@@ -81,8 +73,8 @@ TEST_F(FaultyRunTest, SourceLostMidRunEndsTheRunAndLeavesLaterTablesAlone) {
             sourceServer.kill();
         }
     };
-    connect(objects.ConexaoVelmora, sourceServer.port());
-    connect(objects.ConexaoPortaria, destination.port());
+    testsupport::logIn(objects.ConexaoVelmora, sourceServer.port());
+    testsupport::logIn(objects.ConexaoPortaria, destination.port());
     const std::string failure = convert(destination.name(), source.name());
 
     EXPECT_EQ(failure.rfind("Erro SQL: ", 0), 0u) << failure;
@@ -115,8 +107,8 @@ TEST_P(DestinationLostTest, TableIsAsItWasBeforeTheRun) {
             destinationServer.kill();
         }
     };
-    connect(objects.ConexaoVelmora, source.port());
-    connect(objects.ConexaoPortaria, destinationServer.port());
+    testsupport::logIn(objects.ConexaoVelmora, source.port());
+    testsupport::logIn(objects.ConexaoPortaria, destinationServer.port());
     const std::string failure = convert(destination.name(), source.name(), smallStatements());
 
     EXPECT_EQ(failure.rfind("Erro SQL: ", 0), 0u) << failure;
@@ -147,8 +139,8 @@ TEST_F(FaultyRunTest, SameDatabaseRefillCutShortLosesNothing) {
                                         database.name() + "' AND id <> connection_id() AND id <> " + checker))
             admin.exec("KILL " + *id[0]);
     };
-    connect(objects.ConexaoVelmora, database.port());
-    connect(objects.ConexaoPortaria, database.port());
+    testsupport::logIn(objects.ConexaoVelmora, database.port());
+    testsupport::logIn(objects.ConexaoPortaria, database.port());
     const std::string failure = convert(database.name(), database.name(), smallStatements());
 
     EXPECT_FALSE(failure.empty());
@@ -169,8 +161,8 @@ TEST_P(NoInsertRightTest, EndsTheRunWithTheServersText) {
     admin.exec("CREATE USER '" + user + "'@'%' IDENTIFIED BY 'x'");
     admin.exec("GRANT SELECT, DELETE ON `" + destination.name() + "`.* TO '" + user + "'@'%'");
     observer.deleteTicked = true;
-    connect(objects.ConexaoVelmora, source.port());
-    connect(objects.ConexaoPortaria, destination.port(), user, "x");
+    testsupport::logIn(objects.ConexaoVelmora, source.port());
+    testsupport::logIn(objects.ConexaoPortaria, destination.port(), user, "x");
     const std::string failure = convert(destination.name(), source.name());
     admin.exec("DROP USER '" + user + "'@'%'");
 
@@ -203,8 +195,8 @@ TEST_P(OversizedRowTest, IsRefusedUnsentAndTheRunGoesOn) {
                       "CREATE TABLE b (v INT); INSERT INTO b VALUES (7), (8);");
     destination.sql().exec(std::string("CREATE TABLE a (id INT, b LONGBLOB) ENGINE=") + GetParam() +
                            "; CREATE TABLE b (v INT);");
-    connect(objects.ConexaoVelmora, source.port());
-    connect(objects.ConexaoPortaria, destinationServer.port());
+    testsupport::logIn(objects.ConexaoVelmora, source.port());
+    testsupport::logIn(objects.ConexaoPortaria, destinationServer.port());
     EXPECT_EQ(convert(destination.name(), source.name()), "");
 
     ASSERT_GE(observer.log.size(), 3u);
@@ -232,8 +224,8 @@ TEST_P(AdjustedValuesTest, AreReportedAfterTheTable) {
                       "INSERT INTO t VALUES ('sorriso 😀', 'cabe'), ('sem nada', 'um texto longo demais para caber');");
     destination.sql().exec(std::string("CREATE TABLE t (nome VARCHAR(20) CHARACTER SET utf8mb3, curto VARCHAR(10)) ENGINE=") +
                            GetParam());
-    connect(objects.ConexaoVelmora, source.port());
-    connect(objects.ConexaoPortaria, destination.port());
+    testsupport::logIn(objects.ConexaoVelmora, source.port());
+    testsupport::logIn(objects.ConexaoPortaria, destination.port());
     EXPECT_EQ(convert(destination.name(), source.name()), "");
 
     ASSERT_GE(observer.log.size(), 2u);
