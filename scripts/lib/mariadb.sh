@@ -37,9 +37,12 @@ mariadb_client() {
 }
 
 # mariadb_start DIR PORT: a server with its data in DIR/data (made on first use, kept afterwards),
-# listening on 127.0.0.1:PORT only; root logs in over TCP with an empty password.
+# listening on 127.0.0.1:PORT only; root logs in over TCP with an empty password. Server options
+# listed in DIR/options, one a line, come after the usual ones (and so win).
 mariadb_start() {
     local dir=$1 port=$2 server install spid
+    local extra=()
+    [ -f "$dir/options" ] && mapfile -t extra <"$dir/options"
     server=$(mariadb_find mariadbd mysqld) || { echo "mariadbd not found: install mariadb-server" >&2; return 1; }
     install=$(mariadb_find mariadb-install-db mysql_install_db) || { echo "mariadb-install-db not found" >&2; return 1; }
     mkdir -p "$dir/tmp"
@@ -62,7 +65,7 @@ mariadb_start() {
         --pid-file="$dir/server.pid" --log-error="$dir/error.log" --skip-name-resolve \
         --innodb-buffer-pool-size=256M --innodb-log-file-size=64M \
         --max-allowed-packet=64M --character-set-server=utf8mb4 \
-        --collation-server=utf8mb4_general_ci >/dev/null 2>&1 &
+        --collation-server=utf8mb4_general_ci "${extra[@]}" >/dev/null 2>&1 &
     spid=$!
     for _ in $(seq 1 300); do
         mariadb_client "$dir" -e "select 1" >/dev/null 2>&1 && break

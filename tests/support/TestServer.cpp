@@ -129,12 +129,21 @@ ScratchDatabase::~ScratchDatabase() {
     }
 }
 
-ExtraServer::ExtraServer() {
+// A word for the shell, whatever it holds.
+static std::string shellQuoted(const std::string& word) {
+    std::string out = "'";
+    for (const char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+ExtraServer::ExtraServer(const std::vector<std::string>& serverOptions) {
     const char* script = serverScript();
     char pattern[] = "/tmp/conversor-extra-XXXXXX";
     if (!mkdtemp(pattern)) throw std::runtime_error("cannot make a folder for a second server");
     dir_ = std::string(pattern) + "/server";
-    const std::string output = runCommand(std::string(script) + " start " + dir_ + " 2>&1");
+    std::string command = std::string(script) + " start " + dir_;
+    for (const std::string& option : serverOptions) command += " " + shellQuoted(option);
+    const std::string output = runCommand(command + " 2>&1");
     port_ = std::stoi(readFile(dir_ + "/port"));
     (void)output;
 }

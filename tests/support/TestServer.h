@@ -51,9 +51,10 @@ private:
 };
 
 // A second throwaway server for two-server runs, started on construction and removed on destruction.
+// serverOptions go to the server as they stand ("--default-time-zone=-03:00"), after the usual ones.
 class ExtraServer {
 public:
-    ExtraServer();
+    explicit ExtraServer(const std::vector<std::string>& serverOptions = {});
     ~ExtraServer();
     ExtraServer(const ExtraServer&) = delete;
     ExtraServer& operator=(const ExtraServer&) = delete;
@@ -62,6 +63,7 @@ public:
     void kill();
     // Starts it again on the same port with the data it had; InnoDB recovers what was committed.
     void restart();
+    const std::string& dir() const { return dir_; }  // its data folder, error log and socket folder name
 
 private:
     std::string dir_;
