@@ -117,6 +117,9 @@ ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
         } else if (name == "--help" || name == "-h") {
             options.help = true;
             return options;
+        } else if (name == "--version") {
+            options.version = true;
+            return options;
         } else if (name.rfind("-", 0) == 0) {
             throw UsageError("opção desconhecida: " + name);
         } else {
@@ -133,13 +136,18 @@ ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
 const char* usageText() {
     return "uso: conversor --source USER@HOST:PORT/DATABASE --destination USER@HOST:PORT/DATABASE\n"
            "                [--delete] [--report FILE] [--plan]\n"
+           "     conversor --help | --version\n"
            "  --source       banco da empresa no Velmora (origem)\n"
            "  --destination  banco da Portaria (destino)\n"
            "  --delete       apaga os dados de cada tabela do destino antes de importá-la\n"
            "  --report FILE  grava um resumo da conversão em JSON ao terminar\n"
            "  --plan         mostra o que a conversão faria, sem gravar nada\n"
+           "  --help         mostra este texto\n"
+           "  --version      mostra a versão do programa\n"
            "Senhas: CONVERSOR_SOURCE_PASSWORD e CONVERSOR_DESTINATION_PASSWORD; sem elas, são\n"
-           "perguntadas no terminal. Porta 0 é 3306. Sem argumentos, abre a janela.\n";
+           "perguntadas no terminal. Porta 0 é 3306. Sem argumentos, abre a janela.\n"
+           "Saída: 0 conversão (ou plano) completa; 1 falha (login recusado, banco desconhecido,\n"
+           "erro durante a cópia); 2 argumentos inválidos, ou sem argumentos e sem tela para a janela.\n";
 }
 
 }  // namespace app

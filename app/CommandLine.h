@@ -2,6 +2,7 @@
 // The console face's arguments:
 //   conversor --source USER@HOST:PORT/DATABASE --destination USER@HOST:PORT/DATABASE
 //             [--delete] [--report FILE] [--plan]
+//   conversor --help | --version
 // Passwords never come from here (see Passwords.h).
 
 #include <stdexcept>
@@ -30,6 +31,7 @@ struct ConsoleOptions {
     std::string reportFile;    // empty: no report
     bool plan = false;
     bool help = false;
+    bool version = false;
 };
 
 // What() says what is wrong with the arguments, in a few words.

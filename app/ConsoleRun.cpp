@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -68,6 +69,10 @@ int runConsole(const std::vector<std::string>& arguments) {
         std::fputs(usageText(), stdout);
         return 0;
     }
+    if (options.version) {
+        writeLine(stdout, std::string("conversor ") + CONVERSOR_VERSION);
+        return 0;
+    }
 
     RunRecord record;
     record.source = addressText(options.source);
@@ -77,6 +82,8 @@ int runConsole(const std::vector<std::string>& arguments) {
     std::optional<ReportFile> report;
     try {
         if (!options.reportFile.empty()) report.emplace(options.reportFile).open();
+    } catch (const ReportPathRefused& refused) {
+        return usageFailure(refused.what());
     } catch (const std::exception& failure) {
         writeLine(stderr, errorReportText(failure.what()).toStdString());
         return 1;
@@ -126,6 +133,17 @@ int runConsole(const std::vector<std::string>& arguments) {
         }
     }
     return status;
+}
+
+std::optional<int> refuseWindowWithoutDisplay() {
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value) return std::nullopt;
+    }
+    std::fputs("conversor: não há tela para abrir a janela (DISPLAY, WAYLAND_DISPLAY e QT_QPA_PLATFORM\n"
+               "vazias). Para converter sem janela, veja: conversor --help\n",
+               stderr);
+    return 2;
 }
 
 }  // namespace app

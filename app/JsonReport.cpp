@@ -2,7 +2,9 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 namespace app {
 
@@ -31,6 +33,29 @@ QJsonObject tableObject(const conversion::TableResult& table) {
     };
 }
 
+const char* kindName(std::filesystem::file_type type) {
+    switch (type) {
+    case std::filesystem::file_type::directory: return "uma pasta";
+    case std::filesystem::file_type::fifo: return "um pipe (FIFO)";
+    case std::filesystem::file_type::character: return "um dispositivo de caracteres";
+    case std::filesystem::file_type::block: return "um dispositivo de blocos";
+    case std::filesystem::file_type::socket: return "um socket";
+    default: return "um arquivo especial";
+    }
+}
+
+// The rename that replaces the report would put a regular file in place of whatever the path
+// names: a device node, a pipe whose reader would get nothing. Only a regular file, or nothing
+// yet, may be replaced.
+void refuseSpecialFile(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::file_status target = std::filesystem::status(path, error);
+    if (!std::filesystem::exists(target) || std::filesystem::is_regular_file(target)) return;
+    const bool link = std::filesystem::is_symlink(std::filesystem::symlink_status(path, error));
+    throw ReportPathRefused("o relatório '" + path + "' não é um arquivo comum: " +
+                            (link ? "é um link simbólico para " : "é ") + kindName(target.type()));
+}
+
 }  // namespace
 
 QJsonObject reportObject(const RunRecord& record) {
@@ -56,10 +81,13 @@ void ReportFile::fail() {
 }
 
 void ReportFile::open() {
+    refuseSpecialFile(path_);
     if (!file_.open(QIODevice::WriteOnly)) fail();
 }
 
 void ReportFile::write(const RunRecord& record) {
+    // The path may have changed during the run; an uncommitted file leaves nothing behind.
+    refuseSpecialFile(path_);
     const QByteArray json = QJsonDocument(reportObject(record)).toJson(QJsonDocument::Indented);
     if (file_.write(json) != json.size() || !file_.commit()) fail();
 }

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <stdexcept>
 #include <string>
 
 #include "conversion/RunResult.h"
@@ -31,12 +32,21 @@ struct RunRecord {
 
 QJsonObject reportObject(const RunRecord& record);
 
+// A report path that names something other than a regular file: a pipe, a device, a folder, a
+// socket, or a symbolic link to one of them. What() names the path and what it is.
+class ReportPathRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // The report's file, opened before the run so that a place it cannot go stops the run before it
-// starts; written whole when the run ends, or not at all.
+// starts; written whole when the run ends, or not at all. It goes to a regular file only: a new
+// one, or an existing one (or the one a link leads to) replaced by a rename in its own folder, so
+// a reader sees the old report or the new one, never half of one.
 class ReportFile {
 public:
     explicit ReportFile(const std::string& path);
-    void open();                          // throws std::runtime_error saying why
+    void open();                          // throws ReportPathRefused, or std::runtime_error saying why
     void write(const RunRecord& record);  // the same
 
 private:

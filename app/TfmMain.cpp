@@ -14,12 +14,17 @@
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QtGlobal>
+#include <exception>
 
 #include "app/AppInfo.h"
 #include "app/Application.h"
 #include "app/Artwork.h"
+#include "app/CommandLine.h"
+#include "app/JsonReport.h"
 #include "app/MessageBoxes.h"
 #include "app/PictureButton.h"
+#include "app/RunArchive.h"
 #include "app/SystemLocale.h"
 #include "conversion/ConversionRun.h"
 #include "conversion/RunResult.h"
@@ -46,6 +51,39 @@ Widget* place(Widget* widget, const char* name, int left, int top, int width, in
     widget->setObjectName(QString::fromLatin1(name));
     widget->setGeometry(left, top, width, height);
     return widget;
+}
+
+// The panels' port: the sample server's, 3309 unless it was started on another
+// (CONVERSOR_SAMPLE_PORT, as scripts/run and scripts/sample-server take it).
+QString defaultPort() {
+    bool isNumber = false;
+    const int port = qEnvironmentVariable("CONVERSOR_SAMPLE_PORT").toInt(&isNumber);
+    return isNumber && port > 0 && port <= 65535 ? QString::number(port) : QStringLiteral("3309");
+}
+
+// "user@host:port/database" as the console's report writes it, from what the panel connected with.
+std::string connectedAddress(const db::Connection& connection, const std::string& database) {
+    return addressText({connection.user(), connection.hostName(), std::to_string(connection.port()), database});
+}
+
+std::string failureMessage(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& escaped) {
+        return escaped.what();
+    } catch (...) {
+        return "Erro desconhecido";
+    }
+}
+
+// Keeps the run's log and report in the user's data folder. A place that cannot take them costs
+// the record only: the run's outcome and the window stay as they are.
+void keepRecord(const RunRecord& record, const QStringList& logLines) {
+    try {
+        archiveRun(record, logLines);
+    } catch (const std::exception& failure) {
+        qWarning("%s", failure.what());
+    }
 }
 
 // Clears the flag when the handler leaves, however it leaves.
@@ -152,7 +190,7 @@ TfmMain::PanelControls TfmMain::createServerPanel(QGroupBox* panel, const PanelN
     controls.password->setEchoMode(QLineEdit::Password);
     // Each character shows as "*", whatever mask character the platform prefers.
     controls.password->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
-    controls.port = place(new QLineEdit(QStringLiteral("3309"), panel), names.port, 64, 88, 100, 21);
+    controls.port = place(new QLineEdit(defaultPort(), panel), names.port, 64, 88, 100, 21);
     controls.databases = place(new QComboBox(panel), names.databases, 64, 112, 100, 21);
     controls.databases->setEditable(false);
     controls.connectButton =
@@ -223,22 +261,33 @@ void TfmMain::btConverterClick() {
 
     RunFlag running(runInProgress_);
     setConvertEnabled(false);
-    conversion::RunResult result;
     const std::string destination = selectedDatabase(ComboBox2);
     const std::string source = selectedDatabase(ComboBox1);
+    RunRecord record;
+    record.source = connectedAddress(objects_.ConexaoVelmora, source);
+    record.destination = connectedAddress(objects_.ConexaoPortaria, destination);
+    record.deleteFirst = CheckBox1->isChecked();
+    const qsizetype firstLogLine = logLines().size();
+    record.started = QDateTime::currentDateTimeUtc();
     try {
         // The copy works on its own thread, so that the window keeps painting and answering
         // through every long step; the log, the counter and the delete option stay with the window.
         conversion::runOnWorker(*this, [&](conversion::RunObserver& relay) {
-            conversion::runConversion(objects_, relay, destination, source, result);
+            conversion::runConversion(objects_, relay, destination, source, record.result);
         });
     } catch (...) {
+        record.finished = QDateTime::currentDateTimeUtc();
+        record.failure = errorReportText(failureMessage(std::current_exception())).toStdString();
+        keepRecord(record, logLines().mid(firstLogLine));
         // a failed run leaves the window usable: the operator may fix things and convert again,
         // with the system's settings of now
         objects_.regional = systemRegionalSettings();
         setConvertEnabled(true);
         throw;
     }
+    record.finished = QDateTime::currentDateTimeUtc();
+    record.succeeded = true;
+    keepRecord(record, logLines().mid(firstLogLine));
     setConvertEnabled(true);
     infoBox("Fim da conversão! Obrigado por usar o Velmora!");
     closeWindow();

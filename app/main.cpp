@@ -1,6 +1,7 @@
 // Start-up. With arguments the program is the console face: no application object for a screen,
 // so it runs where there is no display. Without them, the window: the application with its title,
-// the main window, the event loop until it closes.
+// the main window, the event loop until it closes; with nowhere to show it, a word on the command
+// line instead of the toolkit's abort.
 
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 
 int main(int argc, char** argv) {
     if (argc > 1) return app::runConsole(std::vector<std::string>(argv + 1, argv + argc));
+    if (const auto status = app::refuseWindowWithoutDisplay()) return *status;
 
     app::Application application(argc, argv);
     app::TfmMain fmMain;

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -50,6 +52,12 @@ public:
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Each run from the window keeps its record in the user's data folder: here one of the
+        // test's own, empty, and removed afterwards.
+        ASSERT_TRUE(dataHome.isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
+        // The panels' port is the sample server's, which the sample's scripts may have moved.
+        qunsetenv("CONVERSOR_SAMPLE_PORT");
         application();
         window = std::make_unique<app::TfmMain>();
         window->show();
@@ -72,6 +80,7 @@ protected:
         return names;
     }
 
+    QTemporaryDir dataHome{QDir::tempPath() + QStringLiteral("/conversor-data-XXXXXX")};
     BoxRecorder boxes;
     std::unique_ptr<app::TfmMain> window;
 };

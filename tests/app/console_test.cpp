@@ -1,6 +1,8 @@
 // The program without a window, run as a child process with no display in its environment, the way
 // a script or a person over SSH runs it; set beside the window doing the same job on twin databases.
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <QDateTime>
@@ -12,6 +14,8 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "app/ErrorReport.h"
@@ -406,6 +410,133 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--plan", "--report", "r.json", "--source", "root@h:1/emp1", "--destination", "root@h:1/emp2"},
                      "--report não vai com --plan"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConsoleFace, VersionIsTheBuildsOwn) {
+    ConsoleCall c;
+    c.arguments = {"--version"};
+    const ConsoleOutcome run = runConversor(c);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.out, std::string("conversor ") + CONVERSOR_EXPECTED_VERSION + "\n");
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(ConsoleFace, HelpListsTheExitStatuses) {
+    ConsoleCall c;
+    c.arguments = {"--help"};
+    const ConsoleOutcome run = runConversor(c);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.out.rfind("uso: conversor --source ", 0), 0u) << run.out;
+    for (const char* status : {"Saída: 0 ", "; 1 falha", "; 2 argumentos inválidos"})
+        EXPECT_NE(run.out.find(status), std::string::npos) << status << "\n" << run.out;
+}
+
+// Without arguments the program would open its window; with no display it says so instead of
+// letting the toolkit abort.
+TEST(ConsoleFace, NoArgumentsAndNoDisplayIsAnArgumentError) {
+    const ConsoleOutcome run = runConversor(ConsoleCall{});
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("conversor: não há tela para abrir a janela", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("conversor --help"), std::string::npos) << run.err;
+}
+
+// --report names something that is not a regular file: refused before any login (the addresses
+// lead where nothing listens, which would end the run with 1), the thing left as it was.
+struct SpecialReportCase {
+    const char* name;
+    std::function<void(const std::string& path, const std::string& folder)> make;  // at path
+    std::filesystem::file_type kind;  // what path is (through a link) before and after the run
+    std::string said;
+};
+
+void PrintTo(const SpecialReportCase& c, std::ostream* out) { *out << c.name; }
+
+class ReportPathRefused : public ::testing::TestWithParam<SpecialReportCase> {};
+
+TEST_P(ReportPathRefused, BeforeAnyLoginNamingThePath) {
+    const SpecialReportCase& c = GetParam();
+    // A device node is made as root only; never the machine's own /dev.
+    if (c.kind == std::filesystem::file_type::character && geteuid() != 0) GTEST_SKIP() << "mknod needs root";
+    const ReportFolder folder;
+    const std::string path = folder.filePath(QStringLiteral("relatorio.json")).toStdString();
+    c.make(path, folder.path().toStdString());
+    const std::string nowhere = "root@127.0.0.1:" + std::to_string(testsupport::unusedPort());
+
+    ConsoleCall call;
+    call.arguments = {"--source", nowhere + "/emp1", "--destination", nowhere + "/emp2", "--report", path};
+    const ConsoleOutcome run = runConversor(call);
+
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.out, "");
+    const std::string start = "conversor: o relatório '" + path + "' não é um arquivo comum: " + c.said + "\n";
+    EXPECT_EQ(run.err.substr(0, start.size()), start) << run.err;
+    EXPECT_EQ(std::filesystem::status(path).type(), c.kind);
+}
+
+void makeFifo(const std::string& path, const std::string&) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ReportPathRefused,
+    ::testing::Values(
+        SpecialReportCase{"Fifo", makeFifo, std::filesystem::file_type::fifo, "é um pipe (FIFO)"},
+        // the numbers of a "full" device, whose every write fails
+        SpecialReportCase{"DeviceNode",
+                          [](const std::string& path, const std::string&) {
+                              ASSERT_EQ(mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);
+                          },
+                          std::filesystem::file_type::character, "é um dispositivo de caracteres"},
+        SpecialReportCase{"Folder",
+                          [](const std::string& path, const std::string&) {
+                              std::filesystem::create_directory(path);
+                          },
+                          std::filesystem::file_type::directory, "é uma pasta"},
+        SpecialReportCase{"LinkToFifo",
+                          [](const std::string& path, const std::string& folder) {
+                              makeFifo(folder + "/fila", folder);
+                              std::filesystem::create_symlink(folder + "/fila", path);
+                          },
+                          std::filesystem::file_type::fifo, "é um link simbólico para um pipe (FIFO)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An existing report is replaced by a rename in its folder: whoever holds the old file still reads
+// the old report whole, the path gives the new one, and nothing else is left in the folder. A link
+// to a regular file is followed: the link stays, its file gets the report.
+TEST(ReportFile, ReplacesARegularFileWholeAndFollowsALinkToOne) {
+    const ReportFolder folder;
+    const std::string path = folder.filePath(QStringLiteral("relatorio.json")).toStdString();
+    const std::string linked = folder.filePath(QStringLiteral("pelo-link.json")).toStdString();
+    const std::string link = folder.filePath(QStringLiteral("link.json")).toStdString();
+    std::ofstream(path) << "relatório anterior";
+    std::ofstream(linked) << "outro anterior";
+    std::filesystem::create_symlink(linked, link);
+    std::ifstream heldOpen(path, std::ios::binary);
+    struct stat before{};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+
+    const std::string nowhere = "root@127.0.0.1:" + std::to_string(testsupport::unusedPort());
+    for (const std::string& report : {path, link}) {
+        ConsoleCall call;
+        call.arguments = {"--source", nowhere + "/emp1", "--destination", nowhere + "/emp2", "--report", report};
+        EXPECT_EQ(runConversor(call).exitStatus, 1);  // the login fails; the report tells it
+    }
+
+    for (const std::string& written : {path, linked}) {
+        SCOPED_TRACE(written);
+        const QJsonObject report = readReport(QString::fromStdString(written));
+        EXPECT_EQ(report["outcome"].toString(), QStringLiteral("failed"));
+        EXPECT_FALSE(report["failure"].toString().isEmpty());
+    }
+    struct stat after{};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(heldOpen), {}), "relatório anterior");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path().toStdString()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"link.json", "pelo-link.json", "relatorio.json"}));
+}
 
 TEST_F(ConsoleTest, OnATerminalAsksThePasswordWithoutEchoAndDrawsProgress) {
     TestUser user("S3gredo!", "ALL", {&source});

@@ -3,6 +3,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -10,6 +15,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "app/RunArchive.h"
 #include "tests/app/WindowTesting.h"
 #include "tests/support/TestServer.h"
 
@@ -150,6 +156,69 @@ TEST_F(WindowConversion, FailedRunIsReportedAndTheWindowStaysUsable) {
     ASSERT_EQ(boxes.boxes.size(), 2u);
     EXPECT_EQ(boxes.boxes[1].kind, app::BoxKind::Information);
     EXPECT_EQ(destinationRows("SELECT COUNT(*) FROM pontos"), (std::vector<Row>{Row{"3"}}));
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+}
+
+// A failed run and the run that mends it leave a pair each in the user's data folder: the lines
+// each wrote to the window's log, and its report as the command line writes it.
+TEST_F(WindowConversion, EachRunLeavesItsLogAndReportInTheDataFolder) {
+    destination.sql().exec("ALTER TABLE pontos DROP COLUMN controle");
+    connectPanels();
+    pressConvert();
+    const qsizetype firstRunLines = window->logLines().size();
+    destination.sql().exec("ALTER TABLE pontos ADD COLUMN controle CHAR(1)");
+    QTest::mouseClick(window->CheckBox1, Qt::LeftButton);
+    pressConvert();
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    const QStringList log = window->logLines();
+
+    const QString folder = app::runArchiveFolder();
+    EXPECT_TRUE(folder.startsWith(dataHome.path() + QLatin1Char('/'))) << folder.toStdString();
+    const QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), 4) << files.join(' ').toStdString();
+    const QString address = QStringLiteral("root@localhost:%1/").arg(testsupport::serverPort());
+
+    struct Expected {
+        QStringList lines;
+        bool succeeded;
+        QString failure;
+        QString source, destination;
+        bool deleteFirst;
+        QStringList tables;
+    };
+    const Expected runs[] = {
+        {log.mid(0, firstRunLines), false, boxes.boxes[0].text, address + QString::fromStdString(source.name()),
+         address + QString::fromStdString(destination.name()), false, {"funcionarios", "pontos"}},
+        {log.mid(firstRunLines), true, QString(), address + QString::fromStdString(source.name()),
+         address + QString::fromStdString(destination.name()), true, {"funcionarios", "pontos"}},
+    };
+    // Named after the start of each run, the earlier first.
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const Expected& expected = runs[run];
+        const QString base = files[2 * run].chopped(5);  // "*.json" sorts before "*.log"
+        ASSERT_EQ(files[2 * run + 1], base + QStringLiteral(".log")) << files.join(' ').toStdString();
+        EXPECT_EQ(QString::fromUtf8(fileBytes(QDir(folder).filePath(base + ".log"))),
+                  expected.lines.join('\n') + QLatin1Char('\n'));
+
+        const QJsonObject report = QJsonDocument::fromJson(fileBytes(QDir(folder).filePath(base + ".json"))).object();
+        EXPECT_EQ(report["outcome"].toString(), expected.succeeded ? "succeeded" : "failed");
+        EXPECT_EQ(report["failure"].toString(), expected.failure);
+        EXPECT_EQ(report["failure"].isNull(), expected.succeeded);
+        EXPECT_EQ(report["source"].toString(), expected.source);
+        EXPECT_EQ(report["destination"].toString(), expected.destination);
+        EXPECT_EQ(report["delete"].toBool(), expected.deleteFirst);
+        QStringList tables;
+        for (const QJsonValue& table : report["tables"].toArray()) tables << table["name"].toString();
+        EXPECT_EQ(tables, expected.tables);
+        const QDateTime started = QDateTime::fromString(report["started"].toString(), Qt::ISODateWithMs);
+        EXPECT_EQ(base, QStringLiteral("conversao-") + started.toString("yyyyMMdd'T'HHmmss.zzz'Z'"));
+    }
 }
 
 TEST_F(WindowConversion, ConnectDuringTheRunLeavesTheRunsConnectionsAlone) {

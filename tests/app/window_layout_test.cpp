@@ -140,6 +140,19 @@ TEST_F(WindowTest, PanelLabelsRightAlignedAtSixtyBesideTheirFields) {
     }
 }
 
+// scripts/run may start the sample server on another port; the window it opens shows that one.
+TEST_F(WindowTest, PanelsShowTheSampleServersPort) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"3310", "3310"}, {"65535", "65535"}, {"", "3309"}, {"abc", "3309"}, {"0", "3309"}, {"70000", "3309"}};
+    for (const auto& [chosen, shown] : cases) {
+        SCOPED_TRACE(chosen);
+        qputenv("CONVERSOR_SAMPLE_PORT", chosen);
+        const app::TfmMain other;
+        for (QLineEdit* port : {other.Edit6, other.Edit8}) EXPECT_EQ(port->text(), QString::fromLatin1(shown));
+    }
+    qunsetenv("CONVERSOR_SAMPLE_PORT");
+}
+
 TEST_F(WindowTest, TextsAndDefaults) {
     EXPECT_EQ(window->GroupBox2->title(), QStringLiteral("EmpVelm Atual"));
     EXPECT_EQ(window->GroupBox1->title(), QStringLiteral("Velmora Portaria"));

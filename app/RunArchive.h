@@ -1,0 +1,29 @@
+#pragma once
+// What each run from the window leaves behind: its log and its JSON report, side by side in the
+// user's data folder (the platform's application data location; on Linux under
+// ~/.local/share/), named after the run's start, so one run's pair never replaces another's:
+//   conversao-20250301T120000.120Z.log   the lines the run wrote to the window's log
+//   conversao-20250301T120000.120Z.json  the same report the command line's --report writes
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include "app/JsonReport.h"
+
+namespace app {
+
+struct ArchivedRunPaths {
+    QString log;
+    QString report;
+};
+
+// The folder the pairs go to.
+QString runArchiveFolder();
+ArchivedRunPaths archivedRunPaths(const QDateTime& started);
+
+// Writes both files (each whole, or not at all); throws std::runtime_error saying which could not
+// be written and why.
+ArchivedRunPaths archiveRun(const RunRecord& record, const QStringList& logLines);
+
+}  // namespace app
