@@ -29,6 +29,7 @@ deb=$(CONVERSOR_BUILD_DIR=$build "$root/scripts/package" "$work" | tail -1)
 [ -f "$deb" ] || fail "no package was built"
 dpkg -i "$deb" >/dev/null
 
+[ "$(dpkg-query -W -f='${Version}' conversor)" = "$version" ] || fail "the package's version is not $version"
 depends=$(dpkg-query -W -f='${Depends}' conversor)
 echo "Depends: $depends"
 for runtime in libqt6core6 libqt6gui6 libqt6widgets6 libmariadb3; do
