@@ -538,6 +538,27 @@ TEST(ReportFile, ReplacesARegularFileWholeAndFollowsALinkToOne) {
     EXPECT_EQ(names, (std::vector<std::string>{"link.json", "pelo-link.json", "relatorio.json"}));
 }
 
+// A report path made a pipe while the run works is refused when the report is due, not replaced.
+TEST_F(ConsoleTest, ReportPathThatBecomesAPipeDuringTheRunIsLeftAlone) {
+    const ReportFolder folder;
+    const std::string path = folder.filePath(QStringLiteral("relatorio.json")).toStdString();
+    destination.sql().exec("LOCK TABLES funcionarios WRITE");
+    ConsoleCall c = call(destination, {"--report", path});
+    c.awaited = "Tabela: funcionarios";
+    c.whenShown = [&] {
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        destination.sql().exec("UNLOCK TABLES");
+    };
+    c.timeoutSeconds = 30;
+    const ConsoleOutcome run = runConversor(c);
+    EXPECT_TRUE(run.shownWhileRunning);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(linesOf(run.out).back(), kCompletion);  // the copy itself went through
+    EXPECT_NE(run.err.find("o relatório '" + path + "' não é um arquivo comum: é um pipe (FIFO)"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(std::filesystem::symlink_status(path).type(), std::filesystem::file_type::fifo);
+}
+
 TEST_F(ConsoleTest, OnATerminalAsksThePasswordWithoutEchoAndDrawsProgress) {
     TestUser user("S3gredo!", "ALL", {&source});
     ConsoleCall c;

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -219,6 +220,23 @@ TEST_F(WindowConversion, EachRunLeavesItsLogAndReportInTheDataFolder) {
         const QDateTime started = QDateTime::fromString(report["started"].toString(), Qt::ISODateWithMs);
         EXPECT_EQ(base, QStringLiteral("conversao-") + started.toString("yyyyMMdd'T'HHmmss.zzz'Z'"));
     }
+}
+
+// A data folder that cannot be made costs the record only: the run and the window go as always.
+TEST_F(WindowConversion, ARecordThatCannotBeKeptChangesNothingOfTheRun) {
+    const QString blocker = dataHome.filePath(QStringLiteral("not-a-folder"));
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    qputenv("XDG_DATA_HOME", QFile::encodeName(blocker));
+    connectPanels();
+    pressConvert();
+
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].kind, app::BoxKind::Information);
+    EXPECT_EQ(window->logLines().last(), QStringLiteral("Tabela: pontos OK!"));
+    EXPECT_EQ(destinationRows("SELECT COUNT(*) FROM pontos"), (std::vector<Row>{Row{"3"}}));
+    EXPECT_EQ(QFileInfo(blocker).isFile(), true);
 }
 
 TEST_F(WindowConversion, ConnectDuringTheRunLeavesTheRunsConnectionsAlone) {
