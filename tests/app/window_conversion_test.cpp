@@ -236,7 +236,7 @@ TEST_F(WindowConversion, ARecordThatCannotBeKeptChangesNothingOfTheRun) {
     EXPECT_EQ(boxes.boxes[0].kind, app::BoxKind::Information);
     EXPECT_EQ(window->logLines().last(), QStringLiteral("Tabela: pontos OK!"));
     EXPECT_EQ(destinationRows("SELECT COUNT(*) FROM pontos"), (std::vector<Row>{Row{"3"}}));
-    EXPECT_EQ(QFileInfo(blocker).isFile(), true);
+    EXPECT_TRUE(QFileInfo(blocker).isFile());  // left as it was
 }
 
 TEST_F(WindowConversion, ConnectDuringTheRunLeavesTheRunsConnectionsAlone) {
