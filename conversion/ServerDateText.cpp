@@ -25,15 +25,17 @@ ServerDateForm serverDateForm(std::string_view typeText, db::FieldKind sourceKin
 }
 
 std::string serverDateText(ServerDateForm form, const db::Field& field) {
-    // The date-time read gives the zero for every value that reads as empty.
-    const double value = field.asDateTime();
-    if (value == 0) return std::string();
     std::string out;
-    if (form == ServerDateForm::Time && field.kind() == db::FieldKind::Time) {
+    // Before the zero test below: midnight is a time like any other for a TIME column, which the
+    // empty text would only reach as a truncated value.
+    if (form == ServerDateForm::Time && field.kind() == db::FieldKind::Time && !field.isNull()) {
         const std::string_view text = field.raw();
         out.assign(text.substr(0, text.find('.')));
         return out;
     }
+    // The date-time read gives the zero for every value that reads as empty.
+    const double value = field.asDateTime();
+    if (value == 0) return out;
     const values::DateTimeParts parts = values::decodeDateTime(value);
     switch (form) {
     case ServerDateForm::Timestamp:

@@ -22,9 +22,9 @@ enum class ServerDateForm {
 ServerDateForm serverDateForm(std::string_view typeText, db::FieldKind sourceKind);
 
 // The field's value in that form (form is not None, the field of a date, time or date-time kind).
-// A value that reads as empty (NULL, zero dates, 00:00:00) gives the empty text, as the text read
-// does. A source time keeps the server's own text, to whole seconds, so durations past 24 hours and
-// negative ones arrive as they were.
+// A value that reads as empty (NULL, zero dates, a zero time into a timestamp or year) gives the
+// empty text, as the text read does. A source time into a time column keeps the server's own text,
+// to whole seconds, so durations past 24 hours, negative ones and 00:00:00 arrive as they were.
 std::string serverDateText(ServerDateForm form, const db::Field& field);
 
 }  // namespace conversion
