@@ -486,26 +486,25 @@ TEST_F(ConsoleTest, PlanTellsWhatARunWouldDoAndWritesNothing) {
     EXPECT_EQ(contentsOf(destination), before);
 }
 
-// Servers set up as real ones often are: the source on UTC, the destination on -03:00 with latin1
-// sessions for clients that do not ask. Texts keep their bytes, the 2038 limit its instant, and
-// midnight in a TIME column arrives with nothing counted as adjusted.
+// A destination set up as real ones often are: on -03:00, with latin1 sessions for clients that do
+// not ask. Texts keep their bytes, the 2038 limit its instant, and midnight in a TIME column arrives
+// with nothing counted as adjusted.
 TEST(ConsoleServerSettings, TextsInstantsAndMidnightArriveAsTheyWere) {
-    testsupport::ExtraServer sourceServer({"--default-time-zone=+00:00"});
     testsupport::ExtraServer destinationServer({"--default-time-zone=-03:00", "--character-set-server=latin1",
                                                 "--collation-server=latin1_swedish_ci",
                                                 "--skip-character-set-client-handshake"});
-    ScratchDatabase source{"empsrc", sourceServer.port()};
+    ScratchDatabase source{"empsrc"};
     ScratchDatabase destination{"empdst", destinationServer.port()};
     const char* const table =
         "CREATE TABLE registros (id INT, nome VARCHAR(40) CHARACTER SET utf8mb4, quando TIMESTAMP NULL DEFAULT NULL, "
         "hora TIME)";
-    source.sql().exec(std::string(table) + ";"
+    source.sql().exec(std::string(table) + "; SET SESSION time_zone = '+00:00';"
                       "INSERT INTO registros VALUES (1, X'41C3A7C3A36F20F09F9880', '2038-01-19 03:14:07', '00:00:00'),"
                       "(2, X'C3A920D096', '2010-05-13 20:30:15', '00:00:00');");
     destination.sql().exec(table);
 
     ConsoleCall c;
-    c.arguments = {"--source", address("root", source, sourceServer.port()), "--destination",
+    c.arguments = {"--source", address("root", source), "--destination",
                    address("root", destination, destinationServer.port())};
     ConsoleCall plan = c;
     plan.arguments.push_back("--plan");
