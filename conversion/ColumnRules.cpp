@@ -63,6 +63,14 @@ ColumnForm columnForm(std::string_view typeText, std::optional<db::FieldKind> so
     return form;
 }
 
+bool keepsInstant(std::string_view typeText) { return startsWith(values::lowercase(typeText), "timestamp"); }
+
+ColumnForm instantForm() {
+    ColumnForm form;
+    form.dateForm = ServerDateForm::Instant;
+    return form;
+}
+
 void bindColumnValue(const ColumnForm& form, const db::Field* sourceField, db::Param& param) {
     switch (form.kind) {
     case DestinationKind::Date: {

@@ -41,6 +41,12 @@ struct ColumnForm {
 // sourceKind: nullopt when the source table lacks the column.
 ColumnForm columnForm(std::string_view typeText, std::optional<db::FieldKind> sourceKind);
 
+// Whether a destination column of this declared type keeps a source TIMESTAMP's instant rather
+// than its wall clock: a TIMESTAMP column (see TimestampInstants.h).
+bool keepsInstant(std::string_view typeText);
+// The form of such a column, fed by the source TIMESTAMP's seconds since 1970.
+ColumnForm instantForm();
+
 // Binds param from sourceField (nullptr: the source table lacks the column, so the read fails).
 //   Date:    the date-time, or the text "0000-00-00" for the date-time zero; fallback "0000-00-00"
 //   Integer: the source's whole integer (64-bit; the server holds it to what the column can take);

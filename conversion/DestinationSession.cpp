@@ -29,6 +29,28 @@ void DestinationSession::restore() {
     executeStatement(query_, "set foreign_key_checks=1");
 }
 
+UtcSession::UtcSession(db::Connection& connection, bool needed) : connection_(connection), active_(needed) {
+    if (!active_) return;
+    const auto rows = connection_.textRows("select @@session.time_zone");
+    savedZone_ = rows.empty() || !rows[0][0] ? "SYSTEM" : *rows[0][0];
+    connection_.executeStatement("set session time_zone = '+00:00'");
+}
+
+UtcSession::~UtcSession() {
+    if (!active_) return;
+    try {
+        restore();
+    } catch (...) {
+        // never throw from a destructor; a broken link took the session's zone with it anyway
+    }
+}
+
+void UtcSession::restore() {
+    if (!active_) return;
+    active_ = false;
+    connection_.executeStatement("set session time_zone = '" + connection_.escape(savedZone_) + "'");
+}
+
 TableTransaction::TableTransaction(db::Connection& connection, bool transactional)
     : connection_(connection), open_(transactional) {
     if (open_) connection_.executeStatement("start transaction");

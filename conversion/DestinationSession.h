@@ -29,6 +29,25 @@ private:
     bool restored_ = false;
 };
 
+// The destination session on '+00:00' while a table's TIMESTAMP instants travel as UTC text (see
+// TimestampInstants.h), its own zone back afterwards; not needed: nothing is asked or changed.
+class UtcSession {
+public:
+    UtcSession(db::Connection& connection, bool needed);
+    // A copy that failed before restore() still gets the zone back, as far as the link allows.
+    ~UtcSession();
+    UtcSession(const UtcSession&) = delete;
+    UtcSession& operator=(const UtcSession&) = delete;
+
+    // The session's own zone back; failures leave.
+    void restore();
+
+private:
+    db::Connection& connection_;
+    std::string savedZone_;
+    bool active_;
+};
+
 // One table's delete and inserts as one transaction, on engines that have them: a run that fails,
 // is killed or loses its link leaves the table as it was. Not committed means rolled back.
 class TableTransaction {

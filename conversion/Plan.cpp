@@ -3,6 +3,7 @@
 #include "conversion/ConversionRun.h"
 #include "conversion/InsertStatement.h"
 #include "conversion/QuerySteps.h"
+#include "conversion/TimestampInstants.h"
 #include "db/Error.h"
 #include "db/Identifier.h"
 #include "values/Text.h"
@@ -30,6 +31,7 @@ std::string ruleText(const ColumnPlan& column) {
     case ServerDateForm::Timestamp: text += " na forma do servidor (aaaa-mm-dd hh:nn:ss)"; break;
     case ServerDateForm::Time: text += " na forma do servidor (hh:nn:ss)"; break;
     case ServerDateForm::Year: text += " na forma do servidor (ano)"; break;
+    case ServerDateForm::Instant: text += " na forma do servidor, o mesmo instante (aaaa-mm-dd hh:nn:ss em UTC)"; break;
     }
     if (column.controle) text += ", regra do controle";
     if (!column.inSource) text += ", ausente na origem (valor padrão em todos os registros)";
@@ -59,6 +61,7 @@ std::vector<TablePlan> planConversion(db::DatabaseObjects& objects, const std::s
     pointAt(objects.ConexaoPortaria, destinationDatabase);
     pointAt(objects.ConexaoVelmora, sourceDatabase);
 
+    const TimestampColumns timestamps = sourceTimestampColumns(objects.ConexaoVelmora);
     std::vector<TablePlan> plan;
     openStatement(objects.qyTabelas, "show tables");
     for (objects.qyTabelas.first(); !objects.qyTabelas.eof(); objects.qyTabelas.next()) {
@@ -79,11 +82,16 @@ std::vector<TablePlan> planConversion(db::DatabaseObjects& objects, const std::s
             table.outcome = TableOutcome::NotFound;
             continue;
         }
+        std::vector<std::pair<std::string, std::string>> layout;
+        for (const ColumnPlan& column : columns) layout.emplace_back(column.name, column.typeText);
+        const InstantReads instants = instantReads(timestamps, table.table, layout);
         for (ColumnPlan& column : columns) {
             const int field = objects.tbParadox.fieldIndex(column.name);
             column.inSource = field >= 0;
             if (column.inSource && column.takesPart)
-                column.dateForm = columnForm(column.typeText, objects.tbParadox.fieldKind(field)).dateForm;
+                column.dateForm = instants.indexOf(column.name) >= 0
+                                      ? ServerDateForm::Instant
+                                      : columnForm(column.typeText, objects.tbParadox.fieldKind(field)).dateForm;
         }
         openStatement(objects.tbParadox, "select count(*) from " + source);
         table.sourceRows = std::stoll(objects.tbParadox.field(0).asText());

@@ -1,5 +1,7 @@
 #include "conversion/ServerDateText.h"
 
+#include <algorithm>
+
 #include "values/DateTime.h"
 #include "values/Text.h"
 
@@ -9,6 +11,35 @@ namespace {
 
 bool startsWith(std::string_view lowered, std::string_view prefix) {
     return values::firstChars(lowered, prefix.size()) == prefix;
+}
+
+// Seconds since 1970 in UTC, as the server writes a TIMESTAMP in a '+00:00' session; its fraction
+// goes as it came. The empty text when the field holds no such number.
+std::string utcText(std::string_view seconds) {
+    const std::size_t point = seconds.find('.');
+    const std::string_view whole = seconds.substr(0, point);
+    const std::string_view fraction = point == std::string_view::npos ? std::string_view() : seconds.substr(point);
+    if (whole.empty() || whole.size() > 12) return std::string();
+    long long value = 0;
+    for (const char c : whole) {
+        if (!values::isDigit(c)) return std::string();
+        value = value * 10 + (c - '0');
+    }
+    for (const char c : fraction.substr(std::min<std::size_t>(1, fraction.size())))
+        if (!values::isDigit(c)) return std::string();
+    // A TIMESTAMP holds no instant at 0: that is its zero, which the server writes as such.
+    if (value == 0) return "0000-00-00 00:00:00";
+    constexpr long long kDaysTo1970 = 25569;  // from 30 December 1899
+    const long long days = value / 86400;
+    const long long rest = value % 86400;
+    values::DateTimeParts parts = values::decodeDateTime(static_cast<double>(kDaysTo1970 + days));
+    parts.hour = static_cast<int>(rest / 3600);
+    parts.minute = static_cast<int>(rest / 60 % 60);
+    parts.second = static_cast<int>(rest % 60);
+    std::string out;
+    values::appendServerDateTime(out, parts);
+    out += fraction;
+    return out;
 }
 
 }  // namespace
@@ -25,15 +56,18 @@ ServerDateForm serverDateForm(std::string_view typeText, db::FieldKind sourceKin
 }
 
 std::string serverDateText(ServerDateForm form, const db::Field& field) {
-    // The date-time read gives the zero for every value that reads as empty.
-    const double value = field.asDateTime();
-    if (value == 0) return std::string();
+    if (form == ServerDateForm::Instant) return utcText(field.raw());
     std::string out;
-    if (form == ServerDateForm::Time && field.kind() == db::FieldKind::Time) {
+    // Before the zero test below: midnight is a time like any other for a TIME column, which the
+    // empty text would only reach as a truncated value.
+    if (form == ServerDateForm::Time && field.kind() == db::FieldKind::Time && !field.isNull()) {
         const std::string_view text = field.raw();
         out.assign(text.substr(0, text.find('.')));
         return out;
     }
+    // The date-time read gives the zero for every value that reads as empty.
+    const double value = field.asDateTime();
+    if (value == 0) return out;
     const values::DateTimeParts parts = values::decodeDateTime(value);
     switch (form) {
     case ServerDateForm::Timestamp:
@@ -46,6 +80,7 @@ std::string serverDateText(ServerDateForm form, const db::Field& field) {
         out += std::to_string(parts.year);
         break;
     case ServerDateForm::None:
+    case ServerDateForm::Instant:
         break;
     }
     return out;

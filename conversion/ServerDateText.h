@@ -16,15 +16,19 @@ enum class ServerDateForm {
     Timestamp,  // 'yyyy-mm-dd hh:nn:ss'
     Time,       // 'hh:nn:ss'
     Year,       // the year's number
+    Instant,    // 'yyyy-mm-dd hh:nn:ss[.ffffff]' in UTC: a source TIMESTAMP into a TIMESTAMP column, read
+                // as its seconds since 1970 (see TimestampInstants.h)
 };
 
 // The form for a destination column of this declared type fed from a source field of this kind.
 ServerDateForm serverDateForm(std::string_view typeText, db::FieldKind sourceKind);
 
 // The field's value in that form (form is not None, the field of a date, time or date-time kind).
-// A value that reads as empty (NULL, zero dates, 00:00:00) gives the empty text, as the text read
-// does. A source time keeps the server's own text, to whole seconds, so durations past 24 hours and
-// negative ones arrive as they were.
+// A value that reads as empty (NULL, zero dates, a zero time into a timestamp or year) gives the
+// empty text, as the text read does. A source time into a time column keeps the server's own text,
+// to whole seconds, so durations past 24 hours, negative ones and 00:00:00 arrive as they were.
+// Instant takes the field of the source's seconds since 1970 ("2147483647", "1700000000.250"): NULL
+// gives the empty text, 0 the zero date-time (a TIMESTAMP's zero).
 std::string serverDateText(ServerDateForm form, const db::Field& field);
 
 }  // namespace conversion

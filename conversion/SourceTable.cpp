@@ -43,12 +43,14 @@ std::map<std::string, long long> estimatedRows(db::Connection& source) {
 }
 
 std::optional<OpenedSource> openSourceTable(db::Query& source, const std::string& table, bool readWhole,
-                                            std::size_t streamAbove, std::optional<long long> estimate) {
+                                            std::size_t streamAbove, std::optional<long long> estimate,
+                                            const std::string& selectList) {
     const std::string name = db::quoteIdentifier(table);
+    const std::string select = "select " + selectList + " from " + name;
     const auto big = static_cast<long long>(streamAbove);
     try {
         if (!readWhole && estimate && *estimate > big) {
-            openStatement(source, "select * from " + name + " limit 0");
+            openStatement(source, select + " limit 0");
             // The query holds its (empty) result: the link is free for the count until the table is done.
             db::Connection& link = source.connection();
             return OpenedSource{RowTotal(std::async(std::launch::async, [&link, name] { return countRows(link, name); })),
@@ -57,11 +59,11 @@ std::optional<OpenedSource> openSourceTable(db::Query& source, const std::string
         if (!readWhole) {
             const long long rows = countRows(source.connection(), name);
             if (rows > big) {
-                openStatement(source, "select * from " + name + " limit 0");
+                openStatement(source, select + " limit 0");
                 return OpenedSource{RowTotal(rows), true, rows};
             }
         }
-        openStatement(source, "select * from " + name);
+        openStatement(source, select);
         const long long rows = source.recordCount();
         return OpenedSource{RowTotal(rows), false, rows};
     } catch (const db::Error& failure) {

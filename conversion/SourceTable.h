@@ -45,7 +45,9 @@ std::map<std::string, long long> estimatedRows(db::Connection& source);
 // copied into itself). A table of more than streamAbove rows is streamed, one of fewer read whole.
 // Only a table the source lacks, or one with a column the reads cannot take, counts as not found
 // (nullopt); any other failure (a lost link ...) leaves.
+// selectList: what the select reads ("*", or more after it).
 std::optional<OpenedSource> openSourceTable(db::Query& source, const std::string& table, bool readWhole,
-                                            std::size_t streamAbove, std::optional<long long> estimate);
+                                            std::size_t streamAbove, std::optional<long long> estimate,
+                                            const std::string& selectList = "*");
 
 }  // namespace conversion

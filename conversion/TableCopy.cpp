@@ -17,6 +17,7 @@
 #include "conversion/SourceRow.h"
 #include "conversion/SourceTable.h"
 #include "conversion/QuerySteps.h"
+#include "conversion/TimestampInstants.h"
 #include "db/Error.h"
 #include "db/Identifier.h"
 #include "db/RowStream.h"
@@ -86,10 +87,16 @@ struct ColumnBinding {
     db::Param* parameter;
 };
 
-std::vector<ColumnBinding> resolveBindings(const InsertStatement& statement, db::Query& source, db::Query& insert) {
+std::vector<ColumnBinding> resolveBindings(const InsertStatement& statement, const InstantReads& instants,
+                                           db::Query& source, db::Query& insert) {
     std::vector<ColumnBinding> bindings;
     bindings.reserve(statement.columns.size());
+    const int firstInstant = source.fieldCount() - static_cast<int>(instants.columns.size());
     for (const InsertColumn& column : statement.columns) {
+        if (const int instant = instants.indexOf(column.name); instant >= 0) {
+            bindings.push_back({instantForm(), firstInstant + instant, &insert.paramByName(column.parameter)});
+            continue;
+        }
         const int field = source.fieldIndex(column.name);
         const auto sourceKind = field < 0 ? std::nullopt : std::optional(source.fieldKind(field));
         bindings.push_back({columnForm(column.typeText, sourceKind), field, &insert.paramByName(column.parameter)});
@@ -162,8 +169,8 @@ private:
 class TableCopier {
 public:
     TableCopier(db::DatabaseObjects& objects, RunObserver& observer, EventPump& pump, const std::string& table,
-                const InsertStatement& statement, const CopyOptions& options, TableTraits traits, RowTotal& total,
-                TableResult& result)
+                const InsertStatement& statement, const InstantReads& instants, const CopyOptions& options,
+                TableTraits traits, RowTotal& total, TableResult& result)
         : source_(objects.tbParadox),
           insert_(objects.qySQL),
           observer_(observer),
@@ -171,7 +178,7 @@ public:
           result_(result),
           pump_(pump),
           total_(total),
-          bindings_(resolveBindings(statement, source_, insert_)) {
+          bindings_(resolveBindings(statement, instants, source_, insert_)) {
         for (std::size_t i = 0; i < bindings_.size(); ++i)
             if (bindings_[i].sourceField < 0) result_.missingColumns.push_back(statement.columns[i].name);
         if (values::lowercase(table) == "pontos") controle_.emplace(source_, insert_);
@@ -279,6 +286,7 @@ void ImportaTabelas(db::DatabaseObjects& objects, RunObserver& observer, RunResu
     const std::map<std::string, Layout> layouts = destinationLayouts(destination);
     const bool intoItself = sameDatabase(objects.ConexaoVelmora, destination);
     const std::map<std::string, long long> estimates = estimatedRows(objects.ConexaoVelmora);
+    const TimestampColumns timestamps = sourceTimestampColumns(objects.ConexaoVelmora);
     // One link for every streamed table of the run, logged in at the first.
     db::RowStream stream(objects.ConexaoVelmora, db::RowStream::Limits{options.readRows, std::size_t{4} << 20,
                                                                         options.readAhead, 86400});
@@ -299,10 +307,12 @@ void ImportaTabelas(db::DatabaseObjects& objects, RunObserver& observer, RunResu
 
         const Layout columns = destinationColumns(layouts, objects.qyCampos, table.table);
         const auto estimate = estimates.find(table.table);
+        const InstantReads instants = instantReads(timestamps, table.table, columns);
         auto opened = [&] {
             const StepNotice reading(observer, "Lendo registros: " + table.table);
             return openSourceTable(objects.tbParadox, table.table, intoItself, options.streamAbove,
-                                   estimate == estimates.end() ? std::nullopt : std::optional(estimate->second));
+                                   estimate == estimates.end() ? std::nullopt : std::optional(estimate->second),
+                                   instants.selectList());
         }();
         if (!opened) {
             observer.logLine("Tabela: " + table.table + " - NÃO ENCONTRADA ");
@@ -324,12 +334,14 @@ void ImportaTabelas(db::DatabaseObjects& objects, RunObserver& observer, RunResu
         objects.qySQL.setSql(statement.lines);
         db::RowStream* rows = nullptr;
         if (opened->streamed) {
-            stream.open("select * from " + db::quoteIdentifier(table.table));
+            stream.open("select " + instants.selectList() + " from " + db::quoteIdentifier(table.table));
             rows = &stream;
         }
         SourceRows sourceRows(objects.tbParadox, rows);
-        TableCopier(objects, observer, pump, table.table, statement, options, traits, opened->total, table)
+        UtcSession utc(destination, !instants.columns.empty());
+        TableCopier(objects, observer, pump, table.table, statement, instants, options, traits, opened->total, table)
             .run(sourceRows);
+        utc.restore();
         transaction.commit();
 
         table.outcome = TableOutcome::Copied;

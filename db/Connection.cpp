@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "db/Error.h"
+#include "db/LinkSession.h"
 #include "db/Query.h"
 #include "values/Text.h"
 
@@ -96,6 +97,7 @@ void Connection::connect() {
         if (mysql_errno(link.get()) == 0 || lastErrorText_.empty()) throw Error(kNoLogin);
         throwFailure(link.get(), lastErrorText_);
     }
+    prepareSession(link.get());
     lastErrorText_.clear();
     affectedRows_ = 0;
     warningCount_ = 0;

@@ -58,7 +58,8 @@ public:
     const std::string& database() const { return database_; }
 
     // Throws "Erro SQL: <client text>" (a db::SqlError, or db::BrokenConnection when the server
-    // cannot be reached) or db::Error "Não foi possível conectar ao servidor SQL".
+    // cannot be reached) or db::Error "Não foi possível conectar ao servidor SQL". After the login the
+    // session is set up as every link needs it (db/LinkSession.h), or the login is given up.
     void connect();
     void disconnect();
     bool connected() const { return link_ != nullptr; }

@@ -10,6 +10,7 @@
 
 #include "db/Connection.h"
 #include "db/Error.h"
+#include "db/LinkSession.h"
 #include "values/Text.h"
 
 namespace db {
@@ -26,7 +27,7 @@ struct LinkCloser {
 
 struct RowStream::Impl {
     // How to log in, taken from the source connection.
-    std::string host, user, password, database, characterSet;
+    std::string host, user, password, database;
     unsigned int port = 0;
     Limits limits;
 
@@ -56,13 +57,12 @@ struct RowStream::Impl {
         mysql_options(made.get(), MYSQL_OPT_PROTOCOL, &protocol);
         unsigned int localInfile = 0;
         mysql_options(made.get(), MYSQL_OPT_LOCAL_INFILE, &localInfile);
-        // The same character set as the source connection: the bytes must be the ones it reads.
-        if (!characterSet.empty()) mysql_options(made.get(), MYSQL_SET_CHARSET_NAME, characterSet.c_str());
         if (!mysql_real_connect(made.get(), host.c_str(), user.c_str(), password.c_str(), database.c_str(), port,
                                 nullptr, 0)) {
             if (mysql_errno(made.get()) == 0) throw Error("Não foi possível conectar ao servidor SQL");
             raise(mysql_error(made.get()));
         }
+        prepareSession(made.get());  // the same session as the source connection's: the bytes it reads
         const std::string wait = "set session net_write_timeout = " + std::to_string(limits.serverWaitSeconds);
         if (mysql_real_query(made.get(), wait.data(), wait.size()) != 0) raise(mysql_error(made.get()));
         link = std::move(made);
@@ -156,7 +156,6 @@ RowStream::RowStream(const Connection& source, Limits limits) : impl_(std::make_
     d.user = source.user();
     d.password = source.password();
     d.database = source.database();
-    if (source.link_) d.characterSet = mysql_character_set_name(source.link_.get());
     d.limits = limits;
 }
 

@@ -31,8 +31,8 @@ public:
         unsigned serverWaitSeconds = 86400;  // net_write_timeout of the stream's session
     };
 
-    // The link is made the way `source` is set up (server, login, database, character set); it is
-    // opened by the first open and kept for the next ones.
+    // The link is made the way `source` is set up (server, login, database, the session of
+    // db/LinkSession.h); it is opened by the first open and kept for the next ones.
     explicit RowStream(const Connection& source);
     RowStream(const Connection& source, Limits limits);
     ~RowStream();  // stops a read still going

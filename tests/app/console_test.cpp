@@ -638,4 +638,46 @@ TEST_F(ConsoleTest, PlanTellsWhatARunWouldDoAndWritesNothing) {
     EXPECT_EQ(contentsOf(destination), before);
 }
 
+// A destination set up as real ones often are: on -03:00, with latin1 sessions for clients that do
+// not ask. Texts keep their bytes, the 2038 limit its instant, and midnight in a TIME column arrives
+// with nothing counted as adjusted.
+TEST(ConsoleServerSettings, TextsInstantsAndMidnightArriveAsTheyWere) {
+    testsupport::ExtraServer destinationServer({"--default-time-zone=-03:00", "--character-set-server=latin1",
+                                                "--collation-server=latin1_swedish_ci",
+                                                "--skip-character-set-client-handshake"});
+    ScratchDatabase source{"empsrc"};
+    ScratchDatabase destination{"empdst", destinationServer.port()};
+    const char* const table =
+        "CREATE TABLE registros (id INT, nome VARCHAR(40) CHARACTER SET utf8mb4, quando TIMESTAMP NULL DEFAULT NULL, "
+        "hora TIME)";
+    source.sql().exec(std::string(table) + "; SET SESSION time_zone = '+00:00';"
+                      "INSERT INTO registros VALUES (1, X'41C3A7C3A36F20F09F9880', '2038-01-19 03:14:07', '00:00:00'),"
+                      "(2, X'C3A920D096', '2010-05-13 20:30:15', '00:00:00');");
+    destination.sql().exec(table);
+
+    ConsoleCall c;
+    c.arguments = {"--source", address("root", source), "--destination",
+                   address("root", destination, destinationServer.port())};
+    ConsoleCall plan = c;
+    plan.arguments.push_back("--plan");
+    const ConsoleOutcome planned = runConversor(plan);
+    EXPECT_EQ(planned.exitStatus, 0) << planned.err;
+    const std::vector<std::string> planLines = linesOf(planned.out);
+    EXPECT_NE(std::find(planLines.begin(), planLines.end(),
+                        "  quando timestamp: texto na forma do servidor, o mesmo instante (aaaa-mm-dd hh:nn:ss em UTC)"),
+              planLines.end())
+        << planned.out;
+
+    const ConsoleOutcome run = runConversor(c);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    const std::vector<std::string> lines = linesOf(run.out);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Tabela: registros OK!"), lines.end()) << run.out;
+    EXPECT_EQ(run.out.find("Valores ajustados"), std::string::npos) << run.out;
+    const char* const check = "SELECT id, HEX(nome), UNIX_TIMESTAMP(quando), hora FROM registros ORDER BY id";
+    const std::vector<Row> expected = source.sql().rows(check);
+    ASSERT_EQ(expected.size(), 2u);
+    ASSERT_EQ(expected[0], (Row{"1", "41C3A7C3A36F20F09F9880", "2147483647", "00:00:00"}));
+    EXPECT_EQ(destination.sql().rows(check), expected);
+}
+
 }  // namespace

@@ -233,7 +233,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, ColumnRuleTest, ::testing::Values(
     RuleCase{"FloatIntoVarcharPoint", "double", "12.5", "varchar(20)", boundText("12.5"), "12.5", "."},
     RuleCase{"YesIntoVarchar", kYesNo, "'Y'", "varchar(20)", boundText("Sim"), "Sim"},
     RuleCase{"NoIntoVarchar", kYesNo, "'N'", "varchar(20)", boundText("Não"), "Não"},
-    RuleCase{"ZeroTimeBindsEmptyText", "time", "'00:00:00'", "time", boundText(""), "00:00:00"},
+    // Midnight is a time, not an empty value: it goes as such, with nothing for the server to cut.
+    RuleCase{"ZeroTimeIntoTimeKeepsItsText", "time", "'00:00:00'", "time", boundText("00:00:00"), "00:00:00"},
+    RuleCase{"NullTimeIntoTimeBindsEmptyText", "time", "NULL", "time", boundText(""), "00:00:00"},
+    RuleCase{"ZeroTimeIntoTimestampBindsEmptyText", "time", "'00:00:00'", "timestamp", boundText(""),
+             "0000-00-00 00:00:00"},
+    RuleCase{"ZeroTimeIntoVarcharBindsEmptyText", "time", "'00:00:00'", "varchar(10)", boundText(""), ""},
     // The server's own temporal columns take a source date or time in the server's form.
     RuleCase{"DatetimeIntoTimestamp", "datetime", "'2010-05-01 08:30:15'", "timestamp",
              boundText("2010-05-01 08:30:15"), "2010-05-01 08:30:15"},

@@ -143,3 +143,50 @@ INSTANTIATE_TEST_SUITE_P(Cases, CopiedValueTest, ::testing::ValuesIn(allCases())
                          [](const ::testing::TestParamInfo<CopyCase>& info) { return info.param.name; });
 
 }  // namespace
+
+// Midnight in a TIME column is a value like any other: it arrives as it was, and the log counts no
+// value as adjusted, on every way rows travel.
+struct MidnightCase {
+    std::string name;
+    conversion::CopyOptions options;
+};
+
+void PrintTo(const MidnightCase& c, std::ostream* os) { *os << c.name; }
+
+class MidnightTimeTest : public ::testing::TestWithParam<MidnightCase> {
+protected:
+    testsupport::ScratchDatabase source{"empsrc"};
+    testsupport::ScratchDatabase destination{"empdst"};
+    db::DatabaseObjects objects;
+    testsupport::RecordingObserver window;
+    conversion::RunResult result;
+};
+
+TEST_P(MidnightTimeTest, ArrivesUnadjusted) {
+    source.sql().exec("CREATE TABLE marcas (id INT, hora TIME);"
+                      "INSERT INTO marcas VALUES (1, '00:00:00'), (2, '00:00:00'), (3, '08:15:00'), (4, '00:00:00');");
+    destination.sql().exec("CREATE TABLE marcas (id INT, hora TIME)");
+    testsupport::logIn(objects.ConexaoVelmora, source.port());
+    testsupport::logIn(objects.ConexaoPortaria, destination.port());
+    conversion::runConversion(objects, window, destination.name(), source.name(), result, GetParam().options);
+
+    EXPECT_NE(std::find(window.log.begin(), window.log.end(), "Tabela: marcas OK!"), window.log.end());
+    for (const std::string& line : window.log) EXPECT_EQ(line.rfind("Valores ajustados", 0), std::string::npos) << line;
+    ASSERT_EQ(result.tables.size(), 1u);
+    EXPECT_EQ(result.tables[0].adjusted, 0);
+    EXPECT_EQ(destination.sql().rows("SELECT hora FROM marcas ORDER BY id"),
+              (std::vector<Row>{Row{"00:00:00"}, Row{"00:00:00"}, Row{"08:15:00"}, Row{"00:00:00"}}));
+}
+
+conversion::CopyOptions midnightOptions(bool onePerRow, std::size_t streamAbove) {
+    conversion::CopyOptions options;
+    options.oneInsertPerRow = onePerRow;
+    options.streamAbove = streamAbove;
+    return options;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, MidnightTimeTest,
+                         ::testing::Values(MidnightCase{"ArrayBound", midnightOptions(false, 2000)},
+                                           MidnightCase{"OneInsertPerRow", midnightOptions(true, 2000)},
+                                           MidnightCase{"Streamed", midnightOptions(false, 1)}),
+                         [](const ::testing::TestParamInfo<MidnightCase>& info) { return info.param.name; });
