@@ -73,6 +73,11 @@ constexpr std::size_t kKeptStatements = 24;
 
 // A statement takes at most this many parameters (the protocol counts them in two bytes).
 constexpr std::size_t kMostParameters = 65535;
+// The server goes over every parameter of a statement several times per execution; past about
+// this many its work per row grows (measured on MariaDB 10.11: statements of 4095 rows of 12
+// columns took it half as long again per row as statements of 1023), so multi-row statements
+// stay at this size unless a row alone has more.
+constexpr std::size_t kParametersPerStatement = 16383;
 
 struct PreparedInsert::Impl {
     Connection& connection;
@@ -384,7 +389,7 @@ PreparedInsert::PreparedInsert(Connection& connection, std::string_view table, c
         // Rows within the parameters a statement may have, and its text within the packet.
         const std::size_t packet = connection.maxPacketBytes();
         const std::size_t room = packet > d.head.size() + 1 ? packet - 1 - d.head.size() : 0;
-        d.largestRows = std::max<std::size_t>(1, std::min(kMostParameters / columns.size(), room / (d.valueList.size() + 1)));
+        d.largestRows = std::max<std::size_t>(1, std::min(kParametersPerStatement / columns.size(), room / (d.valueList.size() + 1)));
         d.statementFor(1);
     } else {
         d.rowsPerSet = std::max<std::size_t>(1, std::min(rowsPerSet, kMostParameters / columns.size()));

@@ -314,9 +314,9 @@ TEST_P(MultiRowTest, InnoDBIdsAreConsecutiveWhateverTheStatementsSize) {
               (std::vector<Row>{Row{"235", "235", "235"}}));
 }
 
-// A statement has at most 65535 parameters: rows of 300 columns go 218 to a statement, in order,
-// and a refusal in the third statement reports the rows of the two accepted before it; MyISAM
-// keeps those and the rows of the third before the refused one.
+// A multi-row statement has at most 16383 parameters (the protocol allows 65535): rows of 300
+// columns go 54 to a statement, in order, and a refusal in the tenth statement reports the rows of
+// the nine accepted before it; MyISAM keeps those and the rows of the tenth before the refused one.
 TEST_P(MultiRowTest, ManyRowsOfManyColumnsGoAsSeveralStatements) {
     std::string create = "create table w (id int auto_increment primary key";
     std::vector<std::string> columns;
@@ -326,7 +326,7 @@ TEST_P(MultiRowTest, ManyRowsOfManyColumnsGoAsSeveralStatements) {
     }
     database_.sql().exec(create + ", unique key (c0)) engine=MyISAM");
     db::PreparedInsert insert(connection_, "w", columns, 1, {}, path());
-    EXPECT_EQ(insert.largestStatementRows(), 218u);
+    EXPECT_EQ(insert.largestStatementRows(), 54u);
     std::vector<db::ParamValue> values(300, db::ParamValue{db::ParamValue::Kind::Integer, {}, 0, 0});
     std::vector<const db::ParamValue*> row;
     for (const db::ParamValue& value : values) row.push_back(&value);
@@ -338,7 +338,7 @@ TEST_P(MultiRowTest, ManyRowsOfManyColumnsGoAsSeveralStatements) {
     const db::BatchResult result = insert.executeAll();
     EXPECT_FALSE(result.accepted);
     EXPECT_EQ(result.errorNumber, 1062u);
-    EXPECT_EQ(result.affectedRows, 436u);
+    EXPECT_EQ(result.affectedRows, 486u);
     EXPECT_EQ(count("w"), 499);
     const db::BatchResult rest = insert.execute(500, 500);
     EXPECT_TRUE(rest.accepted) << rest.message;
