@@ -88,6 +88,7 @@ Options parseOptions(int argc, char** argv) {
         } else if (arg == "--source") options.source = value();
         else if (arg == "--destination") options.destination = value();
         else if (arg == "--one-per-row") options.onePerRow = true;
+        else if (arg == "--multi-row") options.multiRow = true;
         else if (arg == "--statement-rows") options.statementRows = numberList(arg, value());
         else if (arg == "--rows-per-set") options.rowsPerSet = numberList(arg, value());
         else if (arg == "--read-rows") options.readRows = numberList(arg, value());
@@ -103,6 +104,7 @@ Options parseOptions(int argc, char** argv) {
     if (options.port == 0) fail("--port is required (bench/run-copy-bench starts a server and passes it)");
     if (options.onePerRow && (!options.statementRows.empty() || !options.rowsPerSet.empty() || !options.readRows.empty()))
         fail("--one-per-row sends no array-bound statements: no --statement-rows, --rows-per-set, --read-rows");
+    if (options.onePerRow && options.multiRow) fail("--one-per-row and --multi-row are two different paths");
     return options;
 }
 

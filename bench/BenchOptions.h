@@ -21,6 +21,7 @@ struct Options {
 
     // How the copy runs; unset, its own defaults.
     bool onePerRow = false;               // the reference: one text insert per row
+    bool multiRow = false;                // multi-row statements, as into a server without array binding
     // Lists: one copy side per combination of their values (a copy process takes the first of each).
     std::vector<long> statementRows;      // rows per array-bound insert
     std::vector<long> rowsPerSet;         // MyISAM rows per array element

@@ -93,6 +93,7 @@ private:
 conversion::CopyOptions copyOptions(const Options& options) {
     conversion::CopyOptions copy;
     copy.oneInsertPerRow = options.onePerRow;
+    if (options.multiRow) copy.bulk.path = db::InsertPath::MultiRow;
     if (!options.statementRows.empty()) copy.bulk.statementRows = static_cast<std::size_t>(options.statementRows.front());
     if (!options.rowsPerSet.empty()) copy.bulk.rowsPerSet = static_cast<std::size_t>(options.rowsPerSet.front());
     if (!options.readRows.empty()) copy.readRows = static_cast<std::size_t>(options.readRows.front());

@@ -13,6 +13,8 @@
 //   --tables N             N tables "tabela_0001" ... of --rows rows each instead of one "pontos"
 //   --wide                 observacao holds about 160 characters: rows of about 200 bytes
 //   --one-per-row          the copy's reference path: one text insert per row
+//   --multi-row            the copy's portable path, as into a MySQL server: multi-row statements
+//                          instead of array binding
 //   --statement-rows 4095,8191   rows per array-bound insert
 //   --read-rows N,...      rows per streamed read batch
 //   --rows-per-set K,...   MyISAM rows per array element
@@ -84,6 +86,7 @@ std::vector<std::string> copyArguments(const Options& options, const CopySetting
     add("--read-ahead", options.readAhead);
     add("--stream-above", options.streamAbove);
     if (options.onePerRow) args.push_back("--one-per-row");
+    if (options.multiRow) args.push_back("--multi-row");
     if (options.deleteFirst) args.push_back("--delete");
     return args;
 }
@@ -195,7 +198,7 @@ EngineSummary benchEngine(BenchData& data, const Options& options, const std::st
     for (const auto& statementRows : values(options.statementRows))
         for (const auto& readRows : values(options.readRows))
             for (const auto& rowsPerSet : values(options.rowsPerSet))
-                summary.sides.push_back({(options.onePerRow ? "per row" : "copy") +
+                summary.sides.push_back({(options.onePerRow ? "per row" : options.multiRow ? "multi-row" : "copy") +
                                              part("s", statementRows, options.statementRows) +
                                              part("r", readRows, options.readRows) +
                                              part("k", rowsPerSet, options.rowsPerSet),
@@ -274,6 +277,7 @@ int runBench(const Options& options) {
     std::cout << "Copy benchmark: " << (options.tables ? std::to_string(options.tables) + " tables of " : std::string())
               << options.rows << " rows, " << options.reps << " repetitions, " << cores << " cores online, server "
               << version << (options.onePerRow ? ", one insert per row" : "")
+              << (options.multiRow ? ", multi-row statements" : "")
               << (options.deleteFirst ? ", the copy deletes first" : "") << (options.wide ? ", wide rows" : "")
               << ", load average " << loadAverage() << std::endl;
     const auto seedStart = Clock::now();

@@ -1,5 +1,7 @@
 #include "conversion/BulkWriter.h"
 
+#include <bit>
+
 #include "db/Error.h"
 #include "db/Identifier.h"
 
@@ -36,7 +38,8 @@ BulkWriter::BulkWriter(db::Connection& destination, const std::string& table, co
       columns_(columns),
       columnTypes_(traits.columnTypes),
       rowsPerSet_(rowsPerSetFor(traits, limits)),
-      first_(destination, table, columns, rowsPerSet_, columnTypes_),
+      path_(limits.path),
+      first_(destination, table, columns, rowsPerSet_, columnTypes_, path_),
       gathering_(&first_) {
     head_ = "insert into " + db::quoteIdentifier(table) + "(";
     for (std::size_t i = 0; i < columns.size(); ++i) head_ += (i ? "," : "") + db::quoteIdentifier(columns[i]);
@@ -44,6 +47,12 @@ BulkWriter::BulkWriter(db::Connection& destination, const std::string& table, co
 
     largestRows_ = std::max<std::size_t>(1, limits.statementRows);
     if (!transactional_) largestRows_ = (largestRows_ + rowsPerSet_ - 1) / rowsPerSet_ * rowsPerSet_;
+    // Multi-row statements are bounded by their parameters and their text; on InnoDB still of
+    // 2^k - 1 rows, as every statement there is sent whole or in such parts.
+    if (first_.largestStatementRows() < largestRows_) {
+        largestRows_ = first_.largestStatementRows();
+        if (transactional_) largestRows_ = std::bit_floor(largestRows_ + 1) - 1;
+    }
     // 511 rows first, then 1023, 2047 ...: all 2^k - 1, so InnoDB's ids stay consecutive.
     statementRows_ = std::min<std::size_t>(largestRows_, transactional_ ? 511 : 8 * rowsPerSet_);
     // Half the packet: a statement never comes near what the server accepts.
@@ -143,7 +152,7 @@ void BulkWriter::sendGathered() {
     settle();
     // Nothing else is on the link now: the time to prepare the second statement, if it is the first
     // time the table needs one.
-    if (!second_) second_.emplace(destination_, table_, columns_, rowsPerSet_, columnTypes_);
+    if (!second_) second_.emplace(destination_, table_, columns_, rowsPerSet_, columnTypes_, path_);
     db::PreparedInsert* sending = gathering_;
     inFlight_ = std::async(std::launch::async, [this, sending] { send(*sending); });
     gathering_ = gathering_ == &first_ ? &*second_ : &first_;

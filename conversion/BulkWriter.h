@@ -36,6 +36,7 @@ struct BulkLimits {
     // use all they take, so the generated ids stay consecutive.
     std::size_t statementRows = 8191;
     std::size_t rowsPerSet = 64;  // rows per array element on MyISAM (InnoDB: 1, for its ids)
+    db::InsertPath path = db::InsertPath::Offered;  // MultiRow: as into a server without array binding
 };
 
 class BulkWriter {
@@ -79,6 +80,7 @@ private:
     std::vector<std::string> columns_;
     std::vector<db::ColumnType> columnTypes_;
     std::size_t rowsPerSet_;
+    db::InsertPath path_;
     db::PreparedInsert first_;
     std::optional<db::PreparedInsert> second_;  // prepared once a table needs a second statement
     db::PreparedInsert* gathering_;

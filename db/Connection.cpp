@@ -194,6 +194,18 @@ std::size_t Connection::maxPacketBytes() {
     return maxPacketBytes_;
 }
 
+bool Connection::offersArrayBinding() const {
+    if (!link_) return false;
+    // The capabilities the server announced, not its version text: a proxy or a fork may claim
+    // any version. A MySQL server marks itself with CLIENT_MYSQL and has no extended capabilities.
+    unsigned long capabilities = 0;
+    unsigned long extended = 0;
+    if (mariadb_get_infov(link_.get(), MARIADB_CONNECTION_SERVER_CAPABILITIES, &capabilities) != 0 ||
+        mariadb_get_infov(link_.get(), MARIADB_CONNECTION_EXTENDED_SERVER_CAPABILITIES, &extended) != 0)
+        return false;
+    return (capabilities & CLIENT_MYSQL) == 0 && (extended & (MARIADB_CLIENT_STMT_BULK_OPERATIONS >> 32)) != 0;
+}
+
 void Connection::appendEscaped(std::string& out, std::string_view raw) const {
     if (!link_) {
         appendEscapedWithoutLink(out, raw);

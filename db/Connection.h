@@ -82,6 +82,10 @@ public:
     // The largest packet the server accepts (max_allowed_packet), asked once per login.
     std::size_t maxPacketBytes();
 
+    // Whether the server takes a statement's rows as bound arrays (MariaDB's bulk operations), as it
+    // told the client library at login; false without a link. No MySQL server offers it.
+    bool offersArrayBinding() const;
+
     // Text escaped for this link's character set (mysql_real_escape_string), with its byte length.
     void appendEscaped(std::string& out, std::string_view raw) const;
     std::string escape(std::string_view raw) const;

@@ -7,7 +7,8 @@ namespace db {
 namespace {
 
 // Server errors in the general SQLSTATE HY000 that still mean "this row's data": no default for a
-// column, an incorrect value for a column, a trigger's SIGNAL.
+// column, an incorrect value for a column, a trigger's SIGNAL, a check constraint. MariaDB and
+// MySQL share the numbers below 3000; above, each has its own.
 constexpr unsigned int kRowDataErrors[] = {
     1048,  // column cannot be null
     1062,  // duplicate entry
@@ -16,12 +17,15 @@ constexpr unsigned int kRowDataErrors[] = {
     1264,  // out of range
     1265,  // data truncated
     1292,  // incorrect value
+    1300,  // invalid character string
     1364,  // no default value
     1365,  // division by zero
     1366,  // incorrect value for a column
     1367,  // illegal value
     1406,  // data too long
     1411,  // incorrect value for a function
+    1525,  // incorrect value of a type
+    1526,  // no partition for the value
     1557,  // duplicate on a foreign key
     1586,  // duplicate entry for a key
     1644,  // SIGNAL from a trigger

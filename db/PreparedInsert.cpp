@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 
 #include "db/Connection.h"
 #include "db/Error.h"
@@ -59,11 +60,36 @@ struct SetArrays {
     std::vector<double> reals;
 };
 
+// A multi-row statement prepared for one number of rows.
+struct SizedStatement {
+    std::size_t rows = 0;
+    std::unique_ptr<MYSQL_STMT, StatementCloser> statement;
+    std::uint64_t lastUse = 0;
+};
+
+// Statements of other sizes than those kept are rare (a MyISAM statement resumed after a refused
+// row, a table's last rows); the least recently used go, so the server holds a bounded number.
+constexpr std::size_t kKeptStatements = 24;
+
+// A statement takes at most this many parameters (the protocol counts them in two bytes).
+constexpr std::size_t kMostParameters = 65535;
+// The server goes over every parameter of a statement several times per execution; past about
+// this many its work per row grows (measured on MariaDB 10.11: statements of 4095 rows of 12
+// columns took it half as long again per row as statements of 1023), so multi-row statements
+// stay at this size unless a row alone has more.
+constexpr std::size_t kParametersPerStatement = 16383;
+
 struct PreparedInsert::Impl {
     Connection& connection;
     std::unique_ptr<MYSQL_STMT, StatementCloser> single;  // one value list
     std::unique_ptr<MYSQL_STMT, StatementCloser> sets;    // rowsPerSet value lists
     std::size_t rowsPerSet = 1;
+    bool multiRow = false;
+    std::string head;        // "insert into `T`(`a`,`b`) values "
+    std::string valueList;   // "(?,?)"
+    std::size_t largestRows = std::numeric_limits<std::size_t>::max();
+    std::vector<SizedStatement> sized;  // the multi-row path's statements
+    std::uint64_t uses = 0;
     std::vector<Column> columns;
     std::vector<BoundValue> bound;  // the row being added
     std::string bytes;              // every gathered text, back to back
@@ -224,12 +250,97 @@ struct PreparedInsert::Impl {
         }
     }
 
+    std::string statementText(std::size_t rows) const {
+        std::string sql;
+        sql.reserve(head.size() + rows * (valueList.size() + 1));
+        sql += head;
+        for (std::size_t i = 0; i < rows; ++i) {
+            if (i > 0) sql += ',';
+            sql += valueList;
+        }
+        return sql;
+    }
+
+    // The multi-row statement for `rows` rows: kept from before, or prepared now.
+    MYSQL_STMT* statementFor(std::size_t rows) {
+        ++uses;
+        for (SizedStatement& kept : sized) {
+            if (kept.rows != rows) continue;
+            kept.lastUse = uses;
+            return kept.statement.get();
+        }
+        if (sized.size() >= kKeptStatements) {
+            const auto oldest = std::min_element(sized.begin(), sized.end(), [](const auto& a, const auto& b) {
+                return a.lastUse < b.lastUse;
+            });
+            sized.erase(oldest);
+        }
+        SizedStatement& made = sized.emplace_back();
+        made.rows = rows;
+        made.lastUse = uses;
+        made.statement.reset(prepare(statementText(rows)));
+        return made.statement.get();
+    }
+
+    // One parameter per value of rows [first, first + rows): row by row, column by column.
+    void bindValues(std::size_t first, std::size_t rows) {
+        const std::size_t width = columns.size();
+        binds.assign(rows * width, MYSQL_BIND{});
+        for (std::size_t r = 0; r < rows; ++r) {
+            const std::size_t row = first + r;
+            for (std::size_t c = 0; c < width; ++c) {
+                Column& column = columns[c];
+                MYSQL_BIND& bind = binds[r * width + c];
+                if (column.indicators[row] == STMT_INDICATOR_NULL) {
+                    bind.buffer_type = MYSQL_TYPE_NULL;
+                    continue;
+                }
+                setType(bind, column.bindClass);
+                if (column.bindClass == BindClass::Signed || column.bindClass == BindClass::Unsigned) {
+                    bind.buffer = &column.slots[row];
+                } else if (column.bindClass == BindClass::Double) {
+                    bind.buffer = &column.reals[row];
+                } else if (column.bindClass == BindClass::DateTime || column.bindClass == BindClass::Time) {
+                    bind.buffer = &column.times[row];
+                } else {
+                    bind.buffer = column.texts[row];
+                    bind.buffer_length = column.lengths[row];
+                    bind.length = &column.lengths[row];
+                }
+            }
+        }
+    }
+
+    // Rows [first, first + count) as multi-row statements of at most largestRows rows, in order,
+    // up to the first one refused.
+    BatchResult runMultiRow(std::size_t first, std::size_t count) {
+        BatchResult before;  // of the statements accepted so far
+        for (;;) {
+            const std::size_t rows = std::min(count, largestRows);
+            MYSQL_STMT* statement = statementFor(rows);
+            bindValues(first, rows);
+            if (mysql_stmt_bind_param(statement, binds.data()) != 0) raise(mysql_stmt_error(statement));
+            BatchResult result = finish(statement);
+            result.affectedRows += before.affectedRows;
+            result.warnings += before.warnings;
+            if (!result.accepted || rows == count) return result;
+            before = result;
+            first += rows;
+            count -= rows;
+        }
+    }
+
     // Runs statement over `elements` array elements, bound already.
     BatchResult run(MYSQL_STMT* statement, std::size_t elements) {
         unsigned int arraySize = static_cast<unsigned int>(elements);
         if (mysql_stmt_attr_set(statement, STMT_ATTR_ARRAY_SIZE, &arraySize) != 0 ||
             mysql_stmt_bind_param(statement, binds.data()) != 0)
             raise(mysql_stmt_error(statement));
+        return finish(statement);
+    }
+
+    // Executes statement, bound already: its answer, or a broken link thrown.
+    BatchResult finish(MYSQL_STMT* statement) {
         BatchResult result;
         if (mysql_stmt_execute(statement) == 0) {
             result.accepted = true;
@@ -265,20 +376,36 @@ std::string insertText(std::string_view table, const std::vector<std::string>& c
 }  // namespace
 
 PreparedInsert::PreparedInsert(Connection& connection, std::string_view table, const std::vector<std::string>& columns,
-                               std::size_t rowsPerSet, const std::vector<ColumnType>& columnTypes)
+                               std::size_t rowsPerSet, const std::vector<ColumnType>& columnTypes, InsertPath path)
     : impl_(std::make_unique<Impl>(connection)) {
     if (columns.empty()) throw Error("Erro SQL: insert into " + quoteIdentifier(table) + " has no column to bind");
-    // A statement takes at most 65535 parameters.
-    impl_->rowsPerSet = std::max<std::size_t>(1, std::min(rowsPerSet, 65535 / columns.size()));
+    Impl& d = *impl_;
     connection.connect();
-    impl_->single.reset(impl_->prepare(insertText(table, columns, 1)));
-    if (impl_->rowsPerSet > 1) impl_->sets.reset(impl_->prepare(insertText(table, columns, impl_->rowsPerSet)));
-    impl_->columns.resize(columns.size());
-    for (std::size_t c = 0; c < columns.size() && c < columnTypes.size(); ++c) impl_->columns[c].type = columnTypes[c];
-    impl_->bound.resize(columns.size());
+    d.multiRow = path == InsertPath::MultiRow || !connection.offersArrayBinding();
+    if (d.multiRow) {
+        const std::string text = insertText(table, columns, 1);
+        d.valueList = text.substr(text.rfind('('));
+        d.head = text.substr(0, text.size() - d.valueList.size());
+        // Rows within the parameters a statement may have, and its text within the packet.
+        const std::size_t packet = connection.maxPacketBytes();
+        const std::size_t room = packet > d.head.size() + 1 ? packet - 1 - d.head.size() : 0;
+        d.largestRows = std::max<std::size_t>(1, std::min(kParametersPerStatement / columns.size(), room / (d.valueList.size() + 1)));
+        d.statementFor(1);
+    } else {
+        d.rowsPerSet = std::max<std::size_t>(1, std::min(rowsPerSet, kMostParameters / columns.size()));
+        d.single.reset(d.prepare(insertText(table, columns, 1)));
+        if (d.rowsPerSet > 1) d.sets.reset(d.prepare(insertText(table, columns, d.rowsPerSet)));
+    }
+    d.columns.resize(columns.size());
+    for (std::size_t c = 0; c < columns.size() && c < columnTypes.size(); ++c) d.columns[c].type = columnTypes[c];
+    d.bound.resize(columns.size());
 }
 
 PreparedInsert::~PreparedInsert() = default;
+
+bool PreparedInsert::multiRow() const { return impl_->multiRow; }
+
+std::size_t PreparedInsert::largestStatementRows() const { return impl_->largestRows; }
 
 std::size_t PreparedInsert::rowCount() const { return impl_->rows; }
 
@@ -338,6 +465,7 @@ BatchResult PreparedInsert::execute(std::size_t first, std::size_t count) {
         throw Error("PreparedInsert: rows " + std::to_string(first) + "+" + std::to_string(count) + " of " +
                     std::to_string(d.rows) + " gathered");
     d.prepareSending();
+    if (d.multiRow) return d.runMultiRow(first, count);
     const std::size_t sets = d.sets ? count / d.rowsPerSet : 0;
     BatchResult before;  // of the whole sets, when the rows left over follow
     if (sets > 0) {

@@ -1,12 +1,19 @@
 #pragma once
 // An insert prepared once per table, "insert into `T`(`a`,`b`) values (?,?)", that gathers rows
-// column by column and sends any run of them as one statement with the client library's array
-// binding: one round trip, and no statement text for the server to parse per row. Each value goes
-// the way its literal would in the text path (see ParamBinding.h), bytes with explicit lengths.
+// column by column and sends any run of them as one statement. Each value goes the way its literal
+// would in the text path (see ParamBinding.h), bytes with explicit lengths. The rows travel one of
+// two ways, chosen from what the server told the client library at login:
 //
-// Rows may also travel several to an array element ("values (?,?),(?,?),..."): MyISAM caches its
-// writes only for statements of many rows, and is several times faster so. The auto-increment
-// values InnoDB hands out then leave gaps, so there one row per element is the rule.
+// - Array binding, where the server offers it (MariaDB's bulk operations): one statement, its
+//   parameters bound to arrays of the rows' values. Rows may also travel several to an array
+//   element ("values (?,?),(?,?),..."): MyISAM caches its writes only for statements of many rows,
+//   and is several times faster so. The auto-increment values InnoDB hands out then leave gaps, so
+//   there one row per element is the rule.
+// - Multi-row statements, which every MySQL server takes: "values (?,?),(?,?),..." with one value
+//   per parameter, prepared for the exact number of rows sent and kept for the next time that
+//   number comes (the copy sends mostly 2^k - 1 rows). A statement has at most 65535 parameters
+//   (here 16383, which the server executes faster) and must fit the server's packet, which bounds
+//   its rows (largestStatementRows).
 //
 // What a refused statement leaves depends on the engine: a transactional table keeps none of its
 // rows, MyISAM keeps the rows before the refused one. A refusal names the first refused row's
@@ -39,18 +46,30 @@ struct BatchResult {
     std::string message;
 };
 
+enum class InsertPath {
+    Offered,   // array binding where the server offers it, multi-row statements elsewhere
+    MultiRow,  // multi-row statements whatever the server offers
+};
+
 class PreparedInsert {
 public:
-    // Prepares the statement on connection's link (connecting first), and with rowsPerSet > 1 a
-    // second one with that many value lists. columnTypes: the columns' types, as far as some
-    // values may travel as what they stand for (see ParamBinding.h); all Other when empty. A
-    // statement the server will not prepare (no such table or column) throws db::Error
-    // "Erro SQL: <server text>"; so does an empty column list, which has nothing to bind.
+    // Prepares the statement on connection's link (connecting first); on the array path with
+    // rowsPerSet > 1 a second one with that many value lists (the multi-row path ignores
+    // rowsPerSet). columnTypes: the columns' types, as far as some values may travel as what they
+    // stand for (see ParamBinding.h); all Other when empty. A statement the server will not prepare
+    // (no such table or column) throws db::Error "Erro SQL: <server text>"; so does an empty column
+    // list, which has nothing to bind.
     PreparedInsert(Connection& connection, std::string_view table, const std::vector<std::string>& columns,
-                   std::size_t rowsPerSet = 1, const std::vector<ColumnType>& columnTypes = {});
+                   std::size_t rowsPerSet = 1, const std::vector<ColumnType>& columnTypes = {},
+                   InsertPath path = InsertPath::Offered);
     ~PreparedInsert();
     PreparedInsert(const PreparedInsert&) = delete;
     PreparedInsert& operator=(const PreparedInsert&) = delete;
+
+    bool multiRow() const;  // the rows travel as multi-row statements
+    // The most rows execute sends as one statement; more go as several, in order, up to the first
+    // refused one. No bound on the array path.
+    std::size_t largestStatementRows() const;
 
     std::size_t rowCount() const;       // rows gathered since the last clear
     std::size_t gatheredBytes() const;  // their texts' bytes, to bound a statement's size
@@ -64,8 +83,9 @@ public:
     Add addRow(std::span<const ParamValue* const> values);
 
     // Sends gathered rows [first, first + count) as one statement; with several rows per set, the
-    // whole sets as one statement and the rows left over as a second. A refusal comes back as a
-    // result; a broken link or a misuse of the client library throws db::Error.
+    // whole sets as one statement and the rows left over as a second; on the multi-row path, more
+    // than largestStatementRows() as several. A refusal comes back as a result; a broken link or a
+    // misuse of the client library throws db::Error.
     BatchResult execute(std::size_t first, std::size_t count);
     BatchResult executeAll() { return execute(0, rowCount()); }
     BatchResult executeRow(std::size_t row) { return execute(row, 1); }

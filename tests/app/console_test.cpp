@@ -1,5 +1,7 @@
 // The program without a window, run as a child process with no display in its environment, the way
 // a script or a person over SSH runs it; set beside the window doing the same job on twin databases.
+// Either may reach its destination through the face of a MySQL server (multi-row statements instead
+// of array binding): the log, the rows and the report stay the same.
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -25,6 +27,7 @@
 #include "tests/app/ConsoleProcess.h"
 #include "tests/app/WindowTesting.h"
 #include "tests/conversion/RecordingObserver.h"
+#include "tests/support/MysqlFace.h"
 #include "tests/support/TestServer.h"
 
 namespace {
@@ -75,6 +78,21 @@ std::map<std::string, std::vector<Row>> contentsOf(ScratchDatabase& database) {
     std::map<std::string, std::vector<Row>> contents;
     for (const std::string& table : tablesOf(database)) {
         std::vector<Row> rows = database.sql().rows("SELECT * FROM `" + table + "`");
+        std::sort(rows.begin(), rows.end());
+        contents[table] = rows;
+    }
+    return contents;
+}
+
+// The same without the ids the destination hands out ("idponto"): after a refused row they depend
+// on how the rows travelled, as a refused statement takes ids it never uses.
+std::map<std::string, std::vector<Row>> contentsWithoutIds(ScratchDatabase& database) {
+    std::map<std::string, std::vector<Row>> contents;
+    for (const std::string& table : tablesOf(database)) {
+        std::string columns;
+        for (const Row& column : database.sql().rows("SHOW COLUMNS FROM `" + table + "`"))
+            if (*column[0] != "idponto") columns += (columns.empty() ? "`" : ", `") + *column[0] + "`";
+        std::vector<Row> rows = database.sql().rows("SELECT " + columns + " FROM `" + table + "`");
         std::sort(rows.begin(), rows.end());
         contents[table] = rows;
     }
@@ -144,12 +162,13 @@ protected:
         fillDestination(twin);
     }
 
-    // The operator's whole job in the window, from source to `target`.
-    void convertInTheWindow(ScratchDatabase& target, bool deleteTicked) {
+    // The operator's whole job in the window, from source to `target` (on the server at
+    // destinationPort).
+    void convertInTheWindow(ScratchDatabase& target, bool deleteTicked, int destinationPort = testsupport::serverPort()) {
         const QString port = QString::number(testsupport::serverPort());
         typeInto(window->Edit6, port);
         QTest::mouseClick(window->Button1, Qt::LeftButton);
-        typeInto(window->Edit8, port);
+        typeInto(window->Edit8, QString::number(destinationPort));
         QTest::mouseClick(window->Button2, Qt::LeftButton);
         window->ComboBox1->setCurrentIndex(window->ComboBox1->findText(QString::fromStdString(source.name())));
         window->ComboBox2->setCurrentIndex(window->ComboBox2->findText(QString::fromStdString(target.name())));
@@ -159,9 +178,10 @@ protected:
         QTest::mouseClick(window->btConverter, Qt::LeftButton);
     }
 
-    ConsoleCall call(ScratchDatabase& target, std::vector<std::string> more = {}) {
+    ConsoleCall call(ScratchDatabase& target, std::vector<std::string> more = {},
+                     int destinationPort = testsupport::serverPort()) {
         ConsoleCall c;
-        c.arguments = {"--source", address("root", source), "--destination", address("root", target)};
+        c.arguments = {"--source", address("root", source), "--destination", address("root", target, destinationPort)};
         c.arguments.insert(c.arguments.end(), more.begin(), more.end());
         return c;
     }
@@ -171,16 +191,23 @@ protected:
     ScratchDatabase twin{"empdst"};         // the window's
 };
 
-class ConsoleBesideWindow : public ConsoleTest, public ::testing::WithParamInterface<bool> {};
+// Which side reaches its destination through a MySQL face of the server.
+enum class MysqlSide { Neither, Console, Window };
+
+class ConsoleBesideWindow : public ConsoleTest, public ::testing::WithParamInterface<std::tuple<bool, MysqlSide>> {};
 
 TEST_P(ConsoleBesideWindow, SameLogLinesAndSameDestinationAsTheWindow) {
-    const bool deleteFirst = GetParam();
-    convertInTheWindow(twin, deleteFirst);
+    const auto [deleteFirst, mysqlSide] = GetParam();
+    testsupport::MysqlFace face;
+    const int direct = testsupport::serverPort();
+    convertInTheWindow(twin, deleteFirst, mysqlSide == MysqlSide::Window ? face.port() : direct);
     ASSERT_EQ(boxes.boxes.size(), 1u);
     ASSERT_EQ(boxes.boxes[0].kind, app::BoxKind::Information);
 
     const ConsoleOutcome run = runConversor(call(destination, deleteFirst ? std::vector<std::string>{"--delete"}
-                                                                          : std::vector<std::string>{}));
+                                                                          : std::vector<std::string>{},
+                                                 mysqlSide == MysqlSide::Console ? face.port() : direct));
+    EXPECT_EQ(face.greetings() > 0, mysqlSide != MysqlSide::Neither);
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.err, "");  // not a terminal: no progress line
     std::vector<std::string> expected = toLines(window->logLines());
@@ -189,14 +216,30 @@ TEST_P(ConsoleBesideWindow, SameLogLinesAndSameDestinationAsTheWindow) {
     EXPECT_EQ(linesOf(run.out), expected);
     EXPECT_EQ(run.out.back(), '\n');
 
-    EXPECT_EQ(contentsOf(destination), contentsOf(twin));
+    if (mysqlSide == MysqlSide::Neither) {
+        EXPECT_EQ(contentsOf(destination), contentsOf(twin));
+    } else {
+        // Array binding on one side, multi-row statements on the other: the same rows, and the
+        // same ids where no row was refused.
+        EXPECT_EQ(contentsWithoutIds(destination), contentsWithoutIds(twin));
+        EXPECT_EQ(destination.sql().rows("SELECT * FROM pontos ORDER BY idponto"),
+                  twin.sql().rows("SELECT * FROM pontos ORDER BY idponto"));
+    }
     // The delete option made its difference: the old row went, or stayed.
     EXPECT_EQ(destination.sql().value("SELECT COUNT(*) FROM funcionarios WHERE matricula = 99"),
               deleteFirst ? "0" : "1");
 }
 
-INSTANTIATE_TEST_SUITE_P(DeleteOption, ConsoleBesideWindow, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Delete" : "NoDelete"; });
+std::string deleteAndSide(const ::testing::TestParamInfo<std::tuple<bool, MysqlSide>>& info) {
+    static const char* const sides[] = {"", "_ConsoleIntoMysql", "_WindowIntoMysql"};
+    return std::string(std::get<0>(info.param) ? "Delete" : "NoDelete") + sides[static_cast<int>(std::get<1>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(DeleteOption, ConsoleBesideWindow,
+                         ::testing::Combine(::testing::Bool(), ::testing::Values(MysqlSide::Neither, MysqlSide::Console)),
+                         deleteAndSide);
+INSTANTIATE_TEST_SUITE_P(WindowIntoMysql, ConsoleBesideWindow,
+                         ::testing::Values(std::tuple{true, MysqlSide::Window}), deleteAndSide);
 
 TEST_F(ConsoleTest, FailedRunTellsWhatTheWindowsStopBoxTellsAndIsReported) {
     // The gatehouse's "pontos" lacks "controle": the run stops in that table.
@@ -237,8 +280,14 @@ TEST_F(ConsoleTest, EachLineReachesAPipeAsItHappens) {
     EXPECT_EQ(linesOf(run.out).back(), kCompletion);
 }
 
-TEST_F(ConsoleTest, ReportTellsTheRunTableByTable) {
-    // What the run itself says it did, on the twin, is what the report must say.
+// The console's run into the server as it is, or into it behind a MySQL face.
+class ConsoleReport : public ConsoleTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ConsoleReport, TellsTheRunTableByTable) {
+    // What the run itself says it did, on the twin and straight into the server, is what the
+    // report must say.
+    testsupport::MysqlFace face;
+    const int port = GetParam() ? face.port() : testsupport::serverPort();
     db::DatabaseObjects objects;
     objects.regional = app::regionalSettingsOf(QLocale::system());
     for (db::Connection* side : {&objects.ConexaoVelmora, &objects.ConexaoPortaria}) {
@@ -253,13 +302,14 @@ TEST_F(ConsoleTest, ReportTellsTheRunTableByTable) {
     const ReportFolder folder;
     const QString reportPath = folder.filePath(QStringLiteral("relatorio.json"));
     const QDateTime before = QDateTime::currentDateTimeUtc().addMSecs(-1);
-    const ConsoleOutcome run = runConversor(call(destination, {"--report", reportPath.toStdString()}));
+    const ConsoleOutcome run = runConversor(call(destination, {"--report", reportPath.toStdString()}, port));
     const QDateTime after = QDateTime::currentDateTimeUtc().addMSecs(1);
     ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(face.greetings() > 0, GetParam());
 
     const QJsonObject report = readReport(reportPath);
     EXPECT_EQ(report["source"].toString().toStdString(), address("root", source));
-    EXPECT_EQ(report["destination"].toString().toStdString(), address("root", destination));
+    EXPECT_EQ(report["destination"].toString().toStdString(), address("root", destination, port));
     EXPECT_EQ(report["delete"], QJsonValue(false));
     EXPECT_EQ(report["outcome"].toString(), QStringLiteral("succeeded"));
     EXPECT_TRUE(report["failure"].isNull());
@@ -311,6 +361,9 @@ TEST_F(ConsoleTest, ReportTellsTheRunTableByTable) {
     EXPECT_EQ(report.keys(), (QStringList{"delete", "destination", "failure", "finished", "outcome", "source",
                                           "started", "tables"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Destinations, ConsoleReport, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "IntoMysql" : "AsItIs"; });
 
 TEST_F(ConsoleTest, PasswordsComeFromTheEnvironment) {
     TestUser user("S3gredo!", "ALL", {&source, &destination});

@@ -1,15 +1,18 @@
 // Multi-row inserts must leave exactly what the row-by-row copy leaves: the same rows in the same
 // order, the same refused rows, the same log. Each scenario is copied both ways into twin
-// destinations and the two are compared.
+// destinations and the two are compared; the fast copy goes by array binding into the server as it
+// is, and by multi-row statements into the same server behind the face of a MySQL server.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "conversion/SourceTable.h"
 #include "conversion/TableCopy.h"
 #include "tests/conversion/RecordingObserver.h"
 #include "tests/conversion/ServerLogin.h"
+#include "tests/support/MysqlFace.h"
 #include "tests/support/TestServer.h"
 
 namespace {
@@ -25,11 +28,13 @@ struct Scenario {
 
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
 
-// Both connections pointed at their databases, as the Convert button leaves them for the copy.
+// Both connections pointed at their databases, as the Convert button leaves them for the copy; the
+// destination's through another port when given (a MySQL face of its server).
 void connectTo(db::DatabaseObjects& objects, testsupport::ScratchDatabase& source,
-               testsupport::ScratchDatabase& destination) {
+               testsupport::ScratchDatabase& destination, int destinationPort = 0) {
     testsupport::logIn(objects.ConexaoVelmora, source.port(), "root", "", source.name());
-    testsupport::logIn(objects.ConexaoPortaria, destination.port(), "root", "", destination.name());
+    testsupport::logIn(objects.ConexaoPortaria, destinationPort ? destinationPort : destination.port(), "root", "",
+                       destination.name());
 }
 
 const Scenario kScenarios[] = {
@@ -133,6 +138,7 @@ struct CopySetup {
     const char* name;
     std::size_t statementRows;
     bool streamed;
+    bool mysqlFace = false;  // the destination seen as a MySQL server: multi-row statements
 };
 
 void PrintTo(const CopySetup& setup, std::ostream* out) { *out << setup.name; }
@@ -153,11 +159,12 @@ protected:
         std::vector<std::vector<Row>> tables;
     };
 
-    Outcome copy(testsupport::ScratchDatabase& source, const Scenario& scenario, const conversion::CopyOptions& options) {
+    Outcome copy(testsupport::ScratchDatabase& source, const Scenario& scenario, const conversion::CopyOptions& options,
+                 int destinationPort = 0) {
         testsupport::ScratchDatabase destination{"empdst"};
         destination.sql().exec(scenario.destination);
         db::DatabaseObjects objects;
-        connectTo(objects, source, destination);
+        connectTo(objects, source, destination, destinationPort);
         testsupport::RecordingObserver window;
         conversion::RunResult result;
         try {
@@ -179,7 +186,12 @@ TEST_P(BulkCopyTest, LeavesWhatOneInsertPerRowLeaves) {
     conversion::CopyOptions reference;
     reference.oneInsertPerRow = true;
     const Outcome oneByOne = copy(source, scenario, reference);
-    const Outcome together = copy(source, scenario, optionsOf(setup));
+    std::optional<testsupport::MysqlFace> face;
+    if (setup.mysqlFace) face.emplace();
+    const Outcome together = copy(source, scenario, optionsOf(setup), face ? face->port() : 0);
+    if (face) {
+        EXPECT_GT(face->greetings(), 0);
+    }
     EXPECT_EQ(together.log, oneByOne.log);
     ASSERT_EQ(together.tables.size(), oneByOne.tables.size());
     for (std::size_t i = 0; i < together.tables.size(); ++i) {
@@ -193,22 +205,27 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::ValuesIn(kScenarios),
                        ::testing::Values(CopySetup{"SmallStatementsStreamed", 7, true},
                                          CopySetup{"DefaultStatementsStreamed", 8191, true},
-                                         CopySetup{"SmallStatementsReadWhole", 7, false})),
+                                         CopySetup{"SmallStatementsReadWhole", 7, false},
+                                         CopySetup{"MysqlSmallStatementsStreamed", 7, true, true},
+                                         CopySetup{"MysqlDefaultStatementsStreamed", 8191, true, true})),
     [](const auto& info) { return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name; });
 
 // A table copied into itself (the same database on both panels): read whole before anything is
-// written to it, with and without the delete, on both engines; the fast copy and one insert per
-// row leave the same table, ids included.
-class IntoItselfTest : public ::testing::TestWithParam<std::tuple<const char*, bool>> {
+// written to it, with and without the delete, on both engines, by array binding and by multi-row
+// statements (the destination's link through a MySQL face); the fast copy and one insert per row
+// leave the same table, ids included.
+class IntoItselfTest : public ::testing::TestWithParam<std::tuple<const char*, bool, bool>> {
 protected:
     std::vector<Row> copyIntoItself(bool oneInsertPerRow) {
-        const auto& [engine, deleteTicked] = GetParam();
+        const auto& [engine, deleteTicked, mysqlFace] = GetParam();
         testsupport::ScratchDatabase database{"empboth"};
         database.sql().exec(std::string("CREATE TABLE t (idponto INT AUTO_INCREMENT PRIMARY KEY, k INT, nome VARCHAR(20)) "
                                         "ENGINE=") + engine +
                             "; INSERT INTO t (k, nome) SELECT IF(seq % 3 = 0, NULL, seq), CONCAT('n', seq) FROM seq_1_to_500;");
+        std::optional<testsupport::MysqlFace> face;
+        if (mysqlFace && !oneInsertPerRow) face.emplace();
         db::DatabaseObjects objects;
-        connectTo(objects, database, database);
+        connectTo(objects, database, database, face ? face->port() : 0);
         testsupport::RecordingObserver window;
         window.deleteTicked = deleteTicked;
         conversion::RunResult result;
@@ -231,9 +248,10 @@ TEST_P(IntoItselfTest, LeavesWhatOneInsertPerRowLeaves) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, IntoItselfTest,
-                         ::testing::Combine(::testing::Values("InnoDB", "MyISAM"), ::testing::Bool()),
+                         ::testing::Combine(::testing::Values("InnoDB", "MyISAM"), ::testing::Bool(), ::testing::Bool()),
                          [](const auto& info) {
-                             return std::string(std::get<0>(info.param)) + (std::get<1>(info.param) ? "_Delete" : "_Keep");
+                             return std::string(std::get<0>(info.param)) + (std::get<1>(info.param) ? "_Delete" : "_Keep") +
+                                    (std::get<2>(info.param) ? "_Mysql" : "");
                          });
 
 TEST(BulkCopy, RefusedRowsAreCountedWithTheFirstRowsMessage) {
@@ -310,23 +328,35 @@ TEST(BulkCopy, BigTablesAreCountedWhileTheyStream) {
 namespace {
 
 // A server that takes only small statements: a statement over its limit would be refused and the
-// link dropped, losing every row after it.
-TEST(BulkCopy, StatementsStayWithinWhatTheServerAccepts) {
+// link dropped, losing every row after it. Multi-row statements (through the MySQL face) are bound
+// by their text as well as by their values.
+class SmallPacketTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SmallPacketTest, StatementsStayWithinWhatTheServerAccepts) {
     testsupport::ExtraServer server;
     testsupport::SqlClient(server.port()).exec("SET GLOBAL max_allowed_packet = 16384");
     testsupport::ScratchDatabase source{"empsrc", server.port()};
     testsupport::ScratchDatabase destination{"empdst", server.port()};
     source.sql().exec("CREATE TABLE t (texto VARCHAR(3000));"
-                      "INSERT INTO t SELECT REPEAT(CHAR(65 + seq % 26), 3000) FROM seq_1_to_40;");
-    destination.sql().exec("CREATE TABLE t (idponto INT AUTO_INCREMENT PRIMARY KEY, texto VARCHAR(3000));");
+                      "INSERT INTO t SELECT REPEAT(CHAR(65 + seq % 26), 3000) FROM seq_1_to_40;"
+                      "CREATE TABLE n (k INT); INSERT INTO n SELECT seq FROM seq_1_to_20000;");
+    destination.sql().exec("CREATE TABLE t (idponto INT AUTO_INCREMENT PRIMARY KEY, texto VARCHAR(3000));"
+                           "CREATE TABLE n (idponto INT AUTO_INCREMENT PRIMARY KEY, k INT);");
+    std::optional<testsupport::MysqlFace> face;
+    if (GetParam()) face.emplace(server.port());
     db::DatabaseObjects objects;
-    connectTo(objects, source, destination);
+    connectTo(objects, source, destination, face ? face->port() : 0);
     testsupport::RecordingObserver window;
     conversion::RunResult result;
     conversion::ImportaTabelas(objects, window, result);
-    EXPECT_EQ(window.log.back(), "Tabela: t OK!");
+    EXPECT_EQ(window.log, (std::vector<std::string>{"Iniciando importação", "", "Tabela: n OK!", "Tabela: t OK!"}));
     EXPECT_EQ(destination.sql().rows("SELECT COUNT(*), SUM(LENGTH(texto)) FROM t"),
               (std::vector<Row>{Row{"40", "120000"}}));
+    EXPECT_EQ(destination.sql().rows("SELECT COUNT(*), MIN(idponto), MAX(idponto), SUM(k = idponto) FROM n"),
+              (std::vector<Row>{Row{"20000", "1", "20000", "20000"}}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, SmallPacketTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "MultiRow" : "Offered"; });
 
 }  // namespace

@@ -1,17 +1,22 @@
 // Runs that meet real faults: servers killed by their process id, links cut by the server, a user
 // without the right to insert, rows larger than the server takes, values the server changes. A run
-// says "OK!" only for what it did; a broken run takes back the table it was replacing.
+// says "OK!" only for what it did; a broken run takes back the table it was replacing. The faults
+// that meet the inserts are met on both insert paths: array binding into the server as it is, and
+// multi-row statements into the same server behind the face of a MySQL server.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "conversion/ConversionRun.h"
 #include "db/Error.h"
 #include "tests/conversion/RecordingObserver.h"
 #include "tests/conversion/ServerLogin.h"
+#include "tests/support/MysqlFace.h"
 #include "tests/support/TestServer.h"
 
 namespace {
@@ -51,6 +56,21 @@ protected:
         return "";
     }
 
+    void TearDown() override {
+        if (face) {
+            EXPECT_GT(face->greetings(), 0);  // the run did go through the face
+        }
+    }
+
+    // The port the destination's link takes to serverPort: the server's own, or that of a MySQL
+    // face in front of it.
+    int destinationPort(int serverPort, bool mysqlFace) {
+        if (!mysqlFace) return serverPort;
+        face.emplace(serverPort);
+        return face->port();
+    }
+
+    std::optional<testsupport::MysqlFace> face;  // outlives the links through it
     db::DatabaseObjects objects;
     testsupport::RecordingObserver observer;
     conversion::RunResult result;
@@ -88,7 +108,7 @@ TEST_F(FaultyRunTest, SourceLostMidRunEndsTheRunAndLeavesLaterTablesAlone) {
 
 // The destination server dies in the middle of a table: after a restart the table holds exactly
 // the rows it had before the run, whether it was being emptied and refilled or added to.
-class DestinationLostTest : public FaultyRunTest, public ::testing::WithParamInterface<bool> {};
+class DestinationLostTest : public FaultyRunTest, public ::testing::WithParamInterface<std::tuple<bool, bool>> {};
 
 TEST_P(DestinationLostTest, TableIsAsItWasBeforeTheRun) {
     testsupport::ExtraServer destinationServer;
@@ -99,7 +119,7 @@ TEST_P(DestinationLostTest, TableIsAsItWasBeforeTheRun) {
     destination.sql().exec("CREATE TABLE t (idponto INT AUTO_INCREMENT PRIMARY KEY, v INT, nome VARCHAR(20)) ENGINE=InnoDB;"
                            "INSERT INTO t (v, nome) VALUES (-1, 'antes'), (-2, 'antes');");
     const std::vector<Row> before = destination.sql().rows("SELECT idponto, v, nome FROM t ORDER BY idponto");
-    observer.deleteTicked = GetParam();
+    observer.deleteTicked = std::get<0>(GetParam());
     // Killed once the rows are on their way (small statements, so that several have gone in).
     observer.onEvents = [&] {
         if (!brokenLink && observer.statuses.size() >= 3) {
@@ -108,7 +128,7 @@ TEST_P(DestinationLostTest, TableIsAsItWasBeforeTheRun) {
         }
     };
     testsupport::logIn(objects.ConexaoVelmora, source.port());
-    testsupport::logIn(objects.ConexaoPortaria, destinationServer.port());
+    testsupport::logIn(objects.ConexaoPortaria, destinationPort(destinationServer.port(), std::get<1>(GetParam())));
     const std::string failure = convert(destination.name(), source.name(), smallStatements());
 
     EXPECT_EQ(failure.rfind("Erro SQL: ", 0), 0u) << failure;
@@ -118,8 +138,11 @@ TEST_P(DestinationLostTest, TableIsAsItWasBeforeTheRun) {
     EXPECT_EQ(after.rows("SELECT idponto, v, nome FROM t ORDER BY idponto"), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(DeleteOption, DestinationLostTest, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Ticked" : "Unticked"; });
+INSTANTIATE_TEST_SUITE_P(DeleteOption, DestinationLostTest, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Ticked" : "Unticked") +
+                                    (std::get<1>(info.param) ? "_Mysql" : "");
+                         });
 
 // The same database on both panels, the delete ticked, and the link cut during the refill: the
 // rows that existed only in the program's memory are not lost, the table keeps them all.
@@ -183,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(Engines, NoInsertRightTest, ::testing::Values("InnoDB",
 
 // A row larger than the destination's max_allowed_packet would make the server drop the link: it
 // is refused without being sent, and the run goes on to the next table.
-class OversizedRowTest : public FaultyRunTest, public ::testing::WithParamInterface<const char*> {};
+class OversizedRowTest : public FaultyRunTest, public ::testing::WithParamInterface<std::tuple<const char*, bool>> {};
 
 TEST_P(OversizedRowTest, IsRefusedUnsentAndTheRunGoesOn) {
     testsupport::ExtraServer destinationServer;
@@ -193,10 +216,10 @@ TEST_P(OversizedRowTest, IsRefusedUnsentAndTheRunGoesOn) {
     source.sql().exec("CREATE TABLE a (id INT, b LONGBLOB);"
                       "INSERT INTO a VALUES (1, 'x'), (2, REPEAT('z', 3 * 1024 * 1024)), (3, 'y');"
                       "CREATE TABLE b (v INT); INSERT INTO b VALUES (7), (8);");
-    destination.sql().exec(std::string("CREATE TABLE a (id INT, b LONGBLOB) ENGINE=") + GetParam() +
+    destination.sql().exec(std::string("CREATE TABLE a (id INT, b LONGBLOB) ENGINE=") + std::get<0>(GetParam()) +
                            "; CREATE TABLE b (v INT);");
     testsupport::logIn(objects.ConexaoVelmora, source.port());
-    testsupport::logIn(objects.ConexaoPortaria, destinationServer.port());
+    testsupport::logIn(objects.ConexaoPortaria, destinationPort(destinationServer.port(), std::get<1>(GetParam())));
     EXPECT_EQ(convert(destination.name(), source.name()), "");
 
     ASSERT_GE(observer.log.size(), 3u);
@@ -210,12 +233,17 @@ TEST_P(OversizedRowTest, IsRefusedUnsentAndTheRunGoesOn) {
     EXPECT_EQ(destination.sql().rows("SELECT v FROM b ORDER BY v"), (std::vector<Row>{Row{"7"}, Row{"8"}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, OversizedRowTest, ::testing::Values("InnoDB", "MyISAM"),
-                         [](const auto& info) { return std::string(info.param); });
+// Each engine, and each through a MySQL face.
+std::string engineAndPath(const ::testing::TestParamInfo<std::tuple<const char*, bool>>& info) {
+    return std::string(std::get<0>(info.param)) + (std::get<1>(info.param) ? "_Mysql" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, OversizedRowTest,
+                         ::testing::Combine(::testing::Values("InnoDB", "MyISAM"), ::testing::Bool()), engineAndPath);
 
 // Values the server changed on their way in (a character the column's set lacks, a text cut to the
 // column's length) are counted with the first warning's text, the same on both insert paths.
-class AdjustedValuesTest : public FaultyRunTest, public ::testing::WithParamInterface<const char*> {};
+class AdjustedValuesTest : public FaultyRunTest, public ::testing::WithParamInterface<std::tuple<const char*, bool>> {};
 
 TEST_P(AdjustedValuesTest, AreReportedAfterTheTable) {
     testsupport::ScratchDatabase source{"empsrc"};
@@ -223,9 +251,9 @@ TEST_P(AdjustedValuesTest, AreReportedAfterTheTable) {
     source.sql().exec("CREATE TABLE t (nome VARCHAR(20), curto VARCHAR(40)) CHARACTER SET utf8mb4;"
                       "INSERT INTO t VALUES ('sorriso 😀', 'cabe'), ('sem nada', 'um texto longo demais para caber');");
     destination.sql().exec(std::string("CREATE TABLE t (nome VARCHAR(20) CHARACTER SET utf8mb3, curto VARCHAR(10)) ENGINE=") +
-                           GetParam());
+                           std::get<0>(GetParam()));
     testsupport::logIn(objects.ConexaoVelmora, source.port());
-    testsupport::logIn(objects.ConexaoPortaria, destination.port());
+    testsupport::logIn(objects.ConexaoPortaria, destinationPort(destination.port(), std::get<1>(GetParam())));
     EXPECT_EQ(convert(destination.name(), source.name()), "");
 
     ASSERT_GE(observer.log.size(), 2u);
@@ -239,7 +267,7 @@ TEST_P(AdjustedValuesTest, AreReportedAfterTheTable) {
               (std::vector<Row>{Row{"sorriso ?", "cabe"}, Row{"sem nada", "um texto l"}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, AdjustedValuesTest, ::testing::Values("InnoDB", "MyISAM"),
-                         [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Engines, AdjustedValuesTest,
+                         ::testing::Combine(::testing::Values("InnoDB", "MyISAM"), ::testing::Bool()), engineAndPath);
 
 }  // namespace

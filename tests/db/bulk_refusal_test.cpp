@@ -1,6 +1,7 @@
-// What the server does with a statement of many rows sent by array binding, as the copy relies on
-// it: what a refusal leaves behind per engine, what the refusal and the warnings say, and which
-// auto-increment values the rows get.
+// What the server does with a statement of many rows, sent by array binding or as a multi-row
+// statement, as the copy relies on it: what a refusal leaves behind per engine, what the refusal and
+// the warnings say, and which auto-increment values the rows get. Which way rows go follows what the
+// server offers: a MySQL face of the server offers no array binding.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "db/Error.h"
 #include "db/ParamValue.h"
 #include "db/PreparedInsert.h"
+#include "tests/support/MysqlFace.h"
 #include "tests/support/TestServer.h"
 
 namespace {
@@ -23,8 +25,11 @@ struct Line {
     std::string s;
 };
 
-class BulkTest : public ::testing::Test {
+// Each case on both paths: array binding, and multi-row statements (forced on the same link).
+class BulkTest : public ::testing::TestWithParam<db::InsertPath> {
 protected:
+    static db::InsertPath path() { return GetParam(); }
+
     void SetUp() override {
         connection_.setHostName("127.0.0.1");
         connection_.setPort(database_.port());
@@ -84,11 +89,11 @@ std::vector<Line> linesRefusedAt(int refused) {
     return lines;
 }
 
-TEST_F(BulkTest, InnoDBUndoesARefusedStatementWhole) {
+TEST_P(BulkTest, InnoDBUndoesARefusedStatementWhole) {
     makeTable("t", "InnoDB");
     makeTable("twin", "InnoDB");
     connection_.executeStatement("set session sql_mode = ''");
-    db::PreparedInsert insert(connection_, "t", {"k", "s"});
+    db::PreparedInsert insert(connection_, "t", {"k", "s"}, 1, {}, path());
     for (const int refused : {1, 6, 14}) {
         SCOPED_TRACE("refused at line " + std::to_string(refused));
         const auto lines = linesRefusedAt(refused);
@@ -115,7 +120,7 @@ TEST_F(BulkTest, InnoDBUndoesARefusedStatementWhole) {
 
 // Also with four rows to an array element: the twelve rows of whole sets go as one statement, the
 // three left over as a second.
-TEST_F(BulkTest, MyISAMKeepsTheRowsBeforeTheRefusedOne) {
+TEST_P(BulkTest, MyISAMKeepsTheRowsBeforeTheRefusedOne) {
     makeTable("t", "MyISAM");
     makeTable("twin", "MyISAM");
     connection_.executeStatement("set session sql_mode = ''");
@@ -125,13 +130,15 @@ TEST_F(BulkTest, MyISAMKeepsTheRowsBeforeTheRefusedOne) {
             const auto lines = linesRefusedAt(refused);
             // Under the lock nobody else writes, so the count tells where the statement stopped.
             connection_.executeStatement("lock tables t write");
-            db::PreparedInsert insert(connection_, "t", {"k", "s"}, rowsPerSet);
+            db::PreparedInsert insert(connection_, "t", {"k", "s"}, rowsPerSet, {}, path());
             gather(insert, lines);
             const long before = count("t");
             const db::BatchResult result = insert.executeAll();
             ASSERT_FALSE(result.accepted);
-            // A refusal reports no count of its own, only that of whole sets accepted before it.
-            EXPECT_EQ(result.affectedRows, rowsPerSet == 4 && refused > 12 ? 12u : 0u);
+            // A refusal reports no count of its own, only that of whole sets accepted before it
+            // (a multi-row statement has no sets).
+            const bool sets = rowsPerSet == 4 && path() == db::InsertPath::Offered;
+            EXPECT_EQ(result.affectedRows, sets && refused > 12 ? 12u : 0u);
             const long kept = count("t") - before;
             EXPECT_EQ(kept, refused - 1);
 
@@ -154,7 +161,7 @@ TEST_F(BulkTest, MyISAMKeepsTheRowsBeforeTheRefusedOne) {
 
 // A refusal that names a row counts the statement's rows; sent alone, the row gets the text the
 // row-by-row copy shows.
-TEST_F(BulkTest, ARowSentAloneGetsItsOwnMessage) {
+TEST_P(BulkTest, ARowSentAloneGetsItsOwnMessage) {
     for (const char* engine : {"InnoDB", "MyISAM"}) {
         SCOPED_TRACE(engine);
         database_.sql().exec("drop table if exists t, twin");
@@ -162,7 +169,7 @@ TEST_F(BulkTest, ARowSentAloneGetsItsOwnMessage) {
         makeTable("twin", engine);
         connection_.executeStatement("set session sql_mode = 'STRICT_ALL_TABLES'");
         const std::vector<Line> lines{{1, "a"}, {2, "b"}, {3, "longo"}, {4, "d"}};
-        db::PreparedInsert insert(connection_, "t", {"k", "s"});
+        db::PreparedInsert insert(connection_, "t", {"k", "s"}, 1, {}, path());
         gather(insert, lines);
         const db::BatchResult result = insert.executeAll();
         EXPECT_EQ(result.message, "Data too long for column 's' at row 3");
@@ -173,13 +180,13 @@ TEST_F(BulkTest, ARowSentAloneGetsItsOwnMessage) {
 }
 
 // An accepted statement reports its rows and the sum of its rows' warnings (the warnings alone are
-// checked per value in prepared_insert_test). A refused one reports no warning count, and the
-// server's list then holds the refusal and the warnings of later rows it never stored: the warnings
-// of rows a refused statement kept cannot be read from it.
-TEST_F(BulkTest, WarningCounts) {
+// checked per value in prepared_insert_test). A refused one reports no warning count; by array
+// binding, the server's list then holds the refusal and the warnings of later rows it never stored:
+// the warnings of rows a refused statement kept cannot be read from it.
+TEST_P(BulkTest, WarningCounts) {
     makeTable("t", "MyISAM");
     connection_.executeStatement("set session sql_mode = ''");
-    db::PreparedInsert insert(connection_, "t", {"k", "s"});
+    db::PreparedInsert insert(connection_, "t", {"k", "s"}, 1, {}, path());
     gather(insert, {{1, "longo"}, {2, "ok"}, {3, "longo"}, {4, "longo"}});
     const db::BatchResult accepted = insert.executeAll();
     EXPECT_TRUE(accepted.accepted);
@@ -190,17 +197,21 @@ TEST_F(BulkTest, WarningCounts) {
     const db::BatchResult refused = insert.executeAll();
     EXPECT_FALSE(refused.accepted);
     EXPECT_EQ(refused.warnings, 0u);
-    EXPECT_EQ(*connection_.textRows("show count(*) warnings")[0][0], "3");
+    // Array binding lists the refusal and the warnings of the two later rows it never stored; a
+    // multi-row statement stops at its refused row and lists the refusal alone.
+    EXPECT_EQ(*connection_.textRows("show count(*) warnings")[0][0], path() == db::InsertPath::Offered ? "3" : "1");
     EXPECT_EQ(count("t"), 6);  // 'pre', four rows, and 11
 }
 
 // With the server's default innodb_autoinc_lock_mode (1), a statement of unknown row count takes
 // auto-increment values in runs of 1, 2, 4, 8, ...: statements of 2^k - 1 rows use every value they
 // take, others leave gaps. A refused statement loses every value taken up to its refused row.
-TEST_F(BulkTest, InnoDBAutoIncrementValues) {
+using ArrayBindingTest = BulkTest;
+
+TEST_P(ArrayBindingTest, InnoDBAutoIncrementValues) {
     ASSERT_EQ(*connection_.textRows("select @@innodb_autoinc_lock_mode")[0][0], "1");
     database_.sql().exec("create table t (id int auto_increment primary key, k int, s varchar(3), unique key (k))");
-    db::PreparedInsert insert(connection_, "t", {"k", "s"});
+    db::PreparedInsert insert(connection_, "t", {"k", "s"}, 1, {}, path());
     auto sendRun = [&](int rows, int from) {
         std::vector<Line> lines;
         for (int i = 0; i < rows; ++i) lines.push_back({from + i, "x"});
@@ -216,7 +227,7 @@ TEST_F(BulkTest, InnoDBAutoIncrementValues) {
 
     // Several rows to an array element leave gaps whatever the statement's size.
     {
-        db::PreparedInsert sets(connection_, "t", {"k", "s"}, 4);
+        db::PreparedInsert sets(connection_, "t", {"k", "s"}, 4, {}, path());
         const long before = maxId();
         for (int i = 0; i < 3; ++i) {
             std::vector<Line> lines;
@@ -242,12 +253,12 @@ TEST_F(BulkTest, InnoDBAutoIncrementValues) {
     }
 }
 
-TEST_F(BulkTest, MyISAMAutoIncrementValuesHaveNoGaps) {
+TEST_P(BulkTest, MyISAMAutoIncrementValuesHaveNoGaps) {
     for (const std::size_t rowsPerSet : {1, 16}) {
         database_.sql().exec(
             "drop table if exists t; create table t (id int auto_increment primary key, k int, s varchar(3),"
             " unique key (k)) engine=MyISAM");
-        db::PreparedInsert insert(connection_, "t", {"k", "s"}, rowsPerSet);
+        db::PreparedInsert insert(connection_, "t", {"k", "s"}, rowsPerSet, {}, path());
         std::vector<Line> lines;
         for (int i = 0; i < 100; ++i) lines.push_back({i, "x"});
         gather(insert, lines);
@@ -262,9 +273,9 @@ TEST_F(BulkTest, MyISAMAutoIncrementValuesHaveNoGaps) {
     }
 }
 
-TEST_F(BulkTest, ALostLinkThrowsAndABadStatementThrowsOnPrepare) {
+TEST_P(BulkTest, ALostLinkThrowsAndABadStatementThrowsOnPrepare) {
     database_.sql().exec("create table t (k int)");
-    db::PreparedInsert insert(connection_, "t", {"k"});
+    db::PreparedInsert insert(connection_, "t", {"k"}, 1, {}, path());
     const db::ParamValue k{db::ParamValue::Kind::Integer, {}, 1, 0};
     const db::ParamValue* row[] = {&k};
     insert.addRow(row);
@@ -278,12 +289,104 @@ TEST_F(BulkTest, ALostLinkThrowsAndABadStatementThrowsOnPrepare) {
     fresh.setUser("root");
     fresh.setDatabase(database_.name());
     try {
-        db::PreparedInsert missing(fresh, "t", {"nada"});
+        db::PreparedInsert missing(fresh, "t", {"nada"}, 1, {}, path());
         ADD_FAILURE() << "prepared an insert into a column that does not exist";
     } catch (const db::Error& e) {
         EXPECT_EQ(std::string(e.what()).rfind("Erro SQL: Unknown column 'nada'", 0), 0u) << e.what();
     }
-    EXPECT_THROW(db::PreparedInsert(fresh, "t", {}), db::Error);
+    EXPECT_THROW(db::PreparedInsert(fresh, "t", {}, 1, {}, path()), db::Error);
+}
+
+using MultiRowTest = BulkTest;
+
+// A statement of known row count takes exactly its rows' auto-increment values, whatever its size.
+TEST_P(MultiRowTest, InnoDBIdsAreConsecutiveWhateverTheStatementsSize) {
+    database_.sql().exec("create table t (id int auto_increment primary key, k int, s varchar(3), unique key (k))");
+    db::PreparedInsert insert(connection_, "t", {"k", "s"}, 1, {}, path());
+    int next = 1;
+    for (const int rows : {63, 64, 1, 100, 7}) {
+        std::vector<Line> lines;
+        for (int i = 0; i < rows; ++i) lines.push_back({next++, "x"});
+        gather(insert, lines);
+        ASSERT_TRUE(insert.executeAll().accepted);
+    }
+    EXPECT_EQ(database_.sql().rows("select count(*), max(id), sum(id = k) from t"),
+              (std::vector<Row>{Row{"235", "235", "235"}}));
+}
+
+// A multi-row statement has at most 16383 parameters (the protocol allows 65535): rows of 300
+// columns go 54 to a statement, in order, and a refusal in the tenth statement reports the rows of
+// the nine accepted before it; MyISAM keeps those and the rows of the tenth before the refused one.
+TEST_P(MultiRowTest, ManyRowsOfManyColumnsGoAsSeveralStatements) {
+    std::string create = "create table w (id int auto_increment primary key";
+    std::vector<std::string> columns;
+    for (int c = 0; c < 300; ++c) {
+        columns.push_back("c" + std::to_string(c));
+        create += ", c" + std::to_string(c) + " int";
+    }
+    database_.sql().exec(create + ", unique key (c0)) engine=MyISAM");
+    db::PreparedInsert insert(connection_, "w", columns, 1, {}, path());
+    EXPECT_EQ(insert.largestStatementRows(), 54u);
+    std::vector<db::ParamValue> values(300, db::ParamValue{db::ParamValue::Kind::Integer, {}, 0, 0});
+    std::vector<const db::ParamValue*> row;
+    for (const db::ParamValue& value : values) row.push_back(&value);
+    for (int r = 1; r <= 1000; ++r) {
+        for (int c = 0; c < 300; ++c) values[static_cast<std::size_t>(c)].integer = r * 1000 + c;
+        if (r == 500) values[0].integer = 1000;  // the key of row 1
+        ASSERT_EQ(insert.addRow(row), db::PreparedInsert::Add::Added);
+    }
+    const db::BatchResult result = insert.executeAll();
+    EXPECT_FALSE(result.accepted);
+    EXPECT_EQ(result.errorNumber, 1062u);
+    EXPECT_EQ(result.affectedRows, 486u);
+    EXPECT_EQ(count("w"), 499);
+    const db::BatchResult rest = insert.execute(500, 500);
+    EXPECT_TRUE(rest.accepted) << rest.message;
+    EXPECT_EQ(rest.affectedRows, 500u);
+    EXPECT_EQ(database_.sql().rows("select count(*), max(id), sum(c299 = c0 + 299) from w"),
+              (std::vector<Row>{Row{"999", "999", "999"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, BulkTest, ::testing::Values(db::InsertPath::Offered, db::InsertPath::MultiRow),
+                         [](const auto& info) { return info.param == db::InsertPath::Offered ? "Offered" : "MultiRow"; });
+INSTANTIATE_TEST_SUITE_P(Paths, ArrayBindingTest, ::testing::Values(db::InsertPath::Offered),
+                         [](const auto&) { return "Offered"; });
+INSTANTIATE_TEST_SUITE_P(Paths, MultiRowTest, ::testing::Values(db::InsertPath::MultiRow),
+                         [](const auto&) { return "MultiRow"; });
+
+// The path follows what the server told the client library at login, never its version text: the
+// server as it is offers array binding; behind a MySQL face it offers none, and the same insert
+// goes as multi-row statements that store the same rows.
+TEST(InsertPath, ChosenFromWhatTheServerOffers) {
+    ScratchDatabase database{"path"};
+    database.sql().exec("create table t (k int, s varchar(3))");
+    testsupport::MysqlFace face(database.port());
+    for (const bool throughFace : {false, true}) {
+        SCOPED_TRACE(throughFace ? "MySQL face" : "server as it is");
+        db::Connection connection("destino");
+        connection.setHostName("127.0.0.1");
+        connection.setPort(throughFace ? face.port() : database.port());
+        connection.setUser("root");
+        connection.setDatabase(database.name());
+        EXPECT_FALSE(connection.offersArrayBinding());  // not logged in yet
+        connection.connect();
+        EXPECT_EQ(connection.offersArrayBinding(), !throughFace);
+        db::PreparedInsert insert(connection, "t", {"k", "s"});
+        EXPECT_EQ(insert.multiRow(), throughFace);
+        EXPECT_TRUE(db::PreparedInsert(connection, "t", {"k", "s"}, 1, {}, db::InsertPath::MultiRow).multiRow());
+        const db::ParamValue k{db::ParamValue::Kind::Integer, {}, throughFace ? 2 : 1, 0};
+        const db::ParamValue s{db::ParamValue::Kind::Text, throughFace ? "b" : "a", 0, 0};
+        const db::ParamValue none;
+        const db::ParamValue* rows[][2] = {{&k, &s}, {&none, &s}, {&k, &none}};
+        for (const auto& row : rows) ASSERT_EQ(insert.addRow(row), db::PreparedInsert::Add::Added);
+        const db::BatchResult result = insert.executeAll();
+        EXPECT_TRUE(result.accepted) << result.message;
+        EXPECT_EQ(result.affectedRows, 3u);
+    }
+    EXPECT_EQ(face.greetings(), 1);
+    EXPECT_EQ(database.sql().rows("select k, s from t order by k is null, k, s is null, s"),
+              (std::vector<Row>{Row{"1", "a"}, Row{"1", std::nullopt}, Row{"2", "b"}, Row{"2", std::nullopt},
+                                Row{std::nullopt, "a"}, Row{std::nullopt, "b"}}));
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // A value sent through the prepared insert must leave what its literal leaves in the text path:
 // the same stored bytes, the same warnings, the same refusal. Every value kind is tried against
-// columns of many types, in the server's relaxed mode and in strict mode, alone and in batches.
+// columns of many types, in the server's relaxed mode and in strict mode, alone and in batches, by
+// array binding and in multi-row statements (one parameter per value).
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "db/Connection.h"
@@ -140,11 +142,13 @@ protected:
 };
 
 TEST_P(PreparedInsertTest, EachValueAloneLeavesWhatItsLiteralLeaves) {
-    for (const char* mode : {"", "STRICT_ALL_TABLES"}) {
+    for (const auto& [mode, path] : {std::pair{"", db::InsertPath::Offered}, {"STRICT_ALL_TABLES", db::InsertPath::Offered},
+                                     {"", db::InsertPath::MultiRow}, {"STRICT_ALL_TABLES", db::InsertPath::MultiRow}}) {
         setMode(mode);
-        db::PreparedInsert insert(connection_, "t", {"v"});
+        db::PreparedInsert insert(connection_, "t", {"v"}, 1, {}, path);
         for (const db::ParamValue& value : values()) {
-            SCOPED_TRACE(std::string(GetParam()) + " mode '" + mode + "': " + describe(value));
+            SCOPED_TRACE(std::string(GetParam()) + " mode '" + mode + "'" +
+                         (path == db::InsertPath::MultiRow ? " multi-row: " : ": ") + describe(value));
             const Outcome literal = literalInsert(value);
             const auto literalRows = takeStored();
             const db::ParamValue* row[] = {&value};
@@ -179,9 +183,11 @@ TEST_P(PreparedInsertTest, BatchesLeaveWhatTheRowsLeaveOneByOne) {
     }
     const auto literalRows = takeStored();
 
-    for (const std::size_t rowsPerSet : {1, 4}) {
-        SCOPED_TRACE(std::to_string(rowsPerSet) + " rows per set");
-        db::PreparedInsert insert(connection_, "t", {"v"}, rowsPerSet);
+    for (const auto& [rowsPerSet, path] : {std::pair{std::size_t{1}, db::InsertPath::Offered},
+                                           {std::size_t{4}, db::InsertPath::Offered},
+                                           {std::size_t{1}, db::InsertPath::MultiRow}}) {
+        SCOPED_TRACE(std::to_string(rowsPerSet) + " rows per set" + (path == db::InsertPath::MultiRow ? ", multi-row" : ""));
+        db::PreparedInsert insert(connection_, "t", {"v"}, rowsPerSet, {}, path);
         long warnings = 0;
         std::size_t statements = 0;
         auto send = [&] {

@@ -1,0 +1,214 @@
+#include "tests/support/MysqlFace.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace testsupport {
+
+namespace {
+
+constexpr char kMysqlVersion[] = "8.0.36";
+constexpr char kMysqlAuthPlugin[] = "caching_sha2_password";  // MySQL 8's default
+constexpr unsigned char kClientMysql = 1;  // the lowest capability bit: "a MySQL server"
+
+void closeQuietly(int fd) {
+    if (fd >= 0) ::close(fd);
+}
+
+bool writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent <= 0) return false;
+        data += sent;
+        size -= static_cast<std::size_t>(sent);
+    }
+    return true;
+}
+
+bool readAll(int fd, char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t got = ::recv(fd, data, size, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        data += got;
+        size -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+int listenOnLoopback(int& port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) throw std::runtime_error("MysqlFace: no socket");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 64) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(fd);
+        throw std::runtime_error("MysqlFace: cannot listen on 127.0.0.1");
+    }
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
+int connectToLoopback(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+std::string asMysqlGreeting(const std::string& payload) {
+    // protocol 10, version text, NUL, connection id (4), scramble (8), filler (1), capabilities'
+    // low half (2), character set (1), status (2), capabilities' high half (2), scramble length (1),
+    // 6 reserved bytes, and where MySQL has 4 more reserved bytes MariaDB puts its extended
+    // capabilities; then the scramble's second part and the authentication plugin's name, which
+    // becomes MySQL 8's default (the client then loads that plugin; the server, which lacks it,
+    // asks to switch to the account's own).
+    const std::size_t versionEnd = payload.find('\0', 1);
+    if (payload.empty() || payload[0] != 10 || versionEnd == std::string::npos ||
+        payload.size() < versionEnd + 1 + 4 + 8 + 1 + 2 + 1 + 2 + 2 + 1 + 10)
+        throw std::runtime_error("MysqlFace: not a server greeting");
+    std::string out;
+    out += payload[0];
+    out += kMysqlVersion;
+    out.append(payload, versionEnd, std::string::npos);
+    const std::size_t capabilities = 1 + sizeof kMysqlVersion + 4 + 8 + 1;  // past the version's NUL
+    out[capabilities] = static_cast<char>(static_cast<unsigned char>(out[capabilities]) | kClientMysql);
+    const std::size_t scrambleLength = static_cast<unsigned char>(out[capabilities + 2 + 1 + 2 + 2]);
+    const std::size_t extended = capabilities + 2 + 1 + 2 + 2 + 1 + 6;
+    out.replace(extended, 4, 4, '\0');
+    const std::size_t plugin = extended + 4 + std::max<std::size_t>(13, scrambleLength > 8 ? scrambleLength - 8 : 0);
+    if (plugin < out.size()) {
+        const std::size_t pluginEnd = out.find('\0', plugin);
+        out.replace(plugin, pluginEnd == std::string::npos ? std::string::npos : pluginEnd - plugin, kMysqlAuthPlugin);
+    }
+    return out;
+}
+
+struct MysqlFace::State {
+    int serverPort = 0;
+    int port = 0;
+    int listener = -1;
+    int stop[2] = {-1, -1};  // written to on destruction: every thread polls its read end
+    std::atomic<int> greetings{0};
+    std::thread acceptor;
+    std::mutex mutex;
+    std::vector<std::thread> links;
+
+    void acceptLoop() {
+        for (;;) {
+            pollfd fds[2] = {{listener, POLLIN, 0}, {stop[0], POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0) {
+                if (errno == EINTR) continue;
+                return;
+            }
+            if (fds[1].revents) return;
+            const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) continue;
+            std::lock_guard<std::mutex> lock(mutex);
+            links.emplace_back([this, client] { forward(client); });
+        }
+    }
+
+    // One connection: the greeting rewritten, then bytes both ways until either side closes.
+    void forward(int client) {
+        const int server = connectToLoopback(serverPort);
+        if (server >= 0 && passGreeting(server, client)) pump(client, server);
+        closeQuietly(server);
+        closeQuietly(client);
+    }
+
+    bool passGreeting(int server, int client) {
+        char header[4];
+        if (!readAll(server, header, 4)) return false;
+        const std::size_t length = static_cast<unsigned char>(header[0]) |
+                                   static_cast<std::size_t>(static_cast<unsigned char>(header[1])) << 8 |
+                                   static_cast<std::size_t>(static_cast<unsigned char>(header[2])) << 16;
+        std::string payload(length, '\0');
+        if (!readAll(server, payload.data(), length)) return false;
+        std::string packet;
+        try {
+            const std::string greeting = asMysqlGreeting(payload);
+            packet = {static_cast<char>(greeting.size() & 0xff), static_cast<char>(greeting.size() >> 8 & 0xff),
+                      static_cast<char>(greeting.size() >> 16 & 0xff), header[3]};
+            packet += greeting;
+            ++greetings;
+        } catch (const std::runtime_error&) {
+            // an error packet (too many connections, a blocked host): the client reads it as it is
+            packet.assign(header, 4);
+            packet += payload;
+        }
+        return writeAll(client, packet.data(), packet.size());
+    }
+
+    void pump(int client, int server) {
+        char buffer[65536];
+        for (;;) {
+            pollfd fds[3] = {{client, POLLIN, 0}, {server, POLLIN, 0}, {stop[0], POLLIN, 0}};
+            if (::poll(fds, 3, -1) < 0) {
+                if (errno == EINTR) continue;
+                return;
+            }
+            if (fds[2].revents) return;
+            for (int i = 0; i < 2; ++i) {
+                if (!fds[i].revents) continue;
+                const ssize_t got = ::recv(fds[i].fd, buffer, sizeof buffer, 0);
+                if (got < 0 && errno == EINTR) continue;
+                if (got <= 0 || !writeAll(fds[1 - i].fd, buffer, static_cast<std::size_t>(got))) return;
+            }
+        }
+    }
+};
+
+MysqlFace::MysqlFace(int serverPort) : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    s.serverPort = serverPort;
+    if (::pipe2(s.stop, O_CLOEXEC) != 0) throw std::runtime_error("MysqlFace: no pipe");
+    s.listener = listenOnLoopback(s.port);
+    s.acceptor = std::thread([&s] { s.acceptLoop(); });
+}
+
+MysqlFace::~MysqlFace() {
+    State& s = *state_;
+    const char byte = 0;
+    (void)!::write(s.stop[1], &byte, 1);
+    s.acceptor.join();
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        for (std::thread& link : s.links) link.join();
+    }
+    closeQuietly(s.listener);
+    closeQuietly(s.stop[0]);
+    closeQuietly(s.stop[1]);
+}
+
+int MysqlFace::port() const { return state_->port; }
+
+int MysqlFace::greetings() const { return state_->greetings; }
+
+}  // namespace testsupport
