@@ -31,6 +31,11 @@ QJsonObject tableObject(const conversion::TableResult& table) {
     };
 }
 
+QJsonValue encryptionValue(const std::optional<db::LinkEncryption>& encryption) {
+    if (!encryption) return QJsonValue(QJsonValue::Null);
+    return QJsonObject{{"protocol", text(encryption->protocol)}, {"cipher", text(encryption->cipher)}};
+}
+
 }  // namespace
 
 QJsonObject reportObject(const RunRecord& record) {
@@ -44,6 +49,8 @@ QJsonObject reportObject(const RunRecord& record) {
         {"finished", record.finished.toUTC().toString(Qt::ISODateWithMs)},
         {"outcome", record.succeeded ? QStringLiteral("succeeded") : QStringLiteral("failed")},
         {"failure", record.succeeded ? QJsonValue(QJsonValue::Null) : QJsonValue(text(record.failure))},
+        {"source_tls", encryptionValue(record.sourceTls)},
+        {"destination_tls", encryptionValue(record.destinationTls)},
         {"tables", tables},
     };
 }

@@ -184,22 +184,24 @@ void TfmMain::centreOnScreen() {
 void TfmMain::FormCreate() { lbstatus->setText(QString()); }
 
 void TfmMain::Button1Click() {
-    connectPanel(Edit2, Edit3, Edit4, Edit6, ComboBox1, objects_.ConexaoVelmora, objects_.tbParadox);
+    connectPanel(Edit2, Edit3, Edit4, Edit6, ComboBox1, objects_.ConexaoVelmora, objects_.tbParadox, "source");
 }
 
 void TfmMain::Button2Click() {
-    connectPanel(Edit1, Edit5, Edit7, Edit8, ComboBox2, objects_.ConexaoPortaria, objects_.qySQL);
+    connectPanel(Edit1, Edit5, Edit7, Edit8, ComboBox2, objects_.ConexaoPortaria, objects_.qySQL, "destination");
 }
 
 void TfmMain::connectPanel(QLineEdit* host, QLineEdit* user, QLineEdit* password, QLineEdit* port,
-                           QComboBox* databases, db::Connection& connection, db::Query& listQuery) {
+                           QComboBox* databases, db::Connection& connection, db::Query& listQuery,
+                           const std::string& side) {
     // The run works on these connections; pulling one from under it would spoil the copy.
     if (runInProgress_) return;
     std::vector<std::string> names;
     try {
-        names = panels::connectServerPanel(connection, listQuery,
-                                           {host->text().toStdString(), user->text().toStdString(),
-                                            password->text().toStdString(), port->text().toStdString()});
+        // The option files the MySQL tools read give a stored password and the TLS settings.
+        const panels::ServerFields typed{host->text().toStdString(), user->text().toStdString(),
+                                         password->text().toStdString(), port->text().toStdString()};
+        names = panels::connectServerPanel(connection, listQuery, panels::withOptionFiles(typed, side));
     } catch (const panels::ConnectFailure& failure) {
         // the list keeps what it held: only a successful listing replaces it
         plainBox(panels::connectFailureText(failure.what()));
