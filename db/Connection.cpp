@@ -94,7 +94,6 @@ void Connection::connect() {
         if (mysql_errno(link.get()) == 0 || lastErrorText_.empty()) throw Error(kNoLogin);
         throwFailure(link.get(), lastErrorText_);
     }
-    encryption_ = encryptionOf(link.get());
     if (std::string refusal = encryptionRefusal(link.get(), target); !refusal.empty()) {
         lastErrorText_ = refusal;
         throw BrokenConnection("Erro SQL: " + refusal, CR_SSL_CONNECTION_ERROR, "HY000");
@@ -103,6 +102,7 @@ void Connection::connect() {
     affectedRows_ = 0;
     warningCount_ = 0;
     maxPacketBytes_ = 0;
+    encryption_ = encryptionOf(link.get());
     link_ = std::move(link);
 }
 

@@ -70,6 +70,8 @@ bool isFalse(const std::string& value) {
 }
 
 std::optional<std::string> readWhole(const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     std::ostringstream text;
