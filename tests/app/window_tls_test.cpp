@@ -69,6 +69,33 @@ TEST_F(WindowTls, LogsInWithTheFilesPasswordAndCaOverVerifiedTls) {
     EXPECT_EQ(connection.tls().mode, db::SslMode::VerifyIdentity);
 }
 
+TEST_F(WindowTls, ATypedPasswordWinsOverTheFilesOne) {
+    testsupport::SqlClient admin(tls.port);
+    admin.exec("CREATE USER 'digitada'@'127.0.0.1' IDENTIFIED BY 'S3gredo!';"
+               "GRANT ALL ON *.* TO 'digitada'@'127.0.0.1'");
+    writeMyCnf("[conversor-source]\npassword=S3gredo!\n");
+    connectSource("digitada");
+    ASSERT_TRUE(boxes.boxes.empty());
+    EXPECT_TRUE(window->objects().ConexaoVelmora.connected());
+
+    // The same panel with a password typed: the typed one is sent, and refused.
+    typeInto(window->Edit4, QStringLiteral("errada"));
+    QTest::mouseClick(window->Button1, Qt::LeftButton);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("Access denied for user 'digitada'@'127.0.0.1' (using "
+                                                            "password: YES)")))
+        << boxes.boxes[0].text.toStdString();
+    // The destination's panel does not read the source's group.
+    typeInto(window->Edit1, QStringLiteral("127.0.0.1"));
+    typeInto(window->Edit5, QStringLiteral("digitada"));
+    typeInto(window->Edit7, QString());
+    typeInto(window->Edit8, QString::number(tls.port));
+    QTest::mouseClick(window->Button2, Qt::LeftButton);
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_TRUE(boxes.boxes[1].text.contains(QStringLiteral("(using password: NO)")))
+        << boxes.boxes[1].text.toStdString();
+}
+
 TEST_F(WindowTls, AWrongCaShowsTheBoxWithTheVerificationMessage) {
     writeMyCnf("[conversor-source]\nssl-mode=VERIFY_CA\nssl-ca=" + tls.otherCaFile + "\n");
     connectSource("root");
