@@ -217,7 +217,7 @@ ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
 const char* usageText() {
     return "uso: conversor --source ENDEREÇO --destination ENDEREÇO\n"
            "                [--delete] [--report FILE] [--plan] [--defaults-file FILE | --no-defaults]\n"
-           "  ENDEREÇO       USER@HOST[:PORT]/DATABASE[?OPÇÃO=VALOR&...], opções ssl-mode=DISABLED|\n"
+           "  ENDEREÇO       USER@HOST[:PORT]/DATABASE[?OPTION=VALUE&...], opções ssl-mode=DISABLED|\n"
            "                 PREFERRED|REQUIRED|VERIFY_CA|VERIFY_IDENTITY, ssl-ca, ssl-capath, ssl-cert,\n"
            "                 ssl-key, socket (com o host localhost)\n"
            "  --source       banco da empresa no Velmora (origem)\n"
