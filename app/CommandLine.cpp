@@ -1,6 +1,8 @@
 #include "app/CommandLine.h"
 
+#include <algorithm>
 #include <exception>
+#include <optional>
 
 #include "panels/ServerPanel.h"
 
@@ -8,18 +10,76 @@ namespace app {
 
 namespace {
 
-constexpr const char* kAddressForm = "USER@HOST:PORT/DATABASE";
+constexpr const char* kAddressForm = "USER@HOST[:PORT]/DATABASE[?OPTION=VALUE&...]";
 
 [[noreturn]] void badAddress(const std::string& text, const std::string& why) {
     throw UsageError("endereço '" + text + "' inválido (" + why + "); a forma é " + kAddressForm);
 }
 
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// "%2F" and its kin, as in connection URIs, so a path may hold "&" or "?".
+std::string percentDecoded(const std::string& text, const std::string& address) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        const int high = i + 2 < text.size() ? hexDigit(text[i + 1]) : -1;
+        const int low = i + 2 < text.size() ? hexDigit(text[i + 2]) : -1;
+        if (high < 0 || low < 0) badAddress(address, "'%' sem dois dígitos hexadecimais em '" + text + "'");
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return out;
+}
+
+// The ?OPTION=VALUE&... part, with the names MySQL's connection URIs use.
+void parseAddressOptions(const std::string& query, const std::string& address, db::ClientOptions& options) {
+    std::size_t start = 0;
+    while (start <= query.size()) {
+        const std::size_t end = std::min(query.find('&', start), query.size());
+        const std::string piece = query.substr(start, end - start);
+        start = end + 1;
+        const std::size_t equals = piece.find('=');
+        const std::string name = piece.substr(0, equals);
+        if (name.empty()) badAddress(address, "opção sem nome");
+        const std::string value = equals == std::string::npos ? "" : percentDecoded(piece.substr(equals + 1), address);
+        std::optional<std::string>* target = name == "ssl-mode"     ? &options.sslMode
+                                             : name == "ssl-ca"     ? &options.sslCa
+                                             : name == "ssl-capath" ? &options.sslCapath
+                                             : name == "ssl-cert"   ? &options.sslCert
+                                             : name == "ssl-key"    ? &options.sslKey
+                                             : name == "socket"     ? &options.socket
+                                                                    : nullptr;
+        if (!target) badAddress(address, "opção desconhecida '" + name + "'");
+        if (*target) badAddress(address, "opção '" + name + "' repetida");
+        if (value.empty()) badAddress(address, "opção '" + name + "' sem valor");
+        if (name == "ssl-mode") {
+            const auto mode = db::sslModeNamed(value);
+            if (!mode)
+                badAddress(address, "ssl-mode '" + value +
+                                        "' inválido; use DISABLED, PREFERRED, REQUIRED, VERIFY_CA ou VERIFY_IDENTITY");
+            *target = db::sslModeName(*mode);
+        } else {
+            *target = value;
+        }
+    }
+}
+
 }  // namespace
 
 std::string serverText(const ServerAddress& address) {
+    if (address.options.socket) return address.user + "@" + address.host + " (socket " + *address.options.socket + ")";
     std::int32_t port = 0;
     try {
-        port = panels::parsePort(address.port);
+        if (!address.port.empty()) port = panels::parsePort(address.port);
     } catch (const std::exception&) {
         return address.user + "@" + address.host + ":" + address.port;
     }
@@ -27,7 +87,11 @@ std::string serverText(const ServerAddress& address) {
     return address.user + "@" + host + ":" + std::to_string(port == 0 ? 3306 : port);
 }
 
-std::string addressText(const ServerAddress& address) { return serverText(address) + "/" + address.database; }
+std::string addressText(const ServerAddress& address) {
+    if (address.options.socket)
+        return address.user + "@" + address.host + "/" + address.database + " (socket " + *address.options.socket + ")";
+    return serverText(address) + "/" + address.database;
+}
 
 ServerAddress parseServerAddress(const std::string& text) {
     ServerAddress address;
@@ -40,28 +104,39 @@ ServerAddress parseServerAddress(const std::string& text) {
     const std::size_t slash = rest.find('/');
     if (slash == std::string::npos) badAddress(text, "falta o banco de dados");
     const std::string hostAndPort = rest.substr(0, slash);
-    address.database = rest.substr(slash + 1);
+    const std::size_t question = rest.find('?', slash + 1);
+    address.database = rest.substr(slash + 1, question == std::string::npos ? std::string::npos : question - slash - 1);
+    if (question != std::string::npos) parseAddressOptions(rest.substr(question + 1), text, address.options);
 
     std::size_t colon;
     if (!hostAndPort.empty() && hostAndPort.front() == '[') {
         const std::size_t close = hostAndPort.find(']');
         if (close == std::string::npos) badAddress(text, "falta o ']'");
         address.host = hostAndPort.substr(1, close - 1);
-        colon = close + 1 < hostAndPort.size() && hostAndPort[close + 1] == ':' ? close + 1 : std::string::npos;
+        if (close + 1 < hostAndPort.size() && hostAndPort[close + 1] != ':') badAddress(text, "texto depois do ']'");
+        colon = close + 1 < hostAndPort.size() ? close + 1 : std::string::npos;
     } else {
         colon = hostAndPort.rfind(':');
         address.host = hostAndPort.substr(0, colon);
     }
-    if (colon == std::string::npos) badAddress(text, "falta a porta");
-    address.port = hostAndPort.substr(colon + 1);
+    const bool portGiven = colon != std::string::npos;
+    if (portGiven) address.port = hostAndPort.substr(colon + 1);
 
     if (address.user.empty()) badAddress(text, "falta o usuário");
     if (address.host.empty()) badAddress(text, "falta o host");
     if (address.database.empty()) badAddress(text, "falta o banco de dados");
-    try {
-        panels::parsePort(address.port);
-    } catch (const std::exception& failure) {
-        badAddress(text, failure.what());
+    if (portGiven) {
+        if (address.port.empty()) badAddress(text, "falta a porta depois do ':'");
+        try {
+            panels::parsePort(address.port);
+        } catch (const std::exception& failure) {
+            badAddress(text, failure.what());
+        }
+    }
+    if (address.options.socket) {
+        // A socket is on this machine; a host or a port beside it would say something else.
+        if (address.host != "localhost") badAddress(text, "socket= pede o host localhost");
+        if (portGiven) badAddress(text, "socket= não leva porta");
     }
     return address;
 }
@@ -69,7 +144,7 @@ ServerAddress parseServerAddress(const std::string& text) {
 ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
     ConsoleOptions options;
     bool haveSource = false, haveDestination = false, haveReport = false;
-    bool haveDelete = false, havePlan = false;
+    bool haveDelete = false, havePlan = false, haveDefaultsFile = false, haveNoDefaults = false;
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string name = arguments[i];
@@ -114,6 +189,14 @@ ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
             noValue();
             once(havePlan);
             options.plan = true;
+        } else if (name == "--defaults-file") {
+            once(haveDefaultsFile);
+            options.optionFiles = {db::OptionFileChoice::Kind::Only, takeValue()};
+            if (options.optionFiles.file.empty()) throw UsageError("--defaults-file sem nome de arquivo");
+        } else if (name == "--no-defaults") {
+            noValue();
+            once(haveNoDefaults);
+            options.optionFiles.kind = db::OptionFileChoice::Kind::None;
         } else if (name == "--help" || name == "-h") {
             options.help = true;
             return options;
@@ -130,13 +213,17 @@ ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
     if (!haveDestination) throw UsageError("falta --destination");
     // A plan writes nothing; a report is the record of a run.
     if (options.plan && haveReport) throw UsageError("--report não vai com --plan");
+    if (haveDefaultsFile && haveNoDefaults) throw UsageError("--defaults-file não vai com --no-defaults");
     return options;
 }
 
 const char* usageText() {
-    return "uso: conversor --source USER@HOST:PORT/DATABASE --destination USER@HOST:PORT/DATABASE\n"
-           "                [--delete] [--report FILE] [--plan]\n"
+    return "uso: conversor --source ENDEREÇO --destination ENDEREÇO\n"
+           "                [--delete] [--report FILE] [--plan] [--defaults-file FILE | --no-defaults]\n"
            "     conversor --help | --version\n"
+           "  ENDEREÇO       USER@HOST[:PORT]/DATABASE[?OPTION=VALUE&...], opções ssl-mode=DISABLED|\n"
+           "                 PREFERRED|REQUIRED|VERIFY_CA|VERIFY_IDENTITY, ssl-ca, ssl-capath, ssl-cert,\n"
+           "                 ssl-key, socket (com o host localhost)\n"
            "  --source       banco da empresa no Velmora (origem)\n"
            "  --destination  banco da Portaria (destino)\n"
            "  --delete       apaga os dados de cada tabela do destino antes de importá-la\n"
@@ -144,8 +231,12 @@ const char* usageText() {
            "  --plan         mostra o que a conversão faria, sem gravar nada\n"
            "  --help         mostra este texto\n"
            "  --version      mostra a versão do programa\n"
-           "Senhas: CONVERSOR_SOURCE_PASSWORD e CONVERSOR_DESTINATION_PASSWORD; sem elas, são\n"
-           "perguntadas no terminal. Porta 0 é 3306. Sem argumentos, abre a janela.\n"
+           "  --defaults-file FILE  lê só este arquivo de opções ([client], [conversor],\n"
+           "                 [conversor-source], [conversor-destination])\n"
+           "  --no-defaults  não lê arquivo de opções (sem isso: /etc/my.cnf, /etc/mysql/my.cnf, ~/.my.cnf)\n"
+           "Senhas: CONVERSOR_SOURCE_PASSWORD e CONVERSOR_DESTINATION_PASSWORD; sem elas, a dos\n"
+           "arquivos de opções; sem ela, são perguntadas no terminal. Porta 0 ou nenhuma é 3306.\n"
+           "Sem argumentos, abre a janela.\n"
            "Saída: 0 conversão (ou plano) completa; 1 falha (login recusado, banco desconhecido,\n"
            "erro durante a cópia); 2 argumentos inválidos, ou sem argumentos e sem tela para a janela.\n";
 }

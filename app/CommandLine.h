@@ -1,7 +1,7 @@
 #pragma once
 // The console face's arguments:
-//   conversor --source USER@HOST:PORT/DATABASE --destination USER@HOST:PORT/DATABASE
-//             [--delete] [--report FILE] [--plan]
+//   conversor --source USER@HOST[:PORT]/DATABASE[?OPTION=VALUE&...] --destination ...
+//             [--delete] [--report FILE] [--plan] [--defaults-file FILE | --no-defaults]
 //   conversor --help | --version
 // Passwords never come from here (see Passwords.h).
 
@@ -9,19 +9,24 @@
 #include <string>
 #include <vector>
 
+#include "db/OptionFiles.h"
+
 namespace app {
 
 // One side, as its panel would hold it.
 struct ServerAddress {
     std::string user;
     std::string host;
-    std::string port;  // as typed; read as the panels read theirs (0 means 3306)
+    std::string port;  // as typed; read as the panels read theirs (0 or none means 3306)
     std::string database;
+    // The address's ?OPTION=VALUE settings: ssl-mode, ssl-ca, ssl-capath, ssl-cert, ssl-key, socket.
+    db::ClientOptions options;
 };
 
-// "user@host:port/database", the port as the connection uses it; no password ever.
+// "user@host:port/database", the port as the connection uses it; no password ever. A socket's
+// side: "user@localhost/database (socket PATH)".
 std::string addressText(const ServerAddress& address);
-// "user@host:port".
+// "user@host:port", or "user@localhost (socket PATH)".
 std::string serverText(const ServerAddress& address);
 
 struct ConsoleOptions {
@@ -32,6 +37,7 @@ struct ConsoleOptions {
     bool plan = false;
     bool help = false;
     bool version = false;
+    db::OptionFileChoice optionFiles;  // --defaults-file FILE, --no-defaults
 };
 
 // What() says what is wrong with the arguments, in a few words.
@@ -44,9 +50,10 @@ public:
 // after "=". A port that is not a port is an argument error here, before anything connects.
 ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments);
 
-// USER@HOST:PORT/DATABASE. Host and port hold neither "@" nor "/", so the user (which may hold an
-// "@") ends at the first "@" with no other "@" before the next "/"; the database is all after that
-// "/"; the port follows the host's last ":"; an IPv6 host goes in brackets.
+// USER@HOST[:PORT]/DATABASE[?OPTION=VALUE&...]. Host and port hold neither "@" nor "/", so the
+// user (which may hold an "@") ends at the first "@" with no other "@" before the next "/"; the
+// database is all after that "/" up to a "?"; the port follows the host's last ":"; an IPv6 host
+// goes in brackets. Option values may be %-encoded. An unknown option or a bad value is refused.
 ServerAddress parseServerAddress(const std::string& text);
 
 const char* usageText();

@@ -11,6 +11,7 @@
 
 #include "app/CommandLine.h"
 #include "app/ConsoleObserver.h"
+#include "app/ConsoleSide.h"
 #include "app/ErrorReport.h"
 #include "app/JsonReport.h"
 #include "app/Passwords.h"
@@ -33,21 +34,32 @@ void writeLine(std::FILE* stream, const std::string& line) {
 }
 
 // The panel's Connect for one side, then the choice of its database from the panel's list: a
-// company database that the server has.
-void connectSide(db::Connection& connection, db::Query& listQuery, const ServerAddress& address,
-                 const std::string& password) {
-    const std::vector<std::string> databases =
-        panels::connectServerPanel(connection, listQuery, {address.host, address.user, password, address.port});
+// company database that the server has. A failure names the side and its server.
+void connectSide(db::Connection& connection, db::Query& listQuery, const ConsoleSide& side,
+                 const std::string& password, const std::string& sideName) {
+    const ServerAddress& address = side.address;
+    std::vector<std::string> databases;
+    try {
+        databases = panels::connectServerPanel(
+            connection, listQuery,
+            {address.host, address.user, password, address.port.empty() ? "0" : address.port,
+             address.options.socket.value_or(""), side.tls});
+    } catch (const std::exception& failure) {
+        throw std::runtime_error(sideMessage(sideName, address, failure.what()));
+    }
     if (std::find(databases.begin(), databases.end(), address.database) == databases.end())
-        throw std::runtime_error("Banco de dados de empresa '" + address.database + "' não encontrado em " +
-                                 serverText(address));
+        throw std::runtime_error(
+            sideMessage(sideName, address, "Banco de dados de empresa '" + address.database + "' não encontrado"));
 }
 
-void printPlan(db::DatabaseObjects& objects, const ConsoleOptions& options) {
+void printPlan(db::DatabaseObjects& objects, const ConsoleSide& source, const ConsoleSide& destination,
+               const ConsoleOptions& options) {
     const std::vector<conversion::TablePlan> plan =
         conversion::planConversion(objects, options.destination.database, options.source.database);
-    writeLine(stdout, "origem: " + addressText(options.source));
-    writeLine(stdout, "destino: " + addressText(options.destination));
+    writeLine(stdout, "origem: " + addressText(source.address));
+    writeLine(stdout, "destino: " + addressText(destination.address));
+    writeLine(stdout, "criptografia da origem: " + db::encryptionText(objects.ConexaoVelmora.encryption()));
+    writeLine(stdout, "criptografia do destino: " + db::encryptionText(objects.ConexaoPortaria.encryption()));
     for (const std::string& line : conversion::planLines(plan, options.deleteFirst)) writeLine(stdout, line);
 }
 
@@ -74,9 +86,19 @@ int runConsole(const std::vector<std::string>& arguments) {
         return 0;
     }
 
+    ConsoleSide source, destination;
+    try {
+        source = resolveConsoleSide(options.source,
+                                    db::readClientOptions(options.optionFiles, db::optionGroupsFor("source")));
+        destination = resolveConsoleSide(
+            options.destination, db::readClientOptions(options.optionFiles, db::optionGroupsFor("destination")));
+    } catch (const std::exception& failure) {  // a usage error, or an option file that cannot be used
+        return usageFailure(failure.what());
+    }
+
     RunRecord record;
-    record.source = addressText(options.source);
-    record.destination = addressText(options.destination);
+    record.source = addressText(source.address);
+    record.destination = addressText(destination.address);
     record.deleteFirst = options.deleteFirst;
 
     std::optional<ReportFile> report;
@@ -89,10 +111,11 @@ int runConsole(const std::vector<std::string>& arguments) {
         return 1;
     }
 
-    const std::string sourcePassword =
-        consolePassword("CONVERSOR_SOURCE_PASSWORD", "Senha de " + serverText(options.source) + " (origem): ");
-    const std::string destinationPassword = consolePassword(
-        "CONVERSOR_DESTINATION_PASSWORD", "Senha de " + serverText(options.destination) + " (destino): ");
+    const std::string sourcePassword = consolePassword("CONVERSOR_SOURCE_PASSWORD", source.filePassword,
+                                                       "Senha de " + serverText(source.address) + " (origem): ");
+    const std::string destinationPassword =
+        consolePassword("CONVERSOR_DESTINATION_PASSWORD", destination.filePassword,
+                        "Senha de " + serverText(destination.address) + " (destino): ");
 
     db::DatabaseObjects objects;
     objects.regional = regionalSettingsOf(QLocale::system());
@@ -101,9 +124,11 @@ int runConsole(const std::vector<std::string>& arguments) {
     record.started = QDateTime::currentDateTimeUtc();
     try {
         // The destination first, as the run tests and points them.
-        connectSide(objects.ConexaoPortaria, objects.qySQL, options.destination, destinationPassword);
-        connectSide(objects.ConexaoVelmora, objects.tbParadox, options.source, sourcePassword);
-        if (options.plan) printPlan(objects, options);
+        connectSide(objects.ConexaoPortaria, objects.qySQL, destination, destinationPassword, "Destino");
+        record.destinationTls = objects.ConexaoPortaria.encryption();
+        connectSide(objects.ConexaoVelmora, objects.tbParadox, source, sourcePassword, "Origem");
+        record.sourceTls = objects.ConexaoVelmora.encryption();
+        if (options.plan) printPlan(objects, source, destination, options);
         else
             conversion::runOnWorker(observer, [&](conversion::RunObserver& relay) {
                 conversion::runConversion(objects, relay, options.destination.database, options.source.database,

@@ -56,6 +56,11 @@ void refuseSpecialFile(const std::string& path) {
                             (link ? "é um link simbólico para " : "é ") + kindName(target.type()));
 }
 
+QJsonValue encryptionValue(const std::optional<db::LinkEncryption>& encryption) {
+    if (!encryption) return QJsonValue(QJsonValue::Null);
+    return QJsonObject{{"protocol", text(encryption->protocol)}, {"cipher", text(encryption->cipher)}};
+}
+
 }  // namespace
 
 QJsonObject reportObject(const RunRecord& record) {
@@ -69,6 +74,8 @@ QJsonObject reportObject(const RunRecord& record) {
         {"finished", record.finished.toUTC().toString(Qt::ISODateWithMs)},
         {"outcome", record.succeeded ? QStringLiteral("succeeded") : QStringLiteral("failed")},
         {"failure", record.succeeded ? QJsonValue(QJsonValue::Null) : QJsonValue(text(record.failure))},
+        {"source_tls", encryptionValue(record.sourceTls)},
+        {"destination_tls", encryptionValue(record.destinationTls)},
         {"tables", tables},
     };
 }

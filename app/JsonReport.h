@@ -4,6 +4,7 @@
 //   delete                   whether each table was emptied first
 //   started, finished        ISO 8601, UTC
 //   outcome                  "succeeded" or "failed"; failure: the general error report's text or null
+//   source_tls, destination_tls  {"protocol": "TLSv1.3", "cipher": "..."} for an encrypted link, or null
 //   tables                   per destination table, in the run's order: name, outcome (copied,
 //                            not_found, skipped, failed), rows_read, rows_inserted, rows_refused,
 //                            first_refusal, values_adjusted, first_warning (null when its count is 0),
@@ -12,10 +13,12 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "conversion/RunResult.h"
+#include "db/LinkSecurity.h"
 
 namespace app {
 
@@ -28,6 +31,9 @@ struct RunRecord {
     bool succeeded = false;
     std::string failure;
     conversion::RunResult result;
+    // What protected each side's link; nullopt: in the clear, or never logged in.
+    std::optional<db::LinkEncryption> sourceTls;
+    std::optional<db::LinkEncryption> destinationTls;
 };
 
 QJsonObject reportObject(const RunRecord& record);

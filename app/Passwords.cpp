@@ -53,8 +53,10 @@ private:
 
 }  // namespace
 
-std::string consolePassword(const char* variable, const std::string& prompt) {
+std::string consolePassword(const char* variable, const std::optional<std::string>& fromFiles,
+                            const std::string& prompt) {
     if (const char* value = std::getenv(variable)) return value;
+    if (fromFiles) return *fromFiles;
     if (!isatty(STDIN_FILENO)) return {};
 
     // Echo goes off before the prompt shows, so nothing typed after it can appear.

@@ -222,22 +222,24 @@ void TfmMain::centreOnScreen() {
 void TfmMain::FormCreate() { lbstatus->setText(QString()); }
 
 void TfmMain::Button1Click() {
-    connectPanel(Edit2, Edit3, Edit4, Edit6, ComboBox1, objects_.ConexaoVelmora, objects_.tbParadox);
+    connectPanel(Edit2, Edit3, Edit4, Edit6, ComboBox1, objects_.ConexaoVelmora, objects_.tbParadox, "source");
 }
 
 void TfmMain::Button2Click() {
-    connectPanel(Edit1, Edit5, Edit7, Edit8, ComboBox2, objects_.ConexaoPortaria, objects_.qySQL);
+    connectPanel(Edit1, Edit5, Edit7, Edit8, ComboBox2, objects_.ConexaoPortaria, objects_.qySQL, "destination");
 }
 
 void TfmMain::connectPanel(QLineEdit* host, QLineEdit* user, QLineEdit* password, QLineEdit* port,
-                           QComboBox* databases, db::Connection& connection, db::Query& listQuery) {
+                           QComboBox* databases, db::Connection& connection, db::Query& listQuery,
+                           const std::string& side) {
     // The run works on these connections; pulling one from under it would spoil the copy.
     if (runInProgress_) return;
     std::vector<std::string> names;
     try {
-        names = panels::connectServerPanel(connection, listQuery,
-                                           {host->text().toStdString(), user->text().toStdString(),
-                                            password->text().toStdString(), port->text().toStdString()});
+        // The option files the MySQL tools read give a stored password and the TLS settings.
+        const panels::ServerFields typed{host->text().toStdString(), user->text().toStdString(),
+                                         password->text().toStdString(), port->text().toStdString()};
+        names = panels::connectServerPanel(connection, listQuery, panels::withOptionFiles(typed, side));
     } catch (const panels::ConnectFailure& failure) {
         // the list keeps what it held: only a successful listing replaces it
         plainBox(panels::connectFailureText(failure.what()));
@@ -269,6 +271,11 @@ void TfmMain::btConverterClick() {
     record.deleteFirst = CheckBox1->isChecked();
     const qsizetype firstLogLine = logLines().size();
     record.started = QDateTime::currentDateTimeUtc();
+    // What protected each link, as the run's own logins left it.
+    const auto noteEncryption = [&] {
+        record.sourceTls = objects_.ConexaoVelmora.encryption();
+        record.destinationTls = objects_.ConexaoPortaria.encryption();
+    };
     try {
         // The copy works on its own thread, so that the window keeps painting and answering
         // through every long step; the log, the counter and the delete option stay with the window.
@@ -277,6 +284,7 @@ void TfmMain::btConverterClick() {
         });
     } catch (...) {
         record.finished = QDateTime::currentDateTimeUtc();
+        noteEncryption();
         record.failure = errorReportText(failureMessage(std::current_exception())).toStdString();
         keepRecord(record, logLines().mid(firstLogLine));
         // a failed run leaves the window usable: the operator may fix things and convert again,
@@ -287,6 +295,7 @@ void TfmMain::btConverterClick() {
     }
     record.finished = QDateTime::currentDateTimeUtc();
     record.succeeded = true;
+    noteEncryption();
     keepRecord(record, logLines().mid(firstLogLine));
     setConvertEnabled(true);
     infoBox("Fim da conversão! Obrigado por usar o Velmora!");

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QWidget>
+#include <string>
 
 #include "app/PictureButton.h"
 #include "app/StepStatus.h"
@@ -121,7 +122,8 @@ private:
     void connectHandlers();
     void centreOnScreen();
     void connectPanel(QLineEdit* host, QLineEdit* user, QLineEdit* password, QLineEdit* port,
-                      QComboBox* databases, db::Connection& connection, db::Query& listQuery);
+                      QComboBox* databases, db::Connection& connection, db::Query& listQuery,
+                      const std::string& side);
 
     db::DatabaseObjects objects_;
     bool runInProgress_ = false;

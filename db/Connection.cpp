@@ -1,11 +1,13 @@
 #include "db/Connection.h"
 
+#include <errmsg.h>
 #include <mysql.h>
 
 #include <algorithm>
 
 #include "db/Error.h"
 #include "db/LinkSession.h"
+#include "db/LinkSetup.h"
 #include "db/Query.h"
 #include "values/Text.h"
 
@@ -82,26 +84,27 @@ void Connection::connect() {
     // server is still executing is never cut, so there is no read timeout.
     const unsigned int connectTimeout = connectTimeoutSeconds_;
     mysql_options(link.get(), MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
-    // The window's "localhost" plus a port means that TCP port, never the local socket.
-    unsigned int protocol = MYSQL_PROTOCOL_TCP;
-    mysql_options(link.get(), MYSQL_OPT_PROTOCOL, &protocol);
-    // A server must never be able to make the client send local files.
-    unsigned int localInfile = 0;
-    mysql_options(link.get(), MYSQL_OPT_LOCAL_INFILE, &localInfile);
+    // TCP or the socket, TLS, no local files.
+    const LinkTarget target = linkTarget();
+    applyLinkOptions(link.get(), target);
 
     // Texts go as they are: an empty database name logs in without a default database.
-    const unsigned int port = port_ == 0 ? 3306u : static_cast<unsigned int>(port_);
-    if (!mysql_real_connect(link.get(), hostName_.c_str(), user_.c_str(), password_.c_str(), database_.c_str(), port,
-                            nullptr, 0)) {
-        lastErrorText_ = trimmed(mysql_error(link.get()));
+    if (!mysql_real_connect(link.get(), loginHost(target), user_.c_str(), password_.c_str(), database_.c_str(),
+                            target.port, loginSocket(target), 0)) {
+        lastErrorText_ = loginFailureText(link.get(), trimmed(mysql_error(link.get())));
         if (mysql_errno(link.get()) == 0 || lastErrorText_.empty()) throw Error(kNoLogin);
         throwFailure(link.get(), lastErrorText_);
+    }
+    if (std::string refusal = encryptionRefusal(link.get(), target); !refusal.empty()) {
+        lastErrorText_ = refusal;
+        throw BrokenConnection("Erro SQL: " + refusal, CR_SSL_CONNECTION_ERROR, "HY000");
     }
     prepareSession(link.get());
     lastErrorText_.clear();
     affectedRows_ = 0;
     warningCount_ = 0;
     maxPacketBytes_ = 0;
+    encryption_ = encryptionOf(link.get());
     link_ = std::move(link);
 }
 
@@ -115,6 +118,11 @@ void Connection::disconnect() {
         }
     }
     link_.reset();
+    encryption_.reset();
+}
+
+LinkTarget Connection::linkTarget() const {
+    return LinkTarget{hostName_, port_ == 0 ? 3306u : static_cast<unsigned int>(port_), socket_, tls_};
 }
 
 void Connection::raiseLastError() {

@@ -10,12 +10,15 @@
 #include <string_view>
 #include <vector>
 
+#include "db/LinkSecurity.h"
+
 struct st_mysql;
 struct st_mysql_res;
 
 namespace db {
 
 class Query;
+struct LinkTarget;
 
 // A whole result brought to the client, freed with the object.
 class ResultSet {
@@ -51,18 +54,27 @@ public:
     void setDatabase(std::string value) { database_ = std::move(value); }
     // How long a login may wait for the server, in seconds (0: the client library's default).
     void setConnectTimeout(unsigned int seconds) { connectTimeoutSeconds_ = seconds; }
+    // A Unix socket's path to log in through instead of host and port; empty: TCP.
+    void setSocket(std::string value) { socket_ = std::move(value); }
+    void setTls(TlsSettings value) { tls_ = std::move(value); }
     const std::string& hostName() const { return hostName_; }
     std::int32_t port() const { return port_; }
     const std::string& user() const { return user_; }
     const std::string& password() const { return password_; }
     const std::string& database() const { return database_; }
+    const std::string& socket() const { return socket_; }
+    const TlsSettings& tls() const { return tls_; }
 
     // Throws "Erro SQL: <client text>" (a db::SqlError, or db::BrokenConnection when the server
-    // cannot be reached) or db::Error "Não foi possível conectar ao servidor SQL". After the login the
-    // session is set up as every link needs it (db/LinkSession.h), or the login is given up.
+    // cannot be reached) or db::Error "Não foi possível conectar ao servidor SQL". A certificate that
+    // fails its check says "O certificado do servidor não pôde ser verificado (<client text>)"; a
+    // mode that requires TLS refuses a server that offers none. After the login the session is set
+    // up as every link needs it (db/LinkSession.h), or the login is given up.
     void connect();
     void disconnect();
     bool connected() const { return link_ != nullptr; }
+    // What protects the link of the last login: nullopt when it goes in the clear or is not connected.
+    const std::optional<LinkEncryption>& encryption() const { return encryption_; }
 
     // Statements for the query objects, one full exchange each, connecting first when needed.
     // A rejection throws db::SqlError "Erro SQL: <client text, trimmed>" (db::BrokenConnection when
@@ -101,6 +113,7 @@ private:
     bool send(std::string_view sql);
     bool accepted(bool succeeded);
     void discardResult();
+    LinkTarget linkTarget() const;
 
     struct LinkCloser {
         void operator()(st_mysql* link) const noexcept;
@@ -112,6 +125,9 @@ private:
     std::string user_;
     std::string password_;
     std::string database_;
+    std::string socket_;
+    TlsSettings tls_;
+    std::optional<LinkEncryption> encryption_;
     unsigned int connectTimeoutSeconds_ = 15;
     std::unique_ptr<st_mysql, LinkCloser> link_;
     std::vector<Query*> queries_;

@@ -11,6 +11,7 @@
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "db/LinkSession.h"
+#include "db/LinkSetup.h"
 #include "values/Text.h"
 
 namespace db {
@@ -27,8 +28,8 @@ struct LinkCloser {
 
 struct RowStream::Impl {
     // How to log in, taken from the source connection.
-    std::string host, user, password, database;
-    unsigned int port = 0;
+    std::string user, password, database;
+    LinkTarget target;
     Limits limits;
 
     std::unique_ptr<MYSQL, LinkCloser> link;
@@ -53,15 +54,13 @@ struct RowStream::Impl {
         if (!made) throw Error("Não foi possível conectar ao servidor SQL");
         unsigned int connectTimeout = 0;
         mysql_options(made.get(), MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
-        unsigned int protocol = MYSQL_PROTOCOL_TCP;
-        mysql_options(made.get(), MYSQL_OPT_PROTOCOL, &protocol);
-        unsigned int localInfile = 0;
-        mysql_options(made.get(), MYSQL_OPT_LOCAL_INFILE, &localInfile);
-        if (!mysql_real_connect(made.get(), host.c_str(), user.c_str(), password.c_str(), database.c_str(), port,
-                                nullptr, 0)) {
+        applyLinkOptions(made.get(), target);
+        if (!mysql_real_connect(made.get(), loginHost(target), user.c_str(), password.c_str(), database.c_str(),
+                                target.port, loginSocket(target), 0)) {
             if (mysql_errno(made.get()) == 0) throw Error("Não foi possível conectar ao servidor SQL");
-            raise(mysql_error(made.get()));
+            raise(loginFailureText(made.get(), trimmed(mysql_error(made.get()))).c_str());
         }
+        if (const std::string refusal = encryptionRefusal(made.get(), target); !refusal.empty()) raise(refusal.c_str());
         prepareSession(made.get());  // the same session as the source connection's: the bytes it reads
         const std::string wait = "set session net_write_timeout = " + std::to_string(limits.serverWaitSeconds);
         if (mysql_real_query(made.get(), wait.data(), wait.size()) != 0) raise(mysql_error(made.get()));
@@ -151,8 +150,7 @@ RowStream::RowStream(const Connection& source) : RowStream(source, Limits{}) {}
 
 RowStream::RowStream(const Connection& source, Limits limits) : impl_(std::make_unique<Impl>()) {
     Impl& d = *impl_;
-    d.host = source.hostName();
-    d.port = source.port() == 0 ? 3306u : static_cast<unsigned int>(source.port());
+    d.target = source.linkTarget();
     d.user = source.user();
     d.password = source.password();
     d.database = source.database();

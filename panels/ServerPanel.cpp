@@ -30,12 +30,25 @@ std::int32_t parsePort(const std::string& text) {
     return port;
 }
 
+ServerFields withOptionFiles(ServerFields typed, const std::string& side, const db::OptionFileChoice& choice) {
+    try {
+        const db::ClientOptions files = db::readClientOptions(choice, db::optionGroupsFor(side));
+        if (typed.password.empty() && files.password) typed.password = *files.password;
+        typed.tls = db::tlsSettingsOf(files);
+    } catch (const db::OptionFileError& failure) {
+        throw ConnectFailure(failure.what());
+    }
+    return typed;
+}
+
 std::vector<std::string> connectServerPanel(db::Connection& connection, db::Query& listQuery,
                                             const ServerFields& fields) {
     connection.disconnect();
     connection.setHostName(fields.host);
     connection.setUser(fields.user);
     connection.setPassword(fields.password);
+    connection.setSocket(fields.socket);
+    connection.setTls(fields.tls);
     connection.setPort(parsePort(fields.port));
     connection.setDatabase("");
 

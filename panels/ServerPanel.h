@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "db/Connection.h"
+#include "db/OptionFiles.h"
 #include "db/Query.h"
 
 namespace panels {
@@ -20,6 +21,9 @@ struct ServerFields {
     std::string user;
     std::string password;
     std::string port;
+    // Not on the window: a socket instead of host and port, and the TLS settings.
+    std::string socket{};
+    db::TlsSettings tls{};
 };
 
 // The login or the listing failed; what() is the database layer's text.
@@ -34,6 +38,11 @@ bool isCompanyDatabase(std::string_view name);
 // A port as typed: an integer text (decimal or hexadecimal) from 0 to 65535, 0 meaning 3306.
 // Anything else throws "'<text>' is not a valid integer value" or "'<text>' is not a valid port number".
 std::int32_t parsePort(const std::string& text);
+
+// The fields with what the option files give the side ("source" or "destination"): the password
+// when the field is empty, and the TLS settings (PREFERRED unless they say otherwise). Host, user
+// and port stay as typed. A file that cannot be used throws ConnectFailure saying why.
+ServerFields withOptionFiles(ServerFields typed, const std::string& side, const db::OptionFileChoice& choice = {});
 
 // Stores the fields in the connection (database name empty) after disconnecting it; a bad port
 // throws as parsePort does, with host, user and password already stored. Then connects and runs

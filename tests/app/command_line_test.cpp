@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/CommandLine.h"
+#include "app/ConsoleSide.h"
 
 namespace {
 
@@ -36,7 +37,15 @@ INSTANTIATE_TEST_SUITE_P(
                       AddressCase{"root@h:$CEB/emp1", "root", "h", "$CEB", "emp1", "root@h:3307/emp1"},
                       // a user name may hold "@"; the database may hold "/" and "@"
                       AddressCase{"ana@empresa@h:1/emp/a@b", "ana@empresa", "h", "1", "emp/a@b", "ana@empresa@h:1/emp/a@b"},
-                      AddressCase{"root@[::1]:3306/emp1", "root", "::1", "3306", "emp1", "root@[::1]:3306/emp1"}));
+                      AddressCase{"root@[::1]:3306/emp1", "root", "::1", "3306", "emp1", "root@[::1]:3306/emp1"},
+                      // the port may be left out, as the MySQL tools allow
+                      AddressCase{"root@h/emp1", "root", "h", "", "emp1", "root@h:3306/emp1"},
+                      AddressCase{"root@[::1]/emp1", "root", "::1", "", "emp1", "root@[::1]:3306/emp1"},
+                      // options follow a "?" and are not part of the database's name nor of the text written
+                      AddressCase{"root@h:1/emp/a@b?ssl-mode=REQUIRED", "root", "h", "1", "emp/a@b",
+                                  "root@h:1/emp/a@b"},
+                      AddressCase{"root@localhost/emp1?socket=/run/my%20sql/s", "root", "localhost", "", "emp1",
+                                  "root@localhost/emp1 (socket /run/my sql/s)"}));
 
 class RefusedAddress : public ::testing::TestWithParam<const char*> {};
 
@@ -45,9 +54,58 @@ TEST_P(RefusedAddress, IsAnArgumentError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, RefusedAddress,
-                         ::testing::Values("root.h:1/emp1", "root@h/emp1", "root@h:1", "@h:1/emp1", "root@:1/emp1",
+                         ::testing::Values("root.h:1/emp1", "root@h:1", "@h:1/emp1", "root@:1/emp1",
                                            "root@h:1/", "root@h:/emp1", "root@h:abc/emp1", "root@h:65536/emp1",
-                                           "root@h:-1/emp1", "root@h:1 /emp1", "root@[::1/emp1"));
+                                           "root@h:-1/emp1", "root@h:1 /emp1", "root@[::1/emp1", "root@[::1]x/emp1"));
+
+TEST(AddressOptions, GiveTheTlsSettingsAndTheSocket) {
+    const app::ServerAddress address = app::parseServerAddress(
+        "root@h:1/emp1?ssl-mode=verify_identity&ssl-ca=/c/ca.pem&ssl-capath=/c&ssl-cert=/c/me.pem"
+        "&ssl-key=/c/a%26b.key");
+    EXPECT_EQ(address.options.sslMode, "VERIFY_IDENTITY");  // any case, written as MySQL writes it
+    EXPECT_EQ(address.options.sslCa, "/c/ca.pem");
+    EXPECT_EQ(address.options.sslCapath, "/c");
+    EXPECT_EQ(address.options.sslCert, "/c/me.pem");
+    EXPECT_EQ(address.options.sslKey, "/c/a&b.key");
+    EXPECT_EQ(address.options.socket, std::nullopt);
+    EXPECT_EQ(app::parseServerAddress("root@localhost/emp1?socket=/tmp/s").options.socket, "/tmp/s");
+}
+
+struct RefusedOption {
+    const char* name;
+    std::string address;
+    std::string why;  // in the message, which names what is wrong
+};
+
+void PrintTo(const RefusedOption& c, std::ostream* out) { *out << c.name; }
+
+class RefusedAddressOption : public ::testing::TestWithParam<RefusedOption> {};
+
+TEST_P(RefusedAddressOption, IsAnArgumentErrorNamingIt) {
+    const RefusedOption& c = GetParam();
+    try {
+        app::parseServerAddress(c.address);
+        ADD_FAILURE() << "accepted";
+    } catch (const app::UsageError& failure) {
+        EXPECT_EQ(std::string(failure.what()), "endereço '" + c.address + "' inválido (" + c.why +
+                                                   "); a forma é USER@HOST[:PORT]/DATABASE[?OPTION=VALUE&...]");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedAddressOption,
+    ::testing::Values(
+        RefusedOption{"UnknownOption", "root@h/emp1?sslmode=REQUIRED", "opção desconhecida 'sslmode'"},
+        RefusedOption{"BadMode", "root@h/emp1?ssl-mode=SOMETIMES",
+                      "ssl-mode 'SOMETIMES' inválido; use DISABLED, PREFERRED, REQUIRED, VERIFY_CA ou VERIFY_IDENTITY"},
+        RefusedOption{"NoValue", "root@h/emp1?ssl-ca", "opção 'ssl-ca' sem valor"},
+        RefusedOption{"EmptyValue", "root@h/emp1?ssl-ca=", "opção 'ssl-ca' sem valor"},
+        RefusedOption{"Repeated", "root@h/emp1?ssl-ca=a&ssl-ca=b", "opção 'ssl-ca' repetida"},
+        RefusedOption{"EmptyOption", "root@h/emp1?ssl-ca=a&", "opção sem nome"},
+        RefusedOption{"BadPercent", "root@h/emp1?ssl-ca=a%2", "'%' sem dois dígitos hexadecimais em 'a%2'"},
+        RefusedOption{"SocketWithAnotherHost", "root@127.0.0.1/emp1?socket=/tmp/s", "socket= pede o host localhost"},
+        RefusedOption{"SocketWithAPort", "root@localhost:3306/emp1?socket=/tmp/s", "socket= não leva porta"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLine, TakesEveryOptionInAnyOrderWithOrWithoutEquals) {
     const app::ConsoleOptions options = app::parseCommandLine(
@@ -85,6 +143,70 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"--source", kSource, "--destination", kDestination, "extra"},
                       std::vector<std::string>{"--source", kSource, "--destination", kDestination, "-x"},
                       std::vector<std::string>{"--source", kSource, "--destination", kDestination, "--plan",
-                                               "--report", "r.json"}));
+                                               "--report", "r.json"},
+                      std::vector<std::string>{"--source", kSource, "--destination", kDestination, "--no-defaults",
+                                               "--defaults-file", "my.cnf"},
+                      std::vector<std::string>{"--source", kSource, "--destination", kDestination, "--defaults-file="},
+                      std::vector<std::string>{"--source", kSource, "--destination", kDestination, "--no-defaults=1"}));
+
+TEST(CommandLine, ChoosesTheOptionFiles) {
+    EXPECT_EQ(app::parseCommandLine({"--source", kSource, "--destination", kDestination}).optionFiles.kind,
+              db::OptionFileChoice::Kind::Standard);
+    const app::ConsoleOptions only =
+        app::parseCommandLine({"--defaults-file", "/x/my.cnf", "--source", kSource, "--destination", kDestination});
+    EXPECT_EQ(only.optionFiles.kind, db::OptionFileChoice::Kind::Only);
+    EXPECT_EQ(only.optionFiles.file, "/x/my.cnf");
+    EXPECT_EQ(app::parseCommandLine({"--source", kSource, "--destination", kDestination, "--no-defaults"})
+                  .optionFiles.kind,
+              db::OptionFileChoice::Kind::None);
+}
+
+// What the option files add to an address: the address's own values win.
+TEST(ConsoleSide, TheFilesFillWhatTheAddressLeavesOut) {
+    db::ClientOptions files;
+    files.port = "3310";
+    files.socket = "/run/s";
+    files.sslMode = "VERIFY_CA";
+    files.sslCa = "/files/ca.pem";
+    files.password = "p";
+    files.user = "files-user";
+    files.host = "files-host";
+
+    const app::ConsoleSide remote = app::resolveConsoleSide(app::parseServerAddress("ana@h/emp1"), files);
+    EXPECT_EQ(app::addressText(remote.address), "ana@h:3310/emp1");  // the address's user and host stand
+    EXPECT_EQ(remote.tls.mode, db::SslMode::VerifyCa);
+    EXPECT_EQ(remote.tls.ca, "/files/ca.pem");
+    EXPECT_EQ(remote.filePassword, "p");
+
+    const app::ConsoleSide typed =
+        app::resolveConsoleSide(app::parseServerAddress("ana@h:1/emp1?ssl-mode=DISABLED&ssl-ca=/mine.pem"), files);
+    EXPECT_EQ(app::addressText(typed.address), "ana@h:1/emp1");
+    EXPECT_EQ(typed.tls.mode, db::SslMode::Disabled);
+    EXPECT_EQ(typed.tls.ca, "/mine.pem");
+
+    // The files' socket serves "localhost" only when the address names no port.
+    EXPECT_EQ(app::addressText(app::resolveConsoleSide(app::parseServerAddress("ana@localhost/emp1"), files).address),
+              "ana@localhost/emp1 (socket /run/s)");
+    EXPECT_EQ(
+        app::addressText(app::resolveConsoleSide(app::parseServerAddress("ana@localhost:3309/emp1"), files).address),
+        "ana@localhost:3309/emp1");
+    EXPECT_EQ(app::serverText(app::resolveConsoleSide(app::parseServerAddress("ana@localhost/emp1"), {}).address),
+              "ana@localhost:3306");
+
+    db::ClientOptions badPort;
+    badPort.port = "x";
+    EXPECT_THROW(app::resolveConsoleSide(app::parseServerAddress("ana@h/emp1"), badPort), app::UsageError);
+    db::ClientOptions badMode;
+    badMode.sslMode = "SOMETIMES";
+    EXPECT_THROW(app::resolveConsoleSide(app::parseServerAddress("ana@h/emp1"), badMode), app::UsageError);
+}
+
+TEST(ConsoleSide, MessagesNameTheSideAndItsServer) {
+    const app::ServerAddress address = app::parseServerAddress("root@10.1.1.1/emp1");
+    EXPECT_EQ(app::sideMessage("Origem", address, "Erro SQL: Access denied for user"),
+              "Origem root@10.1.1.1:3306: Access denied for user");
+    EXPECT_EQ(app::sideMessage("Destino", address, "Banco de dados de empresa 'x' não encontrado"),
+              "Destino root@10.1.1.1:3306: Banco de dados de empresa 'x' não encontrado");
+}
 
 }  // namespace

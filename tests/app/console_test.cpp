@@ -358,8 +358,11 @@ TEST_P(ConsoleReport, TellsTheRunTableByTable) {
     EXPECT_EQ(byName.at("visitantes")["outcome"].toString(), QStringLiteral("not_found"));
     EXPECT_EQ(byName.at("turnos")["outcome"].toString(), QStringLiteral("skipped"));
     // The report holds no password anywhere: the addresses are all it says of the servers.
-    EXPECT_EQ(report.keys(), (QStringList{"delete", "destination", "failure", "finished", "outcome", "source",
-                                          "started", "tables"}));
+    EXPECT_EQ(report.keys(), (QStringList{"delete", "destination", "destination_tls", "failure", "finished",
+                                          "outcome", "source", "source_tls", "started", "tables"}));
+    // The test server offers no TLS.
+    EXPECT_TRUE(report["source_tls"].isNull());
+    EXPECT_TRUE(report["destination_tls"].isNull());
 }
 
 INSTANTIATE_TEST_SUITE_P(Destinations, ConsoleReport, ::testing::Bool(),
@@ -403,9 +406,9 @@ TEST_P(ConsoleRefuses, WithExitStatusOneAndTheReportText) {
     const auto before = contentsOf(destination);
     const ConsoleOutcome run = runConversor(console);
 
-    // The text the window's panel gets for the same login, through the general error report.
-    std::string message = "Banco de dados de empresa '" + database + "' não encontrado em " + user.name() +
-                          "@127.0.0.1:" + std::to_string(port);
+    // The text the window's panel gets for the same login, without the panel's "Erro SQL: ", after
+    // the side and its server, through the general error report.
+    std::string message = "Banco de dados de empresa '" + database + "' não encontrado";
     db::DatabaseObjects objects;
     try {
         panels::connectServerPanel(objects.ConexaoVelmora, objects.tbParadox,
@@ -413,7 +416,9 @@ TEST_P(ConsoleRefuses, WithExitStatusOneAndTheReportText) {
                                     std::to_string(port)});
     } catch (const panels::ConnectFailure& failure) {
         message = failure.what();
+        if (message.rfind("Erro SQL: ", 0) == 0) message.erase(0, 10);
     }
+    message = "Origem " + user.name() + "@127.0.0.1:" + std::to_string(port) + ": " + message;
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.err, app::errorReportText(message).toStdString() + "\n");
     EXPECT_EQ(run.out, "");
@@ -458,7 +463,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{"PortNotAnInteger",
                      {"--source", "root@h:abc/emp1", "--destination", "root@h:1/emp2"},
                      "endereço 'root@h:abc/emp1' inválido ('abc' is not a valid integer value); a forma é "
-                     "USER@HOST:PORT/DATABASE"},
+                     "USER@HOST[:PORT]/DATABASE[?OPTION=VALUE&...]"},
+        BadArguments{"UnknownAddressOption",
+                     {"--source", "root@h/emp1?compress=1", "--destination", "root@h:1/emp2"},
+                     "endereço 'root@h/emp1?compress=1' inválido (opção desconhecida 'compress'); a forma é "
+                     "USER@HOST[:PORT]/DATABASE[?OPTION=VALUE&...]"},
+        BadArguments{"MissingDefaultsFile",
+                     {"--defaults-file", "/nonexistent/my.cnf", "--source", "root@h/emp1", "--destination",
+                      "root@h:1/emp2"},
+                     "Não foi possível ler o arquivo de opções /nonexistent/my.cnf"},
         BadArguments{"PlanWithReport",
                      {"--plan", "--report", "r.json", "--source", "root@h:1/emp1", "--destination", "root@h:1/emp2"},
                      "--report não vai com --plan"}),
@@ -684,7 +697,8 @@ TEST_F(ConsoleTest, PlanTellsWhatARunWouldDoAndWritesNothing) {
         {"visitantes", {"visitantes: não encontrada na origem"}},
     };
     std::vector<std::string> expected = {"origem: " + address(reader.name(), source),
-                                         "destino: " + address(reader.name(), destination)};
+                                         "destino: " + address(reader.name(), destination),
+                                         "criptografia da origem: nenhuma", "criptografia do destino: nenhuma"};
     for (const std::string& table : tablesOf(destination))
         for (const std::string& line : linesFor.at(table)) expected.push_back(line);
     EXPECT_EQ(linesOf(run.out), expected);

@@ -56,6 +56,9 @@ int serverPort() {
 SqlClient::SqlClient(int port, const std::string& database) : link_(mysql_init(nullptr)) {
     unsigned protocol = MYSQL_PROTOCOL_TCP;
     mysql_options(link_, MYSQL_OPT_PROTOCOL, &protocol);
+    // TLS when the server offers it (plain otherwise), so a server that takes TLS links only is set up too.
+    my_bool tls = 1;
+    mysql_options(link_, MYSQL_OPT_SSL_ENFORCE, &tls);
     if (!mysql_real_connect(link_, "127.0.0.1", "root", "", database.empty() ? nullptr : database.c_str(),
                             static_cast<unsigned>(port), nullptr, CLIENT_MULTI_STATEMENTS)) {
         std::string message = mysql_error(link_);

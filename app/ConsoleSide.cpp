@@ -1,0 +1,45 @@
+#include "app/ConsoleSide.h"
+
+#include <exception>
+
+#include "panels/ServerPanel.h"
+
+namespace app {
+
+ConsoleSide resolveConsoleSide(const ServerAddress& typed, const db::ClientOptions& files) {
+    ConsoleSide side;
+    side.address = typed;
+    ServerAddress& address = side.address;
+    if (address.port.empty() && files.port) {
+        try {
+            panels::parsePort(*files.port);
+        } catch (const std::exception& failure) {
+            throw UsageError("porta dos arquivos de opções inválida: " + std::string(failure.what()));
+        }
+        address.port = *files.port;
+    }
+    // As the mysql client does, a socket from the files serves "localhost"; a port in the address
+    // still means TCP, so "localhost:3309" never reaches the machine's own server by its socket.
+    if (!address.options.socket && files.socket && address.host == "localhost" && typed.port.empty())
+        address.options.socket = files.socket;
+    if (address.options.socket) address.port.clear();
+
+    db::ClientOptions tls = files;
+    tls.overlay(typed.options);
+    try {
+        side.tls = db::tlsSettingsOf(tls);
+    } catch (const db::OptionFileError& failure) {
+        throw UsageError(std::string(failure.what()) + " nos arquivos de opções");
+    }
+    side.filePassword = files.password;
+    return side;
+}
+
+std::string sideMessage(const std::string& sideName, const ServerAddress& address, const std::string& message) {
+    constexpr std::string_view kSqlPrefix = "Erro SQL: ";
+    const std::string_view text =
+        message.rfind(kSqlPrefix, 0) == 0 ? std::string_view(message).substr(kSqlPrefix.size()) : message;
+    return sideName + " " + serverText(address) + ": " + std::string(text);
+}
+
+}  // namespace app

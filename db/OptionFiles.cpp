@@ -1,0 +1,258 @@
+#include "db/OptionFiles.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "values/Text.h"
+
+namespace db {
+
+namespace {
+
+// An include that includes itself must end somewhere.
+constexpr int kIncludeDepth = 10;
+
+[[noreturn]] void fail(const std::string& origin, std::size_t lineNumber, const std::string& why) {
+    throw OptionFileError(origin + ":" + std::to_string(lineNumber) + ": " + why);
+}
+
+// The line up to a "#" outside quotes.
+std::string_view withoutComment(std::string_view line) {
+    char quote = 0;
+    bool escaped = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if ((c == '\'' || c == '"') && !escaped) {
+            if (!quote) quote = c;
+            else if (quote == c) quote = 0;
+        } else if (!quote && c == '#') {
+            return line.substr(0, i);
+        }
+        escaped = quote && c == '\\' && !escaped;
+    }
+    return line;
+}
+
+std::string unescaped(std::string_view value) {
+    std::string out;
+    out.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            out += value[i];
+            continue;
+        }
+        switch (const char c = value[++i]) {
+            case 'n': out += '\n'; break;
+            case 't': out += '\t'; break;
+            case 'r': out += '\r'; break;
+            case 'b': out += '\b'; break;
+            case 's': out += ' '; break;
+            case '\\': case '\'': case '"': out += c; break;
+            default: out += '\\'; out += c;  // not an escape: both stay
+        }
+    }
+    return out;
+}
+
+std::string optionName(std::string_view text) {
+    std::string name = values::lowercase(values::trimmed(text));
+    std::replace(name.begin(), name.end(), '_', '-');
+    if (name.rfind("loose-", 0) == 0) name.erase(0, 6);
+    return name;
+}
+
+bool isFalse(const std::string& value) {
+    const std::string lower = values::lowercase(value);
+    return lower == "0" || lower == "off" || lower == "false";
+}
+
+std::optional<std::string> readWhole(const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Every line of the file and what it includes, in reading order.
+void readInto(const std::string& path, const std::string& text, int depth, std::vector<OptionLine>& out) {
+    const ParsedOptionText parsed = parseOptionText(text, path);
+    std::size_t next = 0;
+    auto linesUpTo = [&](std::size_t end) {
+        for (; next < end; ++next) out.push_back(parsed.lines[next]);
+    };
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    for (const auto& [position, include] : parsed.includes) {
+        linesUpTo(position);
+        if (depth >= kIncludeDepth) throw OptionFileError(path + ": inclusões demais (!include em ciclo?)");
+        std::filesystem::path target(include.path);
+        if (target.is_relative()) target = folder / target;
+        std::vector<std::string> files;
+        if (include.folder) {
+            std::error_code error;
+            for (const auto& entry : std::filesystem::directory_iterator(target, error))
+                if (entry.path().extension() == ".cnf") files.push_back(entry.path().string());
+            std::sort(files.begin(), files.end());
+        } else {
+            files.push_back(target.string());
+        }
+        for (const std::string& file : files)
+            if (const auto included = readWhole(file)) readInto(file, *included, depth + 1, out);
+    }
+    linesUpTo(parsed.lines.size());
+}
+
+ClientOptions settingsOf(const std::vector<OptionLine>& lines, const std::vector<std::string>& groups) {
+    ClientOptions options;
+    for (const std::string& group : groups) {
+        const std::string wanted = values::lowercase(group);
+        for (const OptionLine& line : lines)
+            if (line.group == wanted) options.take(line);
+    }
+    return options;
+}
+
+}  // namespace
+
+ParsedOptionText parseOptionText(std::string_view text, const std::string& origin) {
+    ParsedOptionText parsed;
+    std::optional<std::string> group;
+    std::size_t lineNumber = 0;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        ++lineNumber;
+        line = values::trimmed(line);
+        if (line.empty() || line.front() == '#' || line.front() == ';') continue;
+
+        if (line.front() == '!') {
+            const std::size_t blank = line.find_first_of(" \t");
+            const std::string_view directive = line.substr(0, blank);
+            const std::string path(values::trimmed(blank == std::string_view::npos ? "" : line.substr(blank)));
+            if (directive != "!include" && directive != "!includedir")
+                fail(origin, lineNumber, "diretiva desconhecida: " + std::string(directive));
+            if (path.empty()) fail(origin, lineNumber, std::string(directive) + " sem caminho");
+            parsed.includes.emplace_back(parsed.lines.size(), OptionInclude{path, directive == "!includedir"});
+            continue;
+        }
+        if (line.front() == '[') {
+            const std::size_t close = line.find(']');
+            if (close == std::string_view::npos) fail(origin, lineNumber, "grupo sem ']'");
+            group = values::lowercase(values::trimmed(line.substr(1, close - 1)));
+            continue;
+        }
+        if (!group) fail(origin, lineNumber, "opção antes de qualquer [grupo]");
+
+        line = values::trimmed(withoutComment(line));
+        const std::size_t equals = line.find('=');
+        OptionLine option{*group, optionName(line.substr(0, equals)), std::nullopt};
+        if (option.name.empty()) fail(origin, lineNumber, "opção sem nome");
+        if (equals != std::string_view::npos) {
+            std::string_view value = values::trimmed(line.substr(equals + 1));
+            if (value.size() >= 2 && (value.front() == '\'' || value.front() == '"') && value.back() == value.front())
+                value = value.substr(1, value.size() - 2);
+            option.value = unescaped(value);
+        }
+        parsed.lines.push_back(std::move(option));
+    }
+    return parsed;
+}
+
+void ClientOptions::overlay(const ClientOptions& other) {
+    auto over = [](std::optional<std::string>& mine, const std::optional<std::string>& theirs) {
+        if (theirs) mine = theirs;
+    };
+    over(user, other.user);
+    over(password, other.password);
+    over(host, other.host);
+    over(port, other.port);
+    over(socket, other.socket);
+    over(sslMode, other.sslMode);
+    over(sslCa, other.sslCa);
+    over(sslCapath, other.sslCapath);
+    over(sslCert, other.sslCert);
+    over(sslKey, other.sslKey);
+}
+
+void ClientOptions::take(const OptionLine& line) {
+    const std::string& name = line.name;
+    if (name == "password") {
+        password = line.value;  // bare: asked for, as the tools do
+        return;
+    }
+    if (name == "ssl-verify-server-cert") {
+        if (!line.value || !isFalse(*line.value)) sslMode = "VERIFY_IDENTITY";
+        return;
+    }
+    if (name == "skip-ssl" || name == "disable-ssl" || (name == "ssl" && line.value && isFalse(*line.value))) {
+        sslMode = "DISABLED";
+        return;
+    }
+    if (!line.value) return;
+    std::optional<std::string>* target = name == "user"         ? &user
+                                         : name == "host"       ? &host
+                                         : name == "port"       ? &port
+                                         : name == "socket"     ? &socket
+                                         : name == "ssl-mode"   ? &sslMode
+                                         : name == "ssl-ca"     ? &sslCa
+                                         : name == "ssl-capath" ? &sslCapath
+                                         : name == "ssl-cert"   ? &sslCert
+                                         : name == "ssl-key"    ? &sslKey
+                                                                : nullptr;
+    // Other tools' settings share the [client] group: they are not ours to refuse.
+    if (target) *target = *line.value;
+}
+
+TlsSettings tlsSettingsOf(const ClientOptions& options) {
+    TlsSettings tls;
+    if (options.sslMode) {
+        const auto mode = sslModeNamed(*options.sslMode);
+        if (!mode) throw OptionFileError("ssl-mode '" + *options.sslMode + "' inválido");
+        tls.mode = *mode;
+    }
+    tls.ca = options.sslCa.value_or("");
+    tls.caPath = options.sslCapath.value_or("");
+    tls.cert = options.sslCert.value_or("");
+    tls.key = options.sslKey.value_or("");
+    return tls;
+}
+
+std::vector<std::string> standardOptionFiles() {
+    std::vector<std::string> files = {"/etc/my.cnf", "/etc/mysql/my.cnf"};
+    if (const char* home = std::getenv("HOME"); home && *home) files.push_back(std::string(home) + "/.my.cnf");
+    return files;
+}
+
+std::vector<std::string> optionGroupsFor(const std::string& side) {
+    return {"client", "conversor", "conversor-" + side};
+}
+
+ClientOptions readClientOptions(const std::vector<std::string>& files, const std::vector<std::string>& groups) {
+    std::vector<OptionLine> lines;
+    for (const std::string& file : files)
+        if (const auto text = readWhole(file)) readInto(file, *text, 0, lines);
+    return settingsOf(lines, groups);
+}
+
+ClientOptions readClientOptions(const OptionFileChoice& choice, const std::vector<std::string>& groups) {
+    switch (choice.kind) {
+        case OptionFileChoice::Kind::None: return ClientOptions{};
+        case OptionFileChoice::Kind::Only: {
+            const auto text = readWhole(choice.file);
+            if (!text) throw OptionFileError("Não foi possível ler o arquivo de opções " + choice.file);
+            std::vector<OptionLine> lines;
+            readInto(choice.file, *text, 0, lines);
+            return settingsOf(lines, groups);
+        }
+        case OptionFileChoice::Kind::Standard: break;
+    }
+    return readClientOptions(standardOptionFiles(), groups);
+}
+
+}  // namespace db

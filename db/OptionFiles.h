@@ -1,0 +1,81 @@
+#pragma once
+// Option files as the MySQL tools read them (my.cnf, ~/.my.cnf): "[group]" lines, then
+// "name=value" or a bare "name". Names take "-" or "_" alike and may carry "loose-"; a value may be
+// quoted ('...' or "...") and takes the escapes \n \t \r \b \s \\ \' \"; "#" starts a comment
+// outside quotes, ";" too at the start of a line. "!include FILE" and "!includedir DIR" (its *.cnf
+// files in name order) read other files at that point; a missing one is passed over.
+//
+// Groups are read lowest first: a later group in the list wins over an earlier one whatever the
+// files' order, and within one group the last line read wins.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/Error.h"
+#include "db/LinkSecurity.h"
+
+namespace db {
+
+// A file that cannot be used: "<file>:<line>: <why>", or the file that cannot be read.
+class OptionFileError : public Error {
+public:
+    using Error::Error;
+};
+
+// One line of a file that sets something, with its group (lowercase); a bare name has no value.
+struct OptionLine {
+    std::string group;
+    std::string name;
+    std::optional<std::string> value;
+};
+
+// A directive to read more files where it stands.
+struct OptionInclude {
+    std::string path;
+    bool folder = false;  // !includedir
+};
+
+// A file's lines in order; `origin` names it in error texts.
+struct ParsedOptionText {
+    std::vector<OptionLine> lines;
+    // Each include with the number of lines read before it.
+    std::vector<std::pair<std::size_t, OptionInclude>> includes;
+};
+ParsedOptionText parseOptionText(std::string_view text, const std::string& origin);
+
+// What the files (or an address) give for one side; unset: not given.
+struct ClientOptions {
+    std::optional<std::string> user, password, host, port, socket;
+    std::optional<std::string> sslMode, sslCa, sslCapath, sslCert, sslKey;
+
+    // The other's set values win.
+    void overlay(const ClientOptions& other);
+    // Takes one line's setting when it is one of these; a bare "password" forgets an earlier one
+    // (the tools then ask for it). MariaDB's ssl-verify-server-cert and skip-ssl set the mode.
+    void take(const OptionLine& line);
+};
+
+// The TLS settings, PREFERRED when no mode is given; throws OptionFileError naming a bad ssl-mode.
+TlsSettings tlsSettingsOf(const ClientOptions& options);
+
+// Which files: the standard ones, only one, or none.
+struct OptionFileChoice {
+    enum class Kind { Standard, Only, None } kind = Kind::Standard;
+    std::string file;  // for Only
+};
+
+// The files the mysql client reads, in its order: /etc/my.cnf, /etc/mysql/my.cnf, ~/.my.cnf.
+std::vector<std::string> standardOptionFiles();
+
+// The groups one side reads: client, conversor, conversor-<side> ("source" or "destination").
+std::vector<std::string> optionGroupsFor(const std::string& side);
+
+// Reads the chosen files' settings for the groups. A standard file that is missing is passed
+// over; the one file of Only must exist. Throws OptionFileError.
+ClientOptions readClientOptions(const OptionFileChoice& choice, const std::vector<std::string>& groups);
+// The same over a list of files, each of which may be missing.
+ClientOptions readClientOptions(const std::vector<std::string>& files, const std::vector<std::string>& groups);
+
+}  // namespace db

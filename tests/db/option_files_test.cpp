@@ -1,0 +1,200 @@
+// Option files read as the MySQL tools read them: one line's rules as a table, then whole files:
+// includes, which group wins, a bare password, and the TLS settings they give.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "db/OptionFiles.h"
+
+namespace {
+
+struct LineCase {
+    const char* name;
+    std::string text;  // under a "[client]" line
+    std::string option;
+    std::optional<std::string> value;
+};
+
+void PrintTo(const LineCase& c, std::ostream* out) { *out << c.name; }
+
+class OptionLineRules : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(OptionLineRules, GiveTheNameAndValue) {
+    const LineCase& c = GetParam();
+    const db::ParsedOptionText parsed = db::parseOptionText("[client]\n" + c.text + "\n", "t.cnf");
+    ASSERT_EQ(parsed.lines.size(), 1u);
+    EXPECT_EQ(parsed.lines[0].group, "client");
+    EXPECT_EQ(parsed.lines[0].name, c.option);
+    EXPECT_EQ(parsed.lines[0].value, c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, OptionLineRules,
+    ::testing::Values(
+        LineCase{"Plain", "user=ana", "user", "ana"},
+        LineCase{"BlanksAroundTheEqualsAndTheLine", "  user  =  ana  ", "user", "ana"},
+        LineCase{"UnderscoreIsADash", "ssl_ca=/x/ca.pem", "ssl-ca", "/x/ca.pem"},
+        LineCase{"LoosePrefixDropped", "loose-ssl-mode=REQUIRED", "ssl-mode", "REQUIRED"},
+        LineCase{"NameInAnyCase", "PassWord=x", "password", "x"},
+        LineCase{"BareName", "password", "password", std::nullopt},
+        LineCase{"EmptyValue", "password=", "password", ""},
+        LineCase{"CommentAfterTheValue", "password=abc # the old one", "password", "abc"},
+        LineCase{"HashInsideDoubleQuotes", "password=\"a#b c\"", "password", "a#b c"},
+        LineCase{"HashInsideSingleQuotes", "password='a#b'", "password", "a#b"},
+        LineCase{"QuotesKeepBlanks", "password=' x '", "password", " x "},
+        LineCase{"UnmatchedQuoteKept", "password='abc", "password", "'abc"},
+        LineCase{"EscapesInAValue", R"(password=a\tb\nc\sd\\e\"f\'g)", "password", "a\tb\nc d\\e\"f'g"},
+        LineCase{"EscapedQuoteInsideQuotes", R"(password="a\"#b")", "password", "a\"#b"},
+        LineCase{"UnknownEscapeKeepsTheBackslash", R"(socket=C:\mysql\x)", "socket", "C:\\mysql\\x"},
+        LineCase{"SecondEqualsBelongsToTheValue", "password=a=b", "password", "a=b"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OptionText, SkipsCommentsAndBlankLinesAndKeepsGroupsInLowercase) {
+    const db::ParsedOptionText parsed =
+        db::parseOptionText("# comment\n; comment too\n\n[Client]\r\nuser=a\r\n[ conversor-source ]\nport=1\n",
+                            "t.cnf");
+    ASSERT_EQ(parsed.lines.size(), 2u);
+    EXPECT_EQ(parsed.lines[0].group, "client");
+    EXPECT_EQ(parsed.lines[0].value, "a");  // the "\r" of a Windows line end is not part of it
+    EXPECT_EQ(parsed.lines[1].group, "conversor-source");
+}
+
+struct BadText {
+    const char* name;
+    std::string text;
+    std::string message;
+};
+
+void PrintTo(const BadText& c, std::ostream* out) { *out << c.name; }
+
+class RefusedOptionText : public ::testing::TestWithParam<BadText> {};
+
+TEST_P(RefusedOptionText, NamesTheFileAndLine) {
+    try {
+        db::parseOptionText(GetParam().text, "my.cnf");
+        ADD_FAILURE() << "accepted";
+    } catch (const db::OptionFileError& failure) {
+        EXPECT_EQ(std::string(failure.what()), GetParam().message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, RefusedOptionText,
+    ::testing::Values(BadText{"OptionBeforeAnyGroup", "\nuser=a\n", "my.cnf:2: opção antes de qualquer [grupo]"},
+                      BadText{"GroupWithoutClose", "[client\n", "my.cnf:1: grupo sem ']'"},
+                      BadText{"UnknownDirective", "!inclue x\n", "my.cnf:1: diretiva desconhecida: !inclue"},
+                      BadText{"IncludeWithoutPath", "!include\n", "my.cnf:1: !include sem caminho"},
+                      BadText{"NoName", "[client]\n=x\n", "my.cnf:2: opção sem nome"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Files in a folder of their own, removed afterwards.
+class OptionFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/conversor-cnf-XXXXXX";
+        ASSERT_TRUE(mkdtemp(pattern));
+        folder_ = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    std::string write(const std::string& name, const std::string& text) {
+        const std::string path = folder_ + "/" + name;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path) << text;
+        return path;
+    }
+
+    std::string folder_;
+};
+
+TEST_F(OptionFiles, ASidesGroupWinsOverConversorWhichWinsOverClientWhereverTheyStand) {
+    const std::string first = write("first.cnf",
+                                    "[conversor-source]\nport=3\n[conversor]\nport=2\nuser=conv\n[client]\n"
+                                    "port=1\nuser=cli\nhost=h\n[mysqldump]\nuser=other\n");
+    // A later file wins within a group, and a bare password forgets an earlier one.
+    const std::string second = write("second.cnf", "[client]\nhost=h2\npassword=p\n[conversor]\npassword\n");
+    const db::ClientOptions source = db::readClientOptions({first, second}, db::optionGroupsFor("source"));
+    EXPECT_EQ(source.port, "3");
+    EXPECT_EQ(source.user, "conv");
+    EXPECT_EQ(source.host, "h2");
+    EXPECT_EQ(source.password, std::nullopt);
+    const db::ClientOptions destination = db::readClientOptions({first, second}, db::optionGroupsFor("destination"));
+    EXPECT_EQ(destination.port, "2");
+    // A file that does not exist is passed over.
+    EXPECT_EQ(db::readClientOptions({folder_ + "/none.cnf", second}, {"client"}).password, "p");
+}
+
+TEST_F(OptionFiles, IncludesReadTheirFilesWhereTheyStand) {
+    write("conf.d/b.cnf", "[client]\nuser=b\n");
+    write("conf.d/a.cnf", "[client]\nuser=a\nport=7\n");
+    write("conf.d/ignored.txt", "[client]\nport=9\n");
+    const std::string extra = write("extra.cnf", "[client]\nsocket=/s\n");
+    const std::string main = write("my.cnf", "[client]\nuser=first\nport=1\n!includedir conf.d\n!include " + extra +
+                                                 "\n!include missing.cnf\n!includedir missing.d\n[client]\nport=8\n");
+    const db::ClientOptions options = db::readClientOptions({main}, {"client"});
+    EXPECT_EQ(options.user, "b");  // conf.d's files in name order, after the main file's lines before them
+    EXPECT_EQ(options.port, "8");  // and before the lines after them
+    EXPECT_EQ(options.socket, "/s");
+}
+
+TEST_F(OptionFiles, AFileThatIncludesItselfIsRefused) {
+    const std::string loop = write("loop.cnf", "[client]\n!include loop.cnf\n");
+    EXPECT_THROW(db::readClientOptions({loop}, {"client"}), db::OptionFileError);
+}
+
+TEST_F(OptionFiles, TheChoiceReadsTheStandardFilesOneFileOrNone) {
+    const std::string home = folder_ + "/home";
+    write("home/.my.cnf", "[conversor-destination]\npassword=from-home\n");
+    const std::string only = write("only.cnf", "[conversor-destination]\npassword=from-only\n");
+    const char* savedHome = std::getenv("HOME");
+    const std::string saved = savedHome ? savedHome : "";
+    setenv("HOME", home.c_str(), 1);
+    const auto groups = db::optionGroupsFor("destination");
+    const db::ClientOptions standard = db::readClientOptions(db::OptionFileChoice{}, groups);
+    const db::ClientOptions onlyOne =
+        db::readClientOptions(db::OptionFileChoice{db::OptionFileChoice::Kind::Only, only}, groups);
+    const db::ClientOptions none =
+        db::readClientOptions(db::OptionFileChoice{db::OptionFileChoice::Kind::None, ""}, groups);
+    if (savedHome) setenv("HOME", saved.c_str(), 1);
+    else unsetenv("HOME");
+    EXPECT_EQ(standard.password, "from-home");
+    EXPECT_EQ(onlyOne.password, "from-only");
+    EXPECT_EQ(none.password, std::nullopt);
+    EXPECT_THROW(db::readClientOptions(db::OptionFileChoice{db::OptionFileChoice::Kind::Only, folder_ + "/no.cnf"},
+                                       groups),
+                 db::OptionFileError);
+}
+
+TEST(TlsSettingsOf, TakeTheModeInAnyCaseAndTheFilesMariaDbSpellings) {
+    auto tlsOf = [](const std::string& text) {
+        const db::ParsedOptionText parsed = db::parseOptionText("[client]\n" + text, "t.cnf");
+        db::ClientOptions options;
+        for (const db::OptionLine& line : parsed.lines) options.take(line);
+        return db::tlsSettingsOf(options);
+    };
+    EXPECT_EQ(tlsOf("").mode, db::SslMode::Preferred);
+    EXPECT_EQ(tlsOf("ssl-mode=verify_ca\nssl-ca=/ca.pem\nssl-key=/k\nssl-cert=/c\nssl-capath=/d").mode,
+              db::SslMode::VerifyCa);
+    const db::TlsSettings all = tlsOf("ssl-ca=/ca.pem\nssl-key=/k\nssl-cert=/c\nssl-capath=/d");
+    EXPECT_EQ(all.ca, "/ca.pem");
+    EXPECT_EQ(all.caPath, "/d");
+    EXPECT_EQ(all.cert, "/c");
+    EXPECT_EQ(all.key, "/k");
+    EXPECT_EQ(tlsOf("ssl-verify-server-cert").mode, db::SslMode::VerifyIdentity);
+    EXPECT_EQ(tlsOf("skip-ssl").mode, db::SslMode::Disabled);
+    EXPECT_EQ(tlsOf("ssl=0").mode, db::SslMode::Disabled);
+    EXPECT_EQ(tlsOf("skip-ssl\nssl-mode=REQUIRED").mode, db::SslMode::Required);  // the last line wins
+    try {
+        tlsOf("ssl-mode=SOMETIMES");
+        ADD_FAILURE() << "accepted";
+    } catch (const db::OptionFileError& failure) {
+        EXPECT_EQ(std::string(failure.what()), "ssl-mode 'SOMETIMES' inválido");
+    }
+}
+
+}  // namespace
