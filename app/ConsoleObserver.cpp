@@ -19,8 +19,13 @@ std::size_t columnsOf(std::FILE* terminal) {
 
 }  // namespace
 
-ConsoleObserver::ConsoleObserver(std::FILE* log, std::FILE* progress, bool sharesTerminal, bool deleteFirst)
-    : log_(log), progress_(progress), sharesTerminal_(sharesTerminal && progress), deleteFirst_(deleteFirst) {}
+ConsoleObserver::ConsoleObserver(std::FILE* log, std::FILE* progress, bool sharesTerminal, bool deleteFirst,
+                                 std::FILE* notices)
+    : log_(log),
+      progress_(progress),
+      sharesTerminal_(sharesTerminal && progress),
+      deleteFirst_(deleteFirst),
+      notices_(notices) {}
 
 void ConsoleObserver::write(const std::string& text) {
     wipeProgress();
@@ -86,8 +91,32 @@ void ConsoleObserver::stepStarted(const std::string& text) {
 }
 
 void ConsoleObserver::stepEnded() {
-    // The step's text goes; the next counter draws the line again.
-    if (progress_ && step_.end()) wipeProgress();
+    // The step's text goes (the server's words stay while they last); the next counter draws the
+    // line again.
+    if (!progress_) return;
+    if (const auto text = step_.end()) {
+        if (text->empty()) wipeProgress();
+        else drawProgress(*text);
+    }
+}
+
+void ConsoleObserver::serverState(const std::string& state, long long seconds) {
+    if (progress_) {
+        if (const auto text = step_.server(state, seconds, counterText_)) {
+            if (text->empty()) wipeProgress();
+            else drawProgress(*text);
+        }
+        return;
+    }
+    if (state.empty() || !notices_) {
+        toldState_.clear();
+        return;
+    }
+    if (state == toldState_) return;
+    toldState_ = state;
+    const std::string line = "Servidor: " + state + " (" + std::to_string(seconds) + " s)\n";
+    std::fwrite(line.data(), 1, line.size(), notices_);
+    std::fflush(notices_);
 }
 
 void ConsoleObserver::drawProgress(std::string text) {

@@ -20,8 +20,10 @@ class ConsoleObserver : public conversion::RunObserver {
 public:
     // progress: where the progress line goes, nullptr for none. sharesTerminal: log and progress
     // go to the same terminal, so the progress line is drawn after the open log line and the
-    // open line is redrawn when the progress line goes.
-    ConsoleObserver(std::FILE* log, std::FILE* progress, bool sharesTerminal, bool deleteFirst);
+    // open line is redrawn when the progress line goes. notices: without a progress line, where
+    // one line tells what the server says of a statement that takes long (nullptr: nowhere).
+    ConsoleObserver(std::FILE* log, std::FILE* progress, bool sharesTerminal, bool deleteFirst,
+                    std::FILE* notices = nullptr);
 
     void logLine(const std::string& line) override;
     void appendToLastLine(const std::string& text) override;
@@ -32,6 +34,9 @@ public:
     bool deleteBeforeCopy() override { return deleteFirst_; }
     void stepStarted(const std::string& text) override;
     void stepEnded() override;
+    // On the progress line after its text while it lasts; without one, a line on `notices` for
+    // each new state the server names.
+    void serverState(const std::string& state, long long seconds) override;
 
     // The run is over: the progress line goes and the last line gets its line break.
     void finish();
@@ -48,6 +53,9 @@ private:
     std::FILE* progress_;
     bool sharesTerminal_;
     bool deleteFirst_;
+    std::FILE* notices_;
+    std::string toldState_;    // the server's state last written to notices_
+    std::string counterText_;  // the progress line's own text last drawn
     bool lineOpen_ = false;
     std::string openLine_;  // the open line's text, kept for redrawing on a shared terminal
     bool progressShown_ = false;

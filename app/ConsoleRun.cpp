@@ -119,7 +119,7 @@ int runConsole(const std::vector<std::string>& arguments) {
 
     db::DatabaseObjects objects;
     objects.regional = regionalSettingsOf(QLocale::system());
-    ConsoleObserver observer(stdout, progressStream(), outputSharesTerminal(), options.deleteFirst);
+    ConsoleObserver observer(stdout, progressStream(), outputSharesTerminal(), options.deleteFirst, stderr);
 
     record.started = QDateTime::currentDateTimeUtc();
     try {

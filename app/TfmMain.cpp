@@ -337,7 +337,7 @@ void TfmMain::setStatus(const std::string& text) { lbstatus->setText(fromBytes(t
 void TfmMain::letPendingEventsRun() { QCoreApplication::processEvents(); }
 
 void TfmMain::progress(const std::string&, long long done, long long total) {
-    setStatus("Registro: " + std::to_string(done) + "/" + std::to_string(total));
+    setStatus(step_.line("Registro: " + std::to_string(done) + "/" + std::to_string(total)));
 }
 
 bool TfmMain::deleteBeforeCopy() { return CheckBox1->isChecked(); }
@@ -353,6 +353,10 @@ void TfmMain::stepStarted(const std::string& text) {
 
 void TfmMain::stepEnded() {
     if (const auto before = step_.end()) setStatus(*before);
+}
+
+void TfmMain::serverState(const std::string& state, long long seconds) {
+    if (const auto text = step_.server(state, seconds, lbstatus->text().toStdString())) setStatus(*text);
 }
 
 void TfmMain::setConvertEnabled(bool enabled) { btConverter->setEnabled(enabled); }

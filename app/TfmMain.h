@@ -53,6 +53,7 @@ public:
     bool deleteBeforeCopy() override;
     void stepStarted(const std::string& text) override;
     void stepEnded() override;
+    void serverState(const std::string& state, long long seconds) override;
 
     db::DatabaseObjects& objects() { return objects_; }
     // The log's lines; a line break at the very end closes the last line rather than opening one.

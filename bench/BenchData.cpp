@@ -23,7 +23,18 @@ const char* kColumnNames =
 std::string columnsFor(const Options& options) {
     std::string columns = kColumns;
     if (options.wide) columns.replace(columns.find("VARCHAR(60)"), 11, "VARCHAR(200)");
+    if (options.valueBytes > 0) columns.replace(columns.rfind('\n'), 1, ",\n  foto LONGBLOB\n");
     return columns;
+}
+
+std::string columnNames(const Options& options) {
+    return std::string(kColumnNames) + (options.valueBytes > 0 ? ", foto" : "");
+}
+
+// --value-bytes: B to B + B/5 bytes, varying from row to row.
+std::string fotoValue(const Options& options) {
+    const std::string bytes = std::to_string(options.valueBytes);
+    return "repeat(char(65 + seq % 26), " + bytes + " + (seq * 7919) % (" + bytes + " div 5 + 1))";
 }
 
 std::string quoted(const std::string& name) { return "`" + name + "`"; }
@@ -63,7 +74,7 @@ void BenchData::seedSource() {
         const std::string name = src + "." + quoted(table);
         admin_.exec("create table " + name + " (\n" + columnsFor(options_) + ")");
         // Every kind of controle mark, NULLs, zero date-times and accented text, as old data has them.
-        admin_.exec("insert into " + name + " (" + kColumnNames +
+        admin_.exec("insert into " + name + " (" + columnNames(options_) +
                     ")\n"
                     "select 1000 + seq % 500,\n"
                     "       date('2020-01-01') + interval (seq div 50) day,\n"
@@ -77,7 +88,8 @@ void BenchData::seedSource() {
                     "       case seq % 4 when 0 then '' when 1 then null when 2 then '*' else 'M' end,\n"
                     "       1 + seq % 3,\n"
                     "       case when seq % 5 = 0 then null else " +
-                    (options_.wide ? "rpad(" + observacao + ", 160, ' .:')" : observacao) + " end\n"
+                    (options_.wide ? "rpad(" + observacao + ", 160, ' .:')" : observacao) + " end" +
+                    (options_.valueBytes > 0 ? ",\n       " + fotoValue(options_) : std::string()) + "\n"
                     "from " + src + ".seq_1_to_" + std::to_string(options_.rows));
         if (tables_.size() == 1) admin_.exec("analyze table " + name);
     }
@@ -86,7 +98,7 @@ void BenchData::seedSource() {
 SourceSize BenchData::measureSource() {
     SourceSize size;
     std::string sum;
-    for (const std::string& column : splitList(kColumnNames)) {
+    for (const std::string& column : splitList(columnNames(options_))) {
         const std::string name = column.substr(column.find_first_not_of(' '));
         sum += std::string(sum.empty() ? "" : " + ") + "coalesce(length(" + name + "), 0)";
     }
@@ -120,8 +132,8 @@ void BenchData::emptyDestination() {
 void BenchData::fillDestination() {
     emptyDestination();
     for (const std::string& table : tables_)
-        admin_.exec("insert into " + quoted(options_.destination) + "." + quoted(table) + " (" + kColumnNames +
-                    ") select " + kColumnNames + " from " + quoted(options_.source) + "." + quoted(table));
+        admin_.exec("insert into " + quoted(options_.destination) + "." + quoted(table) + " (" + columnNames(options_) +
+                    ") select " + columnNames(options_) + " from " + quoted(options_.source) + "." + quoted(table));
 }
 
 long BenchData::destinationRows() {

@@ -97,6 +97,7 @@ Options parseOptions(int argc, char** argv) {
         else if (arg == "--delete") options.deleteFirst = true;
         else if (arg == "--skip-dump") options.skipDump = true;
         else if (arg == "--wide") options.wide = true;
+        else if (arg == "--value-bytes") options.valueBytes = numberArgument(arg, value(), 1);
         else if (arg == "--seed-only") options.mode = Options::Mode::SeedOnly;
         else if (arg == "--copy-once") options.mode = Options::Mode::CopyOnce;
         else fail("unknown option '" + arg + "' (see the head of bench/copy_bench.cpp)");

@@ -32,6 +32,7 @@ struct Options {
     bool deleteFirst = false;  // the copy deletes the destination's rows itself (the delete option)
     bool skipDump = false;     // leave the pipeline out
     bool wide = false;         // rows of about 200 bytes
+    long valueBytes = 0;       // > 0: a LONGBLOB "foto" of this many bytes to a fifth more per row
     enum class Mode { Bench, SeedOnly, CopyOnce } mode = Mode::Bench;
 };
 

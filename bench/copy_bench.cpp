@@ -12,6 +12,7 @@
 //   conversor_bench --port P --copy-once                               one copy, prints its figures
 //   --tables N             N tables "tabela_0001" ... of --rows rows each instead of one "pontos"
 //   --wide                 observacao holds about 160 characters: rows of about 200 bytes
+//   --value-bytes B        a LONGBLOB "foto" of B to 1.2 B bytes per row (photos: memory by bytes)
 //   --one-per-row          the copy's reference path: one text insert per row
 //   --multi-row            the copy's portable path, as into a MySQL server: multi-row statements
 //                          instead of array binding
@@ -279,6 +280,7 @@ int runBench(const Options& options) {
               << version << (options.onePerRow ? ", one insert per row" : "")
               << (options.multiRow ? ", multi-row statements" : "")
               << (options.deleteFirst ? ", the copy deletes first" : "") << (options.wide ? ", wide rows" : "")
+              << (options.valueBytes ? ", values of " + std::to_string(options.valueBytes) + "+ bytes" : "")
               << ", load average " << loadAverage() << std::endl;
     const auto seedStart = Clock::now();
     data.seedSource();

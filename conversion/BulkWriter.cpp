@@ -55,37 +55,14 @@ BulkWriter::BulkWriter(db::Connection& destination, const std::string& table, co
     }
     // 511 rows first, then 1023, 2047 ...: all 2^k - 1, so InnoDB's ids stay consecutive.
     statementRows_ = std::min<std::size_t>(largestRows_, transactional_ ? 511 : 8 * rowsPerSet_);
-    // Half the packet: a statement never comes near what the server accepts.
-    statementBytes_ = std::max<std::size_t>(destination.maxPacketBytes() / 2, 4096);
+    // Half the packet at most: a statement never comes near what the server accepts.
+    statementBytes_ = std::max<std::size_t>(std::min(destination.maxPacketBytes() / 2, limits.statementBytes), 4096);
 
-    if (!transactional_) {
-        if (traits.mayLock) {
-            try {
-                destination_.executeStatement("lock tables " + db::quoteIdentifier(table_) + " write");
-                locked_ = true;
-            } catch (const db::BrokenConnection&) {
-                throw;
-            } catch (const db::SqlError&) {
-                // no right to lock: the copy goes on unlocked, only slower
-            }
-        }
-        stored_ = storedRows();
-    }
+    if (!transactional_) stored_ = storedRows();
 }
 
 BulkWriter::~BulkWriter() {
     if (inFlight_.valid()) inFlight_.wait();
-    unlock();
-}
-
-void BulkWriter::unlock() noexcept {
-    if (!locked_) return;
-    locked_ = false;
-    try {
-        destination_.executeStatement("unlock tables");
-    } catch (...) {
-        // a lost link took the lock with it
-    }
 }
 
 std::size_t BulkWriter::rowStatementBytes(std::span<const db::ParamValue* const> values) {
@@ -138,6 +115,13 @@ void BulkWriter::addRow(std::span<const db::ParamValue* const> values) {
         sendAsText(values);
         return;
     }
+    if (rowBytes > statementBytes_ / 4) {
+        // A large row travels alone and is answered before the next is gathered: no second
+        // statement of large rows waits beside it.
+        sendGathered();
+        settle();
+        return;
+    }
     if (gathering_->rowCount() >= statementRows_) sendGathered();
 }
 
@@ -167,10 +151,6 @@ void BulkWriter::finish() {
     // The last statement: nothing more to gather meanwhile, so it goes from here.
     settle();
     if (gathering_->rowCount() > 0) send(*gathering_);
-    if (locked_) {
-        locked_ = false;
-        destination_.executeStatement("unlock tables");
-    }
 }
 
 void BulkWriter::send(db::PreparedInsert& insert) {

@@ -7,7 +7,8 @@
 // On a transactional table a refused statement keeps none of its rows: it is sent again in halves
 // down to single rows. A non-transactional (MyISAM) table keeps the rows before the refused one:
 // its count shows where the statement stopped, the refused row goes alone and the rest goes on
-// together; there the table is locked for the copy when it can be, as MyISAM then writes fast.
+// together; there the caller holds the table for the copy (see TableLock), so that the table's count
+// is this copy's alone.
 
 #include <cstddef>
 #include <future>
@@ -26,7 +27,6 @@ namespace conversion {
 // What the run knows of the destination table before its copy starts.
 struct TableTraits {
     bool transactional = false;  // its engine has transactions (InnoDB)
-    bool mayLock = false;        // no triggers: MyISAM may lock it alone for the copy
     long long rows = 0;          // the rows about to come
     std::vector<db::ColumnType> columnTypes;  // per column, as far as values may travel as what they stand for
 };
@@ -37,20 +37,24 @@ struct BulkLimits {
     std::size_t statementRows = 8191;
     std::size_t rowsPerSet = 64;  // rows per array element on MyISAM (InnoDB: 1, for its ids)
     db::InsertPath path = db::InsertPath::Offered;  // MultiRow: as into a server without array binding
+    // A statement's values' bytes at most (and half the server's packet at most): two statements
+    // are alive at once, one with the server and one being gathered, so this bounds the memory
+    // that wide rows take. A row of more goes alone, and is sent before the next is gathered.
+    std::size_t statementBytes = std::size_t{4} << 20;
 };
 
 class BulkWriter {
 public:
     BulkWriter(db::Connection& destination, const std::string& table, const std::vector<std::string>& columns,
                const TableTraits& traits, const BulkLimits& limits);
-    // Waits for a statement still with the server; unlocks the table. Never throws.
+    // Waits for a statement still with the server. Never throws.
     ~BulkWriter();
     BulkWriter(const BulkWriter&) = delete;
     BulkWriter& operator=(const BulkWriter&) = delete;
 
     // One row's values, in column order.
     void addRow(std::span<const db::ParamValue* const> values);
-    // Sends what is gathered, waits for every answer and unlocks the table; failures leave.
+    // Sends what is gathered and waits for every answer; failures leave.
     void finish();
 
     const InsertTally& tally() const { return tally_; }
@@ -66,13 +70,11 @@ private:
     void sendAsText(std::span<const db::ParamValue* const> values);
     void writeTextStatement(std::span<const db::ParamValue* const> values);  // into scratch_
     std::size_t rowStatementBytes(std::span<const db::ParamValue* const> values);
-    void unlock() noexcept;
 
     db::Connection& destination_;
     std::string table_;
     std::string head_;  // "insert into `T`(`a`,`b`) values ": a row's statement as the text path sends it
     bool transactional_;
-    bool locked_ = false;
     std::size_t statementRows_;   // now: statements start small, so the server starts early
     std::size_t largestRows_;     // and grow up to this
     std::size_t statementBytes_;  // a statement's bound on its values' bytes, well within the packet

@@ -22,6 +22,16 @@ public:
     // shows it while it lasts; by default it goes unseen.
     virtual void stepStarted(const std::string& text) { (void)text; }
     virtual void stepEnded() {}
+
+    // A statement of the run has taken a while, and the server says what it is doing for it:
+    // `state` ("Waiting for table level lock") for `seconds`. An empty state: that statement is over.
+    virtual void serverState(const std::string& state, long long seconds) {
+        (void)state;
+        (void)seconds;
+    }
+    // Whether serverState() may come from a thread other than the run's (the watch's). Only then is
+    // the server watched: a relay to the watching thread takes it, a window on the run's thread not.
+    virtual bool serverStateFromAnyThread() const { return false; }
 };
 
 // Tells the observer of a step for as long as it lives.

@@ -28,12 +28,13 @@ long long RowTotal::wait() {
     return *known_;
 }
 
-std::map<std::string, long long> estimatedRows(db::Connection& source) {
-    std::map<std::string, long long> rows;
+std::map<std::string, SourceEstimate> estimatedRows(db::Connection& source) {
+    std::map<std::string, SourceEstimate> rows;
     try {
-        for (const auto& row : source.textRows(
-                 "select table_name, table_rows from information_schema.tables where table_schema = database()"))
-            if (row.size() == 2 && row[0] && row[1]) rows[*row[0]] = std::stoll(*row[1]);
+        for (const auto& row : source.textRows("select table_name, table_rows, data_length from "
+                                               "information_schema.tables where table_schema = database()"))
+            if (row.size() == 3 && row[0] && row[1])
+                rows[*row[0]] = SourceEstimate{std::stoll(*row[1]), row[2] ? std::stoll(*row[2]) : 0};
     } catch (const db::BrokenConnection&) {
         throw;
     } catch (const db::SqlError&) {
@@ -44,17 +45,17 @@ std::map<std::string, long long> estimatedRows(db::Connection& source) {
 
 std::optional<OpenedSource> openSourceTable(db::Query& source, const std::string& table, bool readWhole,
                                             std::size_t streamAbove, std::optional<long long> estimate,
-                                            const std::string& selectList) {
+                                            const std::string& selectList, bool bulky) {
     const std::string name = db::quoteIdentifier(table);
     const std::string select = "select " + selectList + " from " + name;
     const auto big = static_cast<long long>(streamAbove);
     try {
-        if (!readWhole && estimate && *estimate > big) {
+        if (!readWhole && ((estimate && *estimate > big) || bulky)) {
             openStatement(source, select + " limit 0");
             // The query holds its (empty) result: the link is free for the count until the table is done.
             db::Connection& link = source.connection();
             return OpenedSource{RowTotal(std::async(std::launch::async, [&link, name] { return countRows(link, name); })),
-                                true, *estimate};
+                                true, estimate.value_or(0)};
         }
         if (!readWhole) {
             const long long rows = countRows(source.connection(), name);

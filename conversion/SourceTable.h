@@ -37,17 +37,23 @@ struct OpenedSource {
     long long expected = 0;  // the rows the copy can expect: the count, or the statistics' estimate
 };
 
-// The source database's row estimates by table, asked once per run (exact for MyISAM, an estimate
-// for InnoDB; views have none). A server that will not tell gives none; a lost link leaves.
-std::map<std::string, long long> estimatedRows(db::Connection& source);
+struct SourceEstimate {
+    long long rows = 0;
+    long long bytes = 0;  // the table's data (data_length)
+};
+
+// The source database's row and byte estimates by table, asked once per run (exact for MyISAM, an
+// estimate for InnoDB; views have none). A server that will not tell gives none; a lost link leaves.
+std::map<std::string, SourceEstimate> estimatedRows(db::Connection& source);
 
 // Opens `table` on the source query. readWhole: its rows are held whole whatever its size (a table
-// copied into itself). A table of more than streamAbove rows is streamed, one of fewer read whole.
-// Only a table the source lacks, or one with a column the reads cannot take, counts as not found
-// (nullopt); any other failure (a lost link ...) leaves.
+// copied into itself). A table of more than streamAbove rows is streamed, one of fewer read whole;
+// bulky: the statistics put its data above what is held whole (a few rows of photos), so it is
+// streamed whatever its rows. Only a table the source lacks, or one with a column the reads cannot
+// take, counts as not found (nullopt); any other failure (a lost link ...) leaves.
 // selectList: what the select reads ("*", or more after it).
 std::optional<OpenedSource> openSourceTable(db::Query& source, const std::string& table, bool readWhole,
                                             std::size_t streamAbove, std::optional<long long> estimate,
-                                            const std::string& selectList = "*");
+                                            const std::string& selectList = "*", bool bulky = false);
 
 }  // namespace conversion

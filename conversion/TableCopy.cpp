@@ -16,6 +16,7 @@
 #include "conversion/BulkWriter.h"
 #include "conversion/SourceRow.h"
 #include "conversion/SourceTable.h"
+#include "conversion/TableLock.h"
 #include "conversion/QuerySteps.h"
 #include "conversion/TimestampInstants.h"
 #include "db/Error.h"
@@ -49,16 +50,6 @@ Layout destinationColumns(const std::map<std::string, Layout>& layouts, db::Quer
     for (qyCampos.first(); !qyCampos.eof(); qyCampos.next())
         columns.emplace_back(qyCampos.field(0).asText(), qyCampos.field(1).asText());
     return columns;
-}
-
-// The destination's tables with triggers, asked once per run: MyISAM may lock only the others
-// alone, since a trigger's statements need their own tables locked as well.
-std::set<std::string> tablesWithTriggers(db::Connection& destination) {
-    std::set<std::string> names;
-    for (const auto& row : destination.textRows(
-             "select distinct event_object_table from information_schema.triggers where event_object_schema = database()"))
-        if (row.front()) names.insert(*row.front());
-    return names;
 }
 
 // The destination's tables whose engine has transactions, asked once per run. On those a table is
@@ -194,15 +185,19 @@ public:
         }
     }
 
-    // Copies every row; a failure leaves (the table's transaction, if any, is then rolled back).
-    void run(SourceRows& rows) {
+    // Copies every row, then lets the table go (`lock`: a table without transactions held since
+    // before its delete); a failure leaves (the table's transaction, if any, is then rolled back).
+    void run(SourceRows& rows, std::optional<TableLock>& lock) {
         rows.forEach([this](const SourceRow& row) { copyRow(row); });
         if (n_ > 0) showCounter(true);
-        if (bulk_) {
+        {
             // The last statements, and MyISAM writing out its table as it is unlocked.
             const StepNotice writing(observer_, "Gravando registros: " + table_);
-            bulk_->finish();
-            tally_ = bulk_->tally();
+            if (bulk_) {
+                bulk_->finish();
+                tally_ = bulk_->tally();
+            }
+            if (lock) lock->release();
         }
         result_.read = n_;
         result_.inserted = n_ - tally_.refused;
@@ -280,16 +275,25 @@ void ImportaTabelas(db::DatabaseObjects& objects, RunObserver& observer, RunResu
     observer.logLine("Iniciando importação");
     observer.logLine("");
 
+    // A statement that takes long is told with what the server says of it, asked on links of the
+    // watches' own: the destination's link on its server; the source's and the stream's on theirs.
+    std::optional<StatementWatch> destinationWatch, sourceWatch;
+    if (observer.serverStateFromAnyThread()) {
+        destinationWatch.emplace(destination, observer, options.watch);
+        destinationWatch->watch(connectionIdOf(destination));
+        sourceWatch.emplace(objects.ConexaoVelmora, observer, options.watch);
+        sourceWatch->watch(connectionIdOf(objects.ConexaoVelmora));
+    }
     DestinationSession session(objects.qySQL);
     const std::set<std::string> transactional = transactionalTables(destination);
-    const std::set<std::string> withTriggers = tablesWithTriggers(destination);
     const std::map<std::string, Layout> layouts = destinationLayouts(destination);
     const bool intoItself = sameDatabase(objects.ConexaoVelmora, destination);
-    const std::map<std::string, long long> estimates = estimatedRows(objects.ConexaoVelmora);
+    const std::map<std::string, SourceEstimate> estimates = estimatedRows(objects.ConexaoVelmora);
     const TimestampColumns timestamps = sourceTimestampColumns(objects.ConexaoVelmora);
     // One link for every streamed table of the run, logged in at the first.
-    db::RowStream stream(objects.ConexaoVelmora, db::RowStream::Limits{options.readRows, std::size_t{4} << 20,
-                                                                        options.readAhead, 86400});
+    db::RowStream stream(objects.ConexaoVelmora, db::RowStream::Limits{options.readRows, options.readBytes,
+                                                                        options.readAhead, options.readAheadBytes,
+                                                                        86400});
 
     openStatement(objects.qyTabelas, "show tables");
     objects.tbParadox.close();
@@ -310,9 +314,12 @@ void ImportaTabelas(db::DatabaseObjects& objects, RunObserver& observer, RunResu
         const InstantReads instants = instantReads(timestamps, table.table, columns);
         auto opened = [&] {
             const StepNotice reading(observer, "Lendo registros: " + table.table);
+            if (estimate == estimates.end())
+                return openSourceTable(objects.tbParadox, table.table, intoItself, options.streamAbove, std::nullopt,
+                                       instants.selectList());
             return openSourceTable(objects.tbParadox, table.table, intoItself, options.streamAbove,
-                                   estimate == estimates.end() ? std::nullopt : std::optional(estimate->second),
-                                   instants.selectList());
+                                   estimate->second.rows, instants.selectList(),
+                                   estimate->second.bytes > static_cast<long long>(options.streamAboveBytes));
         }();
         if (!opened) {
             observer.logLine("Tabela: " + table.table + " - NÃO ENCONTRADA ");
@@ -322,8 +329,15 @@ void ImportaTabelas(db::DatabaseObjects& objects, RunObserver& observer, RunResu
         observer.logLine("Tabela: " + table.table);
 
         const bool inTransaction = transactional.count(table.table) > 0;
-        const TableTraits traits{inTransaction, withTriggers.count(table.table) == 0, opened->expected, {}};
+        const TableTraits traits{inTransaction, opened->expected, {}};
         TableTransaction transaction(destination, inTransaction);
+        // Another run's delete and inserts must not come between ours: a table without
+        // transactions is held from before its delete to after its last insert.
+        std::optional<TableLock> lock;
+        if (!inTransaction) {
+            const StepNotice waiting(observer, "Aguardando a tabela: " + table.table);
+            lock.emplace(destination, table.table);
+        }
         if (observer.deleteBeforeCopy()) {
             const StepNotice deleting(observer, "Apagando registros: " + table.table);
             executeStatement(objects.qySQL, "delete from " + db::quoteIdentifier(table.table));
@@ -334,13 +348,15 @@ void ImportaTabelas(db::DatabaseObjects& objects, RunObserver& observer, RunResu
         objects.qySQL.setSql(statement.lines);
         db::RowStream* rows = nullptr;
         if (opened->streamed) {
+            stream.connect();
+            if (sourceWatch) sourceWatch->watch(stream.connectionId());
             stream.open("select " + instants.selectList() + " from " + db::quoteIdentifier(table.table));
             rows = &stream;
         }
         SourceRows sourceRows(objects.tbParadox, rows);
         UtcSession utc(destination, !instants.columns.empty());
         TableCopier(objects, observer, pump, table.table, statement, instants, options, traits, opened->total, table)
-            .run(sourceRows);
+            .run(sourceRows, lock);
         utc.restore();
         transaction.commit();
 

@@ -7,6 +7,7 @@
 #include "conversion/BulkWriter.h"
 #include "conversion/RunObserver.h"
 #include "conversion/RunResult.h"
+#include "conversion/StatementWatch.h"
 #include "db/DatabaseObjects.h"
 
 namespace conversion {
@@ -15,11 +16,18 @@ struct CopyOptions {
     // One text insert per row, each on its own: the slow reference the fast path must match.
     bool oneInsertPerRow = false;
     BulkLimits bulk;
-    // The source's rows are streamed, a few batches ahead, in batches of this many rows at most;
-    // a table of at most streamAbove rows is read whole, which costs fewer round trips.
+    // The source's rows are streamed, a few batches ahead, in batches of this many rows and about
+    // readBytes at most, and no more than readAheadBytes of them waiting (always one batch); a
+    // table of at most streamAbove rows and streamAboveBytes of data is read whole, which costs
+    // fewer round trips.
     std::size_t readRows = 1023;
+    std::size_t readBytes = std::size_t{1} << 20;
     std::size_t readAhead = 3;
+    std::size_t readAheadBytes = std::size_t{4} << 20;
     std::size_t streamAbove = 2000;
+    std::size_t streamAboveBytes = std::size_t{4} << 20;
+    // When a statement of the run's links is told with what the server says of it.
+    WatchTiming watch;
 };
 
 // Needs ConexaoPortaria on the destination database and ConexaoVelmora on the source database.

@@ -27,6 +27,10 @@ public:
     }
     void stepStarted(const std::string& text) override { post([text](RunObserver& o) { o.stepStarted(text); }); }
     void stepEnded() override { post([](RunObserver& o) { o.stepEnded(); }); }
+    void serverState(const std::string& state, long long seconds) override {
+        post([state, seconds](RunObserver& o) { o.serverState(state, seconds); });
+    }
+    bool serverStateFromAnyThread() const override { return true; }
     void keepResponsive() override {}  // the watcher keeps itself responsive
     bool deleteBeforeCopy() override {
         std::promise<bool> answer;

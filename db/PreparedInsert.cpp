@@ -19,6 +19,9 @@ namespace {
 
 std::string trimmed(const char* text) { return std::string(values::trimmed(text ? text : "")); }
 
+// What a cleared statement keeps of its text store for the next rows.
+constexpr std::size_t kKeptBytes = std::size_t{8} << 20;
+
 // Failures of the client library itself, and a server that dropped the session, are no refusal
 // of rows: the statement never ran to an answer.
 bool linkFailure(unsigned number) {
@@ -489,7 +492,10 @@ void PreparedInsert::clear() {
         column.lengths.clear();
         column.slots.clear();
     }
-    d.bytes.clear();
+    // A store grown by a large row is given back: two statements of a table are alive at once, and
+    // each would otherwise hold on to its largest row for the rest of the table.
+    if (d.bytes.capacity() > kKeptBytes) std::string().swap(d.bytes);
+    else d.bytes.clear();
     d.rows = 0;
     d.readyToSend = false;
 }

@@ -23,6 +23,7 @@ public:
     std::size_t rowCount() const { return fieldCount_ ? cells_.size() / fieldCount_ : 0; }
     std::size_t fieldCount() const { return fieldCount_; }
     std::size_t byteCount() const { return bytes_.size(); }
+    std::size_t capacityBytes() const { return bytes_.capacity(); }  // what its bytes hold on to
 
     FieldBytes field(std::size_t row, std::size_t column) const {
         const Cell& cell = cells_[row * fieldCount_ + column];

@@ -40,6 +40,7 @@ struct RowStream::Impl {
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<std::unique_ptr<RowBatch>> ready;  // read, waiting for the consumer
+    std::size_t readyBytes = 0;                    // theirs
     std::vector<std::unique_ptr<RowBatch>> spare;  // handed back, for reuse
     bool ended = true;     // the reader has queued its last row, or failed
     bool stopping = false;
@@ -85,8 +86,12 @@ struct RowStream::Impl {
     // Waits for room ahead of the consumer; false when the read is being stopped.
     bool hand(std::unique_ptr<RowBatch> batch) {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return stopping || limits.batchesAhead == 0 || ready.size() < limits.batchesAhead; });
+        changed.wait(lock, [&] {
+            return stopping || limits.batchesAhead == 0 || ready.empty() ||
+                   (ready.size() < limits.batchesAhead && readyBytes + batch->byteCount() <= limits.bytesAhead);
+        });
         if (stopping) return false;
+        readyBytes += batch->byteCount();
         ready.push_back(std::move(batch));
         changed.notify_all();
         return true;
@@ -124,6 +129,13 @@ struct RowStream::Impl {
         mysql_thread_end();
     }
 
+    // A batch grown by large rows is let go rather than kept: spares hold ordinary batches only.
+    // Called with the mutex held.
+    void keepSpare(std::unique_ptr<RowBatch> batch) {
+        if (batch && spare.size() < limits.batchesAhead + 2 && batch->capacityBytes() <= 2 * limits.bytesPerBatch)
+            spare.push_back(std::move(batch));
+    }
+
     void stop() {
         if (!reader.joinable()) return;
         bool cut = false;
@@ -140,9 +152,10 @@ struct RowStream::Impl {
         std::lock_guard lock(mutex);
         if (cut) linkLost = true;
         while (!ready.empty()) {
-            if (spare.size() < limits.batchesAhead + 2) spare.push_back(std::move(ready.front()));
+            keepSpare(std::move(ready.front()));
             ready.pop_front();
         }
+        readyBytes = 0;
     }
 };
 
@@ -159,11 +172,16 @@ RowStream::RowStream(const Connection& source, Limits limits) : impl_(std::make_
 
 RowStream::~RowStream() { impl_->stop(); }
 
-void RowStream::open(std::string_view sql) {
+void RowStream::connect() {
     Impl& d = *impl_;
     d.stop();
     if (d.linkLost) d.link.reset();
     if (!d.link) d.connectLink();
+}
+
+void RowStream::open(std::string_view sql) {
+    Impl& d = *impl_;
+    connect();
     d.names.clear();
     d.origins.clear();
     d.failure.clear();
@@ -211,6 +229,7 @@ std::unique_ptr<RowBatch> RowStream::next() {
     if (!d.ready.empty()) {
         std::unique_ptr<RowBatch> batch = std::move(d.ready.front());
         d.ready.pop_front();
+        d.readyBytes -= batch->byteCount();
         d.changed.notify_all();
         return batch;
     }
@@ -222,7 +241,7 @@ std::unique_ptr<RowBatch> RowStream::next() {
 void RowStream::recycle(std::unique_ptr<RowBatch> batch) {
     Impl& d = *impl_;
     std::lock_guard lock(d.mutex);
-    if (batch && d.spare.size() < d.limits.batchesAhead + 2) d.spare.push_back(std::move(batch));
+    d.keepSpare(std::move(batch));
 }
 
 bool RowStream::waitForBatch(std::chrono::milliseconds limit) {
@@ -238,6 +257,10 @@ bool RowStream::waitForEnd(std::chrono::milliseconds limit) {
 }
 
 std::uint64_t RowStream::rowsRead() const { return impl_->rows.load(std::memory_order_relaxed); }
+
+unsigned long long RowStream::connectionId() const {
+    return impl_->link ? mysql_thread_id(impl_->link.get()) : 0;
+}
 
 void RowStream::close() { impl_->stop(); }
 

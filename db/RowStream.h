@@ -1,8 +1,8 @@
 #pragma once
 // A select's rows streamed from the server: read on a thread of their own over a link of their own
 // (mysql_use_result), in batches, a bounded number of batches ahead of the consumer. Memory stays
-// within a few batches whatever the row count, and the consumer's work on one batch overlaps the
-// reading of the next ones.
+// within a few batches whatever the row count and the rows' sizes, and the consumer's work on one
+// batch overlaps the reading of the next ones.
 //
 // While the consumer is slow the server waits to send; the link asks the server to wait long
 // (net_write_timeout) rather than drop it.
@@ -28,6 +28,9 @@ public:
         std::size_t rowsPerBatch = 8191;
         std::size_t bytesPerBatch = std::size_t{4} << 20;  // a batch closes once past this
         std::size_t batchesAhead = 3;  // read batches waiting for the consumer; 0: no bound
+        // Their bytes: a batch waits while those ahead of it would pass this together, so rows
+        // of photos are not read far ahead (one batch may always wait, however large).
+        std::size_t bytesAhead = std::size_t{16} << 20;
         unsigned serverWaitSeconds = 86400;  // net_write_timeout of the stream's session
     };
 
@@ -39,6 +42,8 @@ public:
     RowStream(const RowStream&) = delete;
     RowStream& operator=(const RowStream&) = delete;
 
+    // Logs the stream's link in, if it is not (open does it too); closes a read still going first.
+    void connect();
     // Sends the select and starts reading its rows. A failure to log in or a refused select throws
     // db::Error "Erro SQL: <text>", before any row is read. Closes a read still going first.
     void open(std::string_view sql);
@@ -58,6 +63,8 @@ public:
     // on batches ahead this reads a whole table before anything is written to it.
     bool waitForEnd(std::chrono::milliseconds limit);
     std::uint64_t rowsRead() const;  // by the reader so far
+    // The server's id for the stream's link (0 before the first open), for watching its statements.
+    unsigned long long connectionId() const;
 
     // Stops the read; rows not handed out are dropped. The link stays for the next open unless
     // the read had to be cut short.

@@ -16,9 +16,11 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include "app/ErrorReport.h"
 #include "app/SystemLocale.h"
@@ -278,6 +280,25 @@ TEST_F(ConsoleTest, EachLineReachesAPipeAsItHappens) {
     EXPECT_TRUE(run.shownWhileRunning);
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(linesOf(run.out).back(), kCompletion);
+}
+
+TEST_F(ConsoleTest, WithoutATerminalAStatementThatWaitsIsToldInOneLineOnStandardError) {
+    // Another client holds the gatehouse's table for a while: the run's statement on it waits.
+    destination.sql().exec("LOCK TABLES funcionarios WRITE");
+    ConsoleCall c = call(destination);
+    c.awaited = "Tabela: funcionarios";
+    c.whenShown = [this] {
+        std::this_thread::sleep_for(std::chrono::seconds(6));
+        destination.sql().exec("UNLOCK TABLES");
+    };
+    c.timeoutSeconds = 40;
+    const ConsoleOutcome run = runConversor(c);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(linesOf(run.out).back(), kCompletion);
+    const std::vector<std::string> told = linesOf(run.err);
+    ASSERT_EQ(told.size(), 1u) << run.err;
+    EXPECT_EQ(told[0].rfind("Servidor: Waiting for table metadata lock (", 0), 0u) << told[0];
+    EXPECT_TRUE(told[0].ends_with(" s)")) << told[0];
 }
 
 // The console's run into the server as it is, or into it behind a MySQL face.

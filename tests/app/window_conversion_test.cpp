@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -294,6 +295,34 @@ TEST_F(WindowConversion, StatusLineTellsOfALongDeleteThenCountsRowsAgain) {
     for (const QString& text : seen.mid(expected.size())) EXPECT_TRUE(text.startsWith("Registro: ")) << text.toStdString();
     EXPECT_EQ(window->lbstatus->text(), QStringLiteral("Registro: 3/3"));
     EXPECT_EQ(destinationRows("SELECT matricula FROM funcionarios ORDER BY idponto"), (std::vector<Row>{Row{"10"}, Row{"20"}}));
+}
+
+// Another client holds the gatehouse's table: the status line tells what the server says of the
+// run's waiting statement, and the counter shows alone once the wait is over.
+TEST_F(WindowConversion, StatusLineTellsWhatTheServerSaysOfAStatementThatWaits) {
+    testsupport::SqlClient holder(destination.port(), destination.name());
+    holder.exec("LOCK TABLES funcionarios WRITE");
+    connectPanels();
+    QString told;
+    QElapsedTimer since;
+    since.start();
+    auto* watch = new QTimer(window.get());
+    QObject::connect(watch, &QTimer::timeout, window.get(), [this, &told, &holder, &since] {
+        const QString text = window->lbstatus->text();
+        if (!told.isEmpty() || (!text.contains(QStringLiteral("Servidor: ")) && since.elapsed() < 20000)) return;
+        told = text.isEmpty() ? QStringLiteral("(nothing after 20 s)") : text;
+        holder.exec("UNLOCK TABLES");
+    });
+    watch->start(20);
+    pressConvert();
+    watch->stop();
+
+    EXPECT_TRUE(told.contains(QStringLiteral("Servidor: Waiting for table metadata lock ("))) << told.toStdString();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].kind, app::BoxKind::Information) << boxes.boxes[0].text.toStdString();
+    EXPECT_EQ(window->lbstatus->text(), QStringLiteral("Registro: 3/3"));
+    EXPECT_EQ(destinationRows("SELECT matricula FROM funcionarios ORDER BY idponto"),
+              (std::vector<Row>{Row{"99"}, Row{"10"}, Row{"20"}}));
 }
 
 }  // namespace

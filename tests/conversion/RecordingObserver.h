@@ -35,6 +35,9 @@ public:
     std::vector<std::string> steps;
     void stepStarted(const std::string& text) override { steps.push_back("+" + text); }
     void stepEnded() override { steps.push_back("-"); }
+    // What the server said of a long statement, as it was told ("" when it was over).
+    std::vector<std::string> serverStates;
+    void serverState(const std::string& state, long long) override { serverStates.push_back(state); }
 };
 
 }  // namespace testsupport

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,34 @@ TEST_F(RowStreamTest, ReadsOnlyABoundedNumberOfBatchesAhead) {
     EXPECT_LE(stream.rowsRead(), 3000u);
     EXPECT_EQ(drain(stream).size(), 20000u);
     EXPECT_TRUE(stream.waitForEnd(0ms));
+}
+
+// Rows of photos: the batches waiting are bounded by their bytes too, not only by their count, and
+// one batch waits whatever its size.
+TEST_F(RowStreamTest, ReadsOnlyABoundedNumberOfBytesAhead) {
+    database_.sql().exec("create table fotos (n int, foto longblob); "
+                         "insert into fotos select seq, repeat(char(64 + seq % 26), 1000000) from seq_1_to_30");
+    struct Case {
+        const char* what;
+        std::size_t bytesAhead;
+        std::uint64_t mostRead;  // waiting, plus one in the reader's hands
+    };
+    for (const Case& c : {Case{"three photos' worth", 3000100, 4}, Case{"less than one photo", 1000, 2}}) {
+        SCOPED_TRACE(c.what);
+        db::RowStream::Limits limits;
+        limits.rowsPerBatch = 1000;
+        limits.bytesPerBatch = 1;  // each photo a batch of its own
+        limits.batchesAhead = 20;
+        limits.bytesAhead = c.bytesAhead;
+        db::RowStream stream(source_, limits);
+        stream.open("select * from fotos order by n");
+        ASSERT_TRUE(stream.waitForBatch(10s));
+        EXPECT_FALSE(stream.waitForEnd(500ms));
+        EXPECT_LE(stream.rowsRead(), c.mostRead);
+        const std::vector<Row> rows = drain(stream);
+        ASSERT_EQ(rows.size(), 30u);
+        EXPECT_EQ(rows[29][1], std::string(1000000, static_cast<char>(64 + 30 % 26)));
+    }
 }
 
 // With no bound the whole table is read before the consumer takes a batch, so the same table can

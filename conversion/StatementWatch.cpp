@@ -1,0 +1,113 @@
+#include "conversion/StatementWatch.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "db/Error.h"
+
+namespace conversion {
+
+struct StatementWatch::Impl {
+    RunObserver& observer;
+    WatchTiming timing;
+    std::string host, user, password, database;
+    std::int32_t port = 0;
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stopping = false;
+    std::set<unsigned long long> ids;
+    std::thread thread;
+
+    Impl(const db::Connection& server, RunObserver& o, WatchTiming t)
+        : observer(o),
+          timing(t),
+          host(server.hostName()),
+          user(server.user()),
+          password(server.password()),
+          database(server.database()),
+          port(server.port()) {}
+
+    // Waits `span`; false once the watch is being stopped.
+    bool pause(std::chrono::milliseconds span) {
+        std::unique_lock lock(mutex);
+        return !wake.wait_for(lock, span, [this] { return stopping; });
+    }
+
+    std::string idList() {
+        std::lock_guard lock(mutex);
+        std::string list;
+        for (const unsigned long long id : ids) list += (list.empty() ? "" : ",") + std::to_string(id);
+        return list;
+    }
+
+    void run() {
+        bool told = false;
+        try {
+            db::Connection link("StatementWatch");
+            link.setHostName(host);
+            link.setPort(port);
+            link.setUser(user);
+            link.setPassword(password);
+            link.setDatabase(database);
+            link.setConnectTimeout(5);
+            if (!pause(timing.after)) return;  // most statements end well before anything is asked
+            link.connect();
+            const auto afterSeconds = std::chrono::duration_cast<std::chrono::seconds>(timing.after).count();
+            do {
+                const std::string ids = idList();
+                if (ids.empty()) continue;
+                // The longest statement of the run's links; "time" counts whole seconds.
+                const auto rows = link.textRows(
+                    "select state, time, command from information_schema.processlist where id in (" + ids +
+                    ") and command not in ('Sleep', 'Daemon') order by time desc limit 1");
+                long long seconds = 0;
+                std::string state;
+                if (!rows.empty() && rows[0].size() == 3 && rows[0][1]) {
+                    seconds = std::stoll(*rows[0][1]);
+                    state = rows[0][0] && !rows[0][0]->empty() ? *rows[0][0] : rows[0][2].value_or("Query");
+                }
+                if (!state.empty() && seconds >= afterSeconds) {
+                    observer.serverState(state, seconds);
+                    told = true;
+                } else if (told) {
+                    observer.serverState("", 0);
+                    told = false;
+                }
+            } while (pause(timing.every));
+        } catch (const std::exception&) {
+            // the watch is an aid: without its link the run goes on unwatched
+        }
+        if (told) observer.serverState("", 0);
+    }
+};
+
+StatementWatch::StatementWatch(const db::Connection& server, RunObserver& observer, WatchTiming timing)
+    : impl_(std::make_unique<Impl>(server, observer, timing)) {
+    impl_->thread = std::thread([impl = impl_.get()] { impl->run(); });
+}
+
+StatementWatch::~StatementWatch() {
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->stopping = true;
+    }
+    impl_->wake.notify_all();
+    impl_->thread.join();
+}
+
+void StatementWatch::watch(unsigned long long connectionId) {
+    if (connectionId == 0) return;
+    std::lock_guard lock(impl_->mutex);
+    impl_->ids.insert(connectionId);
+}
+
+unsigned long long connectionIdOf(db::Connection& connection) {
+    const auto rows = connection.textRows("select connection_id()");
+    return rows.empty() || !rows[0][0] ? 0 : std::stoull(*rows[0][0]);
+}
+
+}  // namespace conversion

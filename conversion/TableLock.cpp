@@ -1,0 +1,69 @@
+#include "conversion/TableLock.h"
+
+#include "db/Error.h"
+#include "db/Identifier.h"
+
+namespace conversion {
+
+namespace {
+
+// The refusals of LOCK TABLES that mean no right to it, as opposed to a lock not given in time.
+bool meansNoRightToLock(const db::SqlError& failure) {
+    switch (failure.number()) {
+        case 1044:  // access denied to the database (LOCK TABLES not granted)
+        case 1142:  // command denied on the table
+        case 1227:  // a privilege the statement needs
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+TableLock::TableLock(db::Connection& destination, const std::string& table) : destination_(destination) {
+    // Names are at most 64 characters: the database and table go as a digest, the same for every run.
+    const std::string key = "'" + destination.escape(table) + "'";
+    name_ = "concat('conversor:', sha1(concat(database(), '.', " + key + ")))";
+    const auto given = destination_.textRows("select get_lock(" + name_ + ", @@lock_wait_timeout)");
+    if (given.empty() || !given.front().front() || *given.front().front() != "1")
+        throw db::SqlError("Erro SQL: a tabela " + table +
+                               " está sendo gravada por outra conversão e o tempo de espera se esgotou",
+                           1205, "HY000");
+    named_ = true;
+    try {
+        destination_.executeStatement("lock tables " + db::quoteIdentifier(table) + " write");
+        tables_ = true;
+    } catch (const db::BrokenConnection&) {
+        throw;
+    } catch (const db::SqlError& failure) {
+        if (meansNoRightToLock(failure)) return;
+        // the window may start another run on this link: the named lock must not stay behind
+        try {
+            release();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+TableLock::~TableLock() {
+    try {
+        release();
+    } catch (...) {
+        // a lost link took the locks with it
+    }
+}
+
+void TableLock::release() {
+    if (tables_) {
+        tables_ = false;
+        destination_.executeStatement("unlock tables");
+    }
+    if (named_) {
+        named_ = false;
+        destination_.executeStatement("do release_lock(" + name_ + ")");
+    }
+}
+
+}  // namespace conversion

@@ -1,0 +1,74 @@
+// A run whose statement waits on the server says what the server is doing for it, asked on a link of
+// its own: here another client's table lock, on the destination's table or on the source's.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ostream>
+#include <string>
+
+#include "conversion/ConversionRun.h"
+#include "conversion/WorkerRun.h"
+#include "tests/conversion/RecordingObserver.h"
+#include "tests/conversion/ServerLogin.h"
+#include "tests/support/TestServer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct HeldTable {
+    const char* name;
+    bool onDestination;
+};
+
+void PrintTo(const HeldTable& held, std::ostream* out) { *out << held.name; }
+
+class ServerWaitTest : public ::testing::TestWithParam<HeldTable> {};
+
+TEST_P(ServerWaitTest, TheServersStateForTheWaitingStatementIsToldUntilItIsOver) {
+    testsupport::ScratchDatabase source{"empsrc"};
+    testsupport::ScratchDatabase destination{"empdst"};
+    source.sql().exec("create table t (id int) engine=MyISAM; insert into t values (1), (2), (3)");
+    destination.sql().exec("create table t (id int) engine=MyISAM");
+    testsupport::ScratchDatabase& held = GetParam().onDestination ? destination : source;
+    testsupport::SqlClient holder(held.port(), held.name());
+    holder.exec("lock tables t write");
+
+    db::DatabaseObjects objects;
+    testsupport::logIn(objects.ConexaoVelmora, source.port());
+    testsupport::logIn(objects.ConexaoPortaria, destination.port());
+    testsupport::RecordingObserver observer;
+    conversion::RunResult result;
+    conversion::CopyOptions options;
+    options.watch = {1s, 200ms};
+    // The other client lets go once the run has told what the server says (or after a while, so
+    // that a run that says nothing still ends).
+    const auto started = std::chrono::steady_clock::now();
+    bool released = false;
+    observer.onEvents = [&] {
+        if (released || (observer.serverStates.empty() && std::chrono::steady_clock::now() - started < 20s)) return;
+        holder.exec("unlock tables");
+        released = true;
+    };
+    conversion::runOnWorker(observer, [&](conversion::RunObserver& relay) {
+        conversion::runConversion(objects, relay, destination.name(), source.name(), result, options);
+    });
+
+    ASSERT_FALSE(observer.serverStates.empty());
+    EXPECT_EQ(observer.serverStates.front(), "Waiting for table metadata lock");
+    EXPECT_EQ(observer.serverStates.back(), "");  // and its end
+    EXPECT_EQ(observer.log.back(), "Tabela: t OK!");
+    EXPECT_EQ(destination.sql().value("select group_concat(id order by id) from t"), "1,2,3");
+    if (GetParam().onDestination) {  // the wait is the copy's hold on the table, and shows as a step
+        EXPECT_NE(std::find(observer.steps.begin(), observer.steps.end(), "+Aguardando a tabela: t"),
+                  observer.steps.end());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, ServerWaitTest,
+                         ::testing::Values(HeldTable{"Destination", true}, HeldTable{"Source", false}),
+                         [](const ::testing::TestParamInfo<HeldTable>& info) { return std::string(info.param.name); });
+
+}  // namespace
