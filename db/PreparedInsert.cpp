@@ -73,11 +73,11 @@ constexpr std::size_t kKeptStatements = 24;
 
 // A statement takes at most this many parameters (the protocol counts them in two bytes).
 constexpr std::size_t kMostParameters = 65535;
-// The server goes over every parameter of a statement several times per execution; past about
-// this many its work per row grows (measured on MariaDB 10.11: statements of 4095 rows of 12
-// columns took it half as long again per row as statements of 1023), so multi-row statements
-// stay at this size unless a row alone has more.
-constexpr std::size_t kParametersPerStatement = 16383;
+// The server goes over every parameter of a statement several times per execution, and its work
+// per row grows with the statement past a few thousand parameters (measured on MariaDB 10.11 with
+// rows of 11 columns: 4095-row statements took it about 1.6 times the CPU of 511-row ones), so
+// multi-row statements stay at this size unless a row alone has more.
+constexpr std::size_t kParametersPerStatement = 8191;
 
 struct PreparedInsert::Impl {
     Connection& connection;
