@@ -108,7 +108,11 @@ struct PreparedInsert::Impl {
         if (!statement) raise(mysql_error(link));
         if (mysql_stmt_prepare(statement, sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
             const std::string text = mysql_stmt_error(statement);
+            const unsigned number = mysql_stmt_errno(statement);
+            const std::string state = mysql_stmt_sqlstate(statement);
             mysql_stmt_close(statement);
+            // The multi-row path prepares in the middle of a table, where a lost link is no refusal.
+            if (linkFailure(number)) throw BrokenConnection("Erro SQL: " + trimmed(text.c_str()), number, state);
             raise(text.c_str());
         }
         return statement;
