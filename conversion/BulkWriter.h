@@ -1,6 +1,7 @@
 #pragma once
-// A table's rows into the destination by array-bound inserts: rows gathered into statements of a
-// bounded size, the next one gathered while the server works on the last. Every row ends as one
+// A table's rows into the destination by prepared inserts (array-bound, or multi-row statements
+// where the server has no array binding): rows gathered into statements of a bounded size, the
+// next one gathered while the server works on the last. Every row ends as one
 // insert per row would leave it: the same rows stored with the same values, the same rows refused
 // with the same count and first message, the same warnings.
 //

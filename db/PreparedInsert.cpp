@@ -76,11 +76,11 @@ constexpr std::size_t kKeptStatements = 24;
 
 // A statement takes at most this many parameters (the protocol counts them in two bytes).
 constexpr std::size_t kMostParameters = 65535;
-// The server goes over every parameter of a statement several times per execution; past about
-// this many its work per row grows (measured on MariaDB 10.11: statements of 4095 rows of 12
-// columns took it half as long again per row as statements of 1023), so multi-row statements
-// stay at this size unless a row alone has more.
-constexpr std::size_t kParametersPerStatement = 16383;
+// The server goes over every parameter of a statement several times per execution, and its work
+// per row grows with the statement past a few thousand parameters (measured on MariaDB 10.11 with
+// rows of 11 columns: 4095-row statements took it about 1.6 times the CPU of 511-row ones), so
+// multi-row statements stay at this size unless a row alone has more.
+constexpr std::size_t kParametersPerStatement = 8191;
 
 struct PreparedInsert::Impl {
     Connection& connection;
@@ -111,7 +111,11 @@ struct PreparedInsert::Impl {
         if (!statement) raise(mysql_error(link));
         if (mysql_stmt_prepare(statement, sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
             const std::string text = mysql_stmt_error(statement);
+            const unsigned number = mysql_stmt_errno(statement);
+            const std::string state = mysql_stmt_sqlstate(statement);
             mysql_stmt_close(statement);
+            // The multi-row path prepares in the middle of a table, where a lost link is no refusal.
+            if (linkFailure(number)) throw BrokenConnection("Erro SQL: " + trimmed(text.c_str()), number, state);
             raise(text.c_str());
         }
         return statement;

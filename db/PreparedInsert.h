@@ -12,7 +12,7 @@
 // - Multi-row statements, which every MySQL server takes: "values (?,?),(?,?),..." with one value
 //   per parameter, prepared for the exact number of rows sent and kept for the next time that
 //   number comes (the copy sends mostly 2^k - 1 rows). A statement has at most 65535 parameters
-//   (here 16383, which the server executes faster) and must fit the server's packet, which bounds
+//   (here 8191, which the server executes faster) and must fit the server's packet, which bounds
 //   its rows (largestStatementRows).
 //
 // What a refused statement leaves depends on the engine: a transactional table keeps none of its

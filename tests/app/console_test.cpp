@@ -210,6 +210,10 @@ TEST_P(ConsoleBesideWindow, SameLogLinesAndSameDestinationAsTheWindow) {
                                                                           : std::vector<std::string>{},
                                                  mysqlSide == MysqlSide::Console ? face.port() : direct));
     EXPECT_EQ(face.greetings() > 0, mysqlSide != MysqlSide::Neither);
+    // A MySQL 8 login starts with caching_sha2_password: the program loaded that plugin from the
+    // client library's own folder. Without it the library answers "dummy_fallback_auth", which the
+    // MariaDB server behind the face lets through but a MySQL server would refuse.
+    for (const std::string& plugin : face.loginPlugins()) EXPECT_EQ(plugin, "caching_sha2_password");
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.err, "");  // not a terminal: no progress line
     std::vector<std::string> expected = toLines(window->logLines());

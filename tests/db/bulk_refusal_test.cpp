@@ -314,9 +314,9 @@ TEST_P(MultiRowTest, InnoDBIdsAreConsecutiveWhateverTheStatementsSize) {
               (std::vector<Row>{Row{"235", "235", "235"}}));
 }
 
-// A multi-row statement has at most 16383 parameters (the protocol allows 65535): rows of 300
-// columns go 54 to a statement, in order, and a refusal in the tenth statement reports the rows of
-// the nine accepted before it; MyISAM keeps those and the rows of the tenth before the refused one.
+// A multi-row statement has at most 8191 parameters (the protocol allows 65535): rows of 300
+// columns go 27 to a statement, in order, and a refusal in the 19th statement reports the rows of
+// the 18 accepted before it; MyISAM keeps those and the rows of the 19th before the refused one.
 TEST_P(MultiRowTest, ManyRowsOfManyColumnsGoAsSeveralStatements) {
     std::string create = "create table w (id int auto_increment primary key";
     std::vector<std::string> columns;
@@ -326,7 +326,7 @@ TEST_P(MultiRowTest, ManyRowsOfManyColumnsGoAsSeveralStatements) {
     }
     database_.sql().exec(create + ", unique key (c0)) engine=MyISAM");
     db::PreparedInsert insert(connection_, "w", columns, 1, {}, path());
-    EXPECT_EQ(insert.largestStatementRows(), 54u);
+    EXPECT_EQ(insert.largestStatementRows(), 27u);
     std::vector<db::ParamValue> values(300, db::ParamValue{db::ParamValue::Kind::Integer, {}, 0, 0});
     std::vector<const db::ParamValue*> row;
     for (const db::ParamValue& value : values) row.push_back(&value);

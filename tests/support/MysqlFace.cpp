@@ -110,12 +110,46 @@ std::string asMysqlGreeting(const std::string& payload) {
     return out;
 }
 
+std::string loginPluginOf(const std::string& payload) {
+    // capabilities (4), largest packet (4), character set (1), 23 reserved bytes, the user's name,
+    // the authentication data, the database, then the plugin's name.
+    constexpr std::uint32_t kConnectWithDatabase = 0x8, kSecureConnection = 0x8000, kPluginAuth = 0x80000,
+                            kLengthEncodedData = 0x200000;
+    if (payload.size() <= 32) return "";
+    auto byte = [&](std::size_t at) { return static_cast<std::uint32_t>(static_cast<unsigned char>(payload[at])); };
+    const std::uint32_t capabilities = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+    auto pastText = [&](std::size_t at) {
+        const std::size_t end = payload.find('\0', at);
+        return end == std::string::npos ? payload.size() : end + 1;
+    };
+    std::size_t at = pastText(32);
+    if (at >= payload.size()) return "";
+    if (capabilities & kLengthEncodedData) {
+        const std::uint32_t first = byte(at);
+        std::size_t length = first, size = 1;
+        if (first == 0xfc || first == 0xfd) {
+            size = first == 0xfc ? 3 : 4;
+            length = 0;
+            for (std::size_t i = size - 1; i >= 1 && at + i < payload.size(); --i) length = length << 8 | byte(at + i);
+        }
+        at += size + length;
+    } else if (capabilities & kSecureConnection) {
+        at += 1 + byte(at);
+    } else {
+        at = pastText(at);
+    }
+    if (capabilities & kConnectWithDatabase) at = pastText(at);
+    if (!(capabilities & kPluginAuth) || at >= payload.size()) return "";
+    return payload.substr(at, pastText(at) - at - (payload.find('\0', at) == std::string::npos ? 0 : 1));
+}
+
 struct MysqlFace::State {
     int serverPort = 0;
     int port = 0;
     int listener = -1;
     int stop[2] = {-1, -1};  // written to on destruction: every thread polls its read end
     std::atomic<int> greetings{0};
+    std::vector<std::string> plugins;  // under mutex
     std::thread acceptor;
     std::mutex mutex;
     std::vector<std::thread> links;
@@ -138,7 +172,7 @@ struct MysqlFace::State {
     // One connection: the greeting rewritten, then bytes both ways until either side closes.
     void forward(int client) {
         const int server = connectToLoopback(serverPort);
-        if (server >= 0 && passGreeting(server, client)) pump(client, server);
+        if (server >= 0 && passGreeting(server, client) && passLogin(client, server)) pump(client, server);
         closeQuietly(server);
         closeQuietly(client);
     }
@@ -164,6 +198,23 @@ struct MysqlFace::State {
             packet += payload;
         }
         return writeAll(client, packet.data(), packet.size());
+    }
+
+    // The client's answer to the greeting, passed on as it is; its plugin's name noted.
+    bool passLogin(int client, int server) {
+        char header[4];
+        if (!readAll(client, header, 4)) return false;
+        const std::size_t length = static_cast<unsigned char>(header[0]) |
+                                   static_cast<std::size_t>(static_cast<unsigned char>(header[1])) << 8 |
+                                   static_cast<std::size_t>(static_cast<unsigned char>(header[2])) << 16;
+        std::string packet(header, 4);
+        packet.resize(4 + length);
+        if (!readAll(client, packet.data() + 4, length)) return false;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            plugins.push_back(loginPluginOf(packet.substr(4)));
+        }
+        return writeAll(server, packet.data(), packet.size());
     }
 
     void pump(int client, int server) {
@@ -198,10 +249,12 @@ MysqlFace::~MysqlFace() {
     const char byte = 0;
     (void)!::write(s.stop[1], &byte, 1);
     s.acceptor.join();
+    std::vector<std::thread> links;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
-        for (std::thread& link : s.links) link.join();
+        links.swap(s.links);
     }
+    for (std::thread& link : links) link.join();
     closeQuietly(s.listener);
     closeQuietly(s.stop[0]);
     closeQuietly(s.stop[1]);
@@ -210,5 +263,10 @@ MysqlFace::~MysqlFace() {
 int MysqlFace::port() const { return state_->port; }
 
 int MysqlFace::greetings() const { return state_->greetings; }
+
+std::vector<std::string> MysqlFace::loginPlugins() const {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->plugins;
+}
 
 }  // namespace testsupport

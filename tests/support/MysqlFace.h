@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/support/TestServer.h"
 
@@ -28,6 +29,9 @@ public:
     int port() const;
     // Connections whose greeting was rewritten so far.
     int greetings() const;
+    // The authentication plugin each login's answer to the greeting named, in order: the plugin
+    // the client loaded for it, or another name when it could not load it.
+    std::vector<std::string> loginPlugins() const;
 
 private:
     struct State;
@@ -37,5 +41,9 @@ private:
 // The greeting payload (without the packet header) as a MySQL 8.0 server would send it; throws
 // std::runtime_error for a payload that is no greeting.
 std::string asMysqlGreeting(const std::string& payload);
+
+// The plugin name in a client's answer to the greeting; "" when it names none (or is a request
+// to start TLS, after which nothing can be read).
+std::string loginPluginOf(const std::string& payload);
 
 }  // namespace testsupport
