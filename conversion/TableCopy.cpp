@@ -333,12 +333,13 @@ void ImportaTabelas(db::DatabaseObjects& objects, RunObserver& observer, RunResu
         TableTransaction transaction(destination, inTransaction);
         // Another run's delete and inserts must not come between ours: a table without
         // transactions is held from before its delete to after its last insert.
+        const bool replacing = observer.deleteBeforeCopy();
         std::optional<TableLock> lock;
         if (!inTransaction) {
             const StepNotice waiting(observer, "Aguardando a tabela: " + table.table);
-            lock.emplace(destination, table.table);
+            lock.emplace(destination, table.table, replacing);
         }
-        if (observer.deleteBeforeCopy()) {
+        if (replacing) {
             const StepNotice deleting(observer, "Apagando registros: " + table.table);
             executeStatement(objects.qySQL, "delete from " + db::quoteIdentifier(table.table));
         }

@@ -21,16 +21,19 @@ bool meansNoRightToLock(const db::SqlError& failure) {
 
 }  // namespace
 
-TableLock::TableLock(db::Connection& destination, const std::string& table) : destination_(destination) {
-    // Names are at most 64 characters: the database and table go as a digest, the same for every run.
-    const std::string key = "'" + destination.escape(table) + "'";
-    name_ = "concat('conversor:', sha1(concat(database(), '.', " + key + ")))";
-    const auto given = destination_.textRows("select get_lock(" + name_ + ", @@lock_wait_timeout)");
-    if (given.empty() || !given.front().front() || *given.front().front() != "1")
-        throw db::SqlError("Erro SQL: a tabela " + table +
-                               " está sendo gravada por outra conversão e o tempo de espera se esgotou",
-                           1205, "HY000");
-    named_ = true;
+TableLock::TableLock(db::Connection& destination, const std::string& table, bool replacing)
+    : destination_(destination) {
+    if (replacing) {
+        // Names are at most 64 characters: the database and table go as a digest, the same for every run.
+        const std::string key = "'" + destination.escape(table) + "'";
+        name_ = "concat('conversor:', sha1(concat(database(), '.', " + key + ")))";
+        const auto given = destination_.textRows("select get_lock(" + name_ + ", @@lock_wait_timeout)");
+        if (given.empty() || !given.front().front() || *given.front().front() != "1")
+            throw db::SqlError("Erro SQL: a tabela " + table +
+                                   " está sendo gravada por outra conversão e o tempo de espera se esgotou",
+                               1205, "HY000");
+        named_ = true;
+    }
     try {
         destination_.executeStatement("lock tables " + db::quoteIdentifier(table) + " write");
         tables_ = true;

@@ -305,6 +305,37 @@ TEST_F(ConsoleTest, WithoutATerminalAStatementThatWaitsIsToldInOneLineOnStandard
     EXPECT_TRUE(told[0].ends_with(" s)")) << told[0];
 }
 
+// Two runs at once with the delete option on MyISAM tables that a reader holds for a moment: the
+// second waits for the first and replaces what it wrote, so each row is there once.
+TEST_F(ConsoleTest, TwoRunsAtOnceWithTheDeleteOptionLeaveEachRowOnce) {
+    destination.sql().exec("ALTER TABLE funcionarios ENGINE=MyISAM; ALTER TABLE pontos ENGINE=MyISAM");
+    testsupport::SqlClient reader(destination.port(), destination.name());
+    reader.exec("LOCK TABLES pontos READ");
+    ConsoleOutcome first, second;
+    std::thread a([&] { first = runConversor(call(destination, {"--delete"})); });
+    std::thread b([&] { second = runConversor(call(destination, {"--delete"})); });
+    // Both runs reach the held table before the reader lets go.
+    bool bothWaiting = false;
+    for (int i = 0; i < 300 && !bothWaiting; ++i) {
+        const auto waiting = destination.sql().value(
+            "SELECT COUNT(*) FROM information_schema.processlist WHERE db = '" + destination.name() +
+            "' AND command <> 'Sleep' AND state LIKE '%lock%'");
+        bothWaiting = waiting && std::stoi(*waiting) >= 2;
+        if (!bothWaiting) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    reader.exec("UNLOCK TABLES");
+    a.join();
+    b.join();
+
+    EXPECT_TRUE(bothWaiting);
+    EXPECT_EQ(first.exitStatus, 0) << first.err;
+    EXPECT_EQ(second.exitStatus, 0) << second.err;
+    EXPECT_EQ(destination.sql().rows("SELECT matricula, controle FROM pontos ORDER BY idponto"),
+              (std::vector<Row>{Row{"1", "O"}, Row{"2", "I"}, Row{"2", "X"}}));
+    EXPECT_EQ(destination.sql().rows("SELECT matricula FROM funcionarios ORDER BY matricula"),
+              (std::vector<Row>{Row{"1"}, Row{"2"}}));
+}
+
 // The console's run into the server as it is, or into it behind a MySQL face.
 class ConsoleReport : public ConsoleTest, public ::testing::WithParamInterface<bool> {};
 
