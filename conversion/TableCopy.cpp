@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "conversion/ClusterDestination.h"
 #include "conversion/ColumnRules.h"
 #include "conversion/ControleRule.h"
 #include "conversion/DestinationSession.h"
@@ -62,6 +63,24 @@ std::set<std::string> transactionalTables(db::Connection& destination) {
              "on e.engine = t.engine where t.table_schema = database() and e.transactions = 'YES'"))
         if (row.front()) names.insert(*row.front());
     return names;
+}
+
+// The destination's tables: engine and size (bytes and rows, the server's estimates), asked once
+// per run, for a cluster destination only.
+struct DestinationTable {
+    std::string engine;
+    long long bytes = 0;
+    long long rows = 0;
+};
+
+std::map<std::string, DestinationTable> destinationTables(db::Connection& destination) {
+    std::map<std::string, DestinationTable> tables;
+    for (const auto& row : destination.textRows(
+             "select table_name, coalesce(engine, ''), coalesce(data_length, 0), coalesce(table_rows, 0) "
+             "from information_schema.tables where table_schema = database()"))
+        if (row.size() == 4 && row[0] && row[1] && row[2] && row[3])
+            tables[*row[0]] = {*row[1], std::stoll(*row[2]), std::stoll(*row[3])};
+    return tables;
 }
 
 // Whether both sides are the same database of the same server: then a table is copied into
@@ -285,6 +304,9 @@ void ImportaTabelas(db::DatabaseObjects& objects, RunObserver& observer, RunResu
         sourceWatch->watch(connectionIdOf(objects.ConexaoVelmora));
     }
     DestinationSession session(objects.qySQL);
+    result.cluster = clusterOf(destination);
+    const std::map<std::string, DestinationTable> tablesThere =
+        result.cluster ? destinationTables(destination) : std::map<std::string, DestinationTable>{};
     const std::set<std::string> transactional = transactionalTables(destination);
     const std::map<std::string, Layout> layouts = destinationLayouts(destination);
     const bool intoItself = sameDatabase(objects.ConexaoVelmora, destination);
@@ -330,10 +352,21 @@ void ImportaTabelas(db::DatabaseObjects& objects, RunObserver& observer, RunResu
 
         const bool inTransaction = transactional.count(table.table) > 0;
         const TableTraits traits{inTransaction, opened->expected, {}};
+        const bool replacing = observer.deleteBeforeCopy();
+        // Into a cluster, a transaction past its write-set limits would be refused at the commit:
+        // such a table's delete and inserts replicate in fragments, still committed whole.
+        if (const auto there = tablesThere.find(table.table); there != tablesThere.end()) {
+            table.engine = there->second.engine;
+            const long long bytes = (estimate == estimates.end() ? 0 : estimate->second.bytes) +
+                                    (replacing ? there->second.bytes : 0);
+            const long long rows = (estimate == estimates.end() ? 0 : estimate->second.rows) +
+                                   (replacing ? there->second.rows : 0);
+            table.fragmented = inTransaction && mayPassWriteSetLimits(*result.cluster, bytes, rows);
+        }
+        FragmentedReplication fragments(destination, table.fragmented);
         TableTransaction transaction(destination, inTransaction);
         // Another run's delete and inserts must not come between ours: a table without
         // transactions is held from before its delete to after its last insert.
-        const bool replacing = observer.deleteBeforeCopy();
         std::optional<TableLock> lock;
         if (!inTransaction) {
             const StepNotice waiting(observer, "Aguardando a tabela: " + table.table);
@@ -360,10 +393,15 @@ void ImportaTabelas(db::DatabaseObjects& objects, RunObserver& observer, RunResu
             .run(sourceRows, lock);
         utc.restore();
         transaction.commit();
+        fragments.restore();
 
         table.outcome = TableOutcome::Copied;
         table.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         logTableDone(observer, table);
+        if (result.cluster && !table.engine.empty() && !replicates(*result.cluster, table.engine)) {
+            table.notReplicated = true;
+            observer.logLine(notReplicatedLine(*result.cluster, table.table, table.engine));
+        }
         pump.runNow();
     }
 
