@@ -1,5 +1,6 @@
 #include "conversion/ClusterDestination.h"
 
+#include <algorithm>
 #include <map>
 
 #include "values/Text.h"
@@ -82,21 +83,22 @@ std::string notReplicatedLine(const ClusterNode& cluster, const std::string& tab
            cluster.node;
 }
 
-bool mayPassWriteSetLimits(const ClusterNode& cluster, long long bytes, long long rows) {
-    // A write set holds each row's key and image besides its bytes: half the limit is the margin.
-    if (cluster.maxWriteSetRows > 0 && rows > cluster.maxWriteSetRows / 2) return true;
-    if (cluster.maxWriteSetBytes > 0 && bytes > cluster.maxWriteSetBytes / 2) return true;
-    return false;
+FragmentSize fragmentSize(const ClusterNode& cluster) {
+    // A quarter: a fragment is sent once it has grown past its size, by up to one statement more
+    // (a few MB at most), and the streaming bookkeeping adds to it.
+    if (cluster.maxWriteSetRows > 0) return {"rows", std::max(1LL, cluster.maxWriteSetRows / 4)};
+    if (cluster.maxWriteSetBytes > 0) return {"bytes", std::max(1LL, cluster.maxWriteSetBytes / 4)};
+    return {"bytes", 0};
 }
 
-FragmentedReplication::FragmentedReplication(db::Connection& connection, bool needed, long long fragmentRows)
-    : connection_(connection), active_(needed) {
+FragmentedReplication::FragmentedReplication(db::Connection& connection, const FragmentSize& fragments)
+    : connection_(connection), active_(fragments.size > 0) {
     if (!active_) return;
     const auto rows = connection_.textRows("select @@session.wsrep_trx_fragment_unit, @@session.wsrep_trx_fragment_size");
     savedUnit_ = rows.empty() || !rows[0][0] ? "bytes" : *rows[0][0];
     savedSize_ = rows.empty() || !rows[0][1] ? "0" : *rows[0][1];
-    connection_.executeStatement("set session wsrep_trx_fragment_unit = 'rows'");
-    connection_.executeStatement("set session wsrep_trx_fragment_size = " + std::to_string(fragmentRows));
+    connection_.executeStatement("set session wsrep_trx_fragment_unit = '" + fragments.unit + "'");
+    connection_.executeStatement("set session wsrep_trx_fragment_size = " + std::to_string(fragments.size));
 }
 
 FragmentedReplication::~FragmentedReplication() {

@@ -36,16 +36,22 @@ std::string clusterLine(const ClusterNode& cluster);
 // "Tabela T (MyISAM) não é replicada pelo cluster: os registros ficam só em node1"
 std::string notReplicatedLine(const ClusterNode& cluster, const std::string& table, const std::string& engine);
 
-// Whether a table's transaction of about `bytes` bytes and `rows` rows could pass the cluster's
-// write-set limits (with room to spare: a write set carries more than the rows' bytes).
-bool mayPassWriteSetLimits(const ClusterNode& cluster, long long bytes, long long rows);
+// The fragments a table's transaction replicates in, so that none passes the cluster's write-set
+// limits: a quarter of the row limit when there is one, else a quarter of the byte limit. A
+// transaction smaller than one fragment replicates at its commit as any other, so only those that
+// could pass a limit are fragmented. No limit at all: none needed (size 0).
+struct FragmentSize {
+    std::string unit;  // "rows" or "bytes"
+    long long size = 0;
+};
+FragmentSize fragmentSize(const ClusterNode& cluster);
 
-// The session's transactions replicated in fragments while this lives (streaming replication, a
-// fragment every `fragmentRows` rows); the session's own fragment settings back afterwards, on
-// every path. Not needed: nothing is asked or changed.
+// The session's transactions replicated in fragments of `fragments` while this lives (streaming
+// replication); the session's own fragment settings back afterwards, on every path. A size of 0:
+// nothing is asked or changed.
 class FragmentedReplication {
 public:
-    FragmentedReplication(db::Connection& connection, bool needed, long long fragmentRows = 10000);
+    FragmentedReplication(db::Connection& connection, const FragmentSize& fragments);
     ~FragmentedReplication();
     FragmentedReplication(const FragmentedReplication&) = delete;
     FragmentedReplication& operator=(const FragmentedReplication&) = delete;

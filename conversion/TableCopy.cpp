@@ -65,22 +65,13 @@ std::set<std::string> transactionalTables(db::Connection& destination) {
     return names;
 }
 
-// The destination's tables: engine and size (bytes and rows, the server's estimates), asked once
-// per run, for a cluster destination only.
-struct DestinationTable {
-    std::string engine;
-    long long bytes = 0;
-    long long rows = 0;
-};
-
-std::map<std::string, DestinationTable> destinationTables(db::Connection& destination) {
-    std::map<std::string, DestinationTable> tables;
+// The destination's tables' engines, asked once per run, for a cluster destination only.
+std::map<std::string, std::string> destinationEngines(db::Connection& destination) {
+    std::map<std::string, std::string> engines;
     for (const auto& row : destination.textRows(
-             "select table_name, coalesce(engine, ''), coalesce(data_length, 0), coalesce(table_rows, 0) "
-             "from information_schema.tables where table_schema = database()"))
-        if (row.size() == 4 && row[0] && row[1] && row[2] && row[3])
-            tables[*row[0]] = {*row[1], std::stoll(*row[2]), std::stoll(*row[3])};
-    return tables;
+             "select table_name, engine from information_schema.tables where table_schema = database()"))
+        if (row.size() == 2 && row[0] && row[1]) engines[*row[0]] = *row[1];
+    return engines;
 }
 
 // Whether both sides are the same database of the same server: then a table is copied into
@@ -305,8 +296,8 @@ void ImportaTabelas(db::DatabaseObjects& objects, RunObserver& observer, RunResu
     }
     DestinationSession session(objects.qySQL);
     result.cluster = clusterOf(destination);
-    const std::map<std::string, DestinationTable> tablesThere =
-        result.cluster ? destinationTables(destination) : std::map<std::string, DestinationTable>{};
+    const std::map<std::string, std::string> engines =
+        result.cluster ? destinationEngines(destination) : std::map<std::string, std::string>{};
     const std::set<std::string> transactional = transactionalTables(destination);
     const std::map<std::string, Layout> layouts = destinationLayouts(destination);
     const bool intoItself = sameDatabase(objects.ConexaoVelmora, destination);
@@ -354,16 +345,13 @@ void ImportaTabelas(db::DatabaseObjects& objects, RunObserver& observer, RunResu
         const TableTraits traits{inTransaction, opened->expected, {}};
         const bool replacing = observer.deleteBeforeCopy();
         // Into a cluster, a transaction past its write-set limits would be refused at the commit:
-        // such a table's delete and inserts replicate in fragments, still committed whole.
-        if (const auto there = tablesThere.find(table.table); there != tablesThere.end()) {
-            table.engine = there->second.engine;
-            const long long bytes = (estimate == estimates.end() ? 0 : estimate->second.bytes) +
-                                    (replacing ? there->second.bytes : 0);
-            const long long rows = (estimate == estimates.end() ? 0 : estimate->second.rows) +
-                                   (replacing ? there->second.rows : 0);
-            table.fragmented = inTransaction && mayPassWriteSetLimits(*result.cluster, bytes, rows);
-        }
-        FragmentedReplication fragments(destination, table.fragmented);
+        // a table's delete and inserts replicate in fragments once they grow near the limits, still
+        // committed whole. Sizes are not asked beforehand: a server's estimates may lag far behind.
+        if (const auto engine = engines.find(table.table); engine != engines.end()) table.engine = engine->second;
+        const FragmentSize fragmentsOf =
+            result.cluster && inTransaction ? fragmentSize(*result.cluster) : FragmentSize{};
+        table.fragmented = fragmentsOf.size > 0;
+        FragmentedReplication fragments(destination, fragmentsOf);
         TableTransaction transaction(destination, inTransaction);
         // Another run's delete and inserts must not come between ours: a table without
         // transactions is held from before its delete to after its last insert.

@@ -148,8 +148,7 @@ TEST(ClusterWriteSets, ATablePastTheWriteSetLimitCommitsOnEveryNodeInFragments) 
     ScratchDatabase destination{"empdst", clusterPort(1)};
     source.sql().exec(R"(
         CREATE TABLE registros (matricula INT, texto VARCHAR(60));
-        INSERT INTO registros SELECT seq, REPEAT('x', 50) FROM seq_1_to_300000;
-        ANALYZE TABLE registros;)");
+        INSERT INTO registros SELECT seq, REPEAT('x', 50) FROM seq_1_to_300000;)");
     destination.sql().exec(R"(
         CREATE TABLE registros (idponto INT AUTO_INCREMENT PRIMARY KEY, matricula INT, texto VARCHAR(60)) ENGINE=InnoDB;
         INSERT INTO registros (matricula, texto) VALUES (-1, 'antes');)");
@@ -174,25 +173,45 @@ TEST(ClusterWriteSets, ATablePastTheWriteSetLimitCommitsOnEveryNodeInFragments) 
         EXPECT_EQ(client.value("SELECT COUNT(*) FROM registros WHERE matricula = -1"), "0") << node;
     }
     // The session streams no more.
-    EXPECT_EQ(objects.ConexaoPortaria.textRows("select @@session.wsrep_trx_fragment_size"),
-              (std::vector<testsupport::Row>{testsupport::Row{"0"}}));
+    EXPECT_EQ(objects.ConexaoPortaria.textRows(
+                  "select @@session.wsrep_trx_fragment_size, @@session.wsrep_trx_fragment_unit"),
+              (std::vector<testsupport::Row>{testsupport::Row{"0", "bytes"}}));
 }
 
-TEST(ClusterWriteSets, ASmallTableIsNotFragmented) {
+TEST(ClusterWriteSets, ATableThatFailsAfterItsFirstFragmentsIsAsBeforeOnEveryNode) {
     ScratchDatabase source{"empsrc", clusterPort(1)};
     ScratchDatabase destination{"empdst", clusterPort(1)};
-    source.sql().exec("CREATE TABLE registros (matricula INT); INSERT INTO registros VALUES (1), (2);");
-    destination.sql().exec("CREATE TABLE registros (matricula INT) ENGINE=InnoDB;");
+    source.sql().exec(R"(
+        CREATE TABLE registros (matricula INT, texto VARCHAR(60));
+        INSERT INTO registros SELECT seq, REPEAT('x', 50) FROM seq_1_to_300000;)");
+    // The statement refused late (not a row for its data: the run ends), when fragments of the table's transaction are on every node already.
+    destination.sql().exec(R"(
+        CREATE TABLE registros (idponto INT AUTO_INCREMENT PRIMARY KEY, matricula INT, texto VARCHAR(60)) ENGINE=InnoDB;
+        INSERT INTO registros (matricula, texto) VALUES (-1, 'antes');
+        CREATE TRIGGER barra BEFORE INSERT ON registros FOR EACH ROW
+            IF NEW.matricula = 250000 THEN INSERT INTO ausente VALUES (1); END IF;)");
+    const WriteSetLimit limit(8 << 20);
+
     db::DatabaseObjects objects;
     connect(objects.ConexaoPortaria, clusterPort(1));
     connect(objects.ConexaoVelmora, clusterPort(1));
     testsupport::RecordingObserver observer;
+    observer.deleteTicked = true;
     conversion::RunResult result;
-    conversion::runConversion(objects, observer, destination.name(), source.name(), result);
+    EXPECT_ANY_THROW(conversion::runConversion(objects, observer, destination.name(), source.name(), result));
     ASSERT_EQ(result.tables.size(), 1u);
-    EXPECT_FALSE(result.tables[0].fragmented);
-    EXPECT_EQ(observer.log.back(), "Tabela: registros OK!");
-    for (int node = 1; node <= 3; ++node) EXPECT_EQ(countOn(node, destination.name(), "registros"), "2") << node;
+    EXPECT_EQ(result.tables[0].outcome, conversion::TableOutcome::Failed);
+    EXPECT_TRUE(result.tables[0].fragmented);
+    for (int node = 1; node <= 3; ++node) {
+        SqlClient client(clusterPort(node), destination.name());
+        client.exec("SET SESSION wsrep_sync_wait = 1");
+        EXPECT_EQ(client.rows("SELECT matricula, texto FROM registros"),
+                  (std::vector<testsupport::Row>{testsupport::Row{"-1", "antes"}}))
+            << node;
+    }
+    EXPECT_EQ(objects.ConexaoPortaria.textRows(
+                  "select @@session.wsrep_trx_fragment_size, @@session.wsrep_trx_fragment_unit"),
+              (std::vector<testsupport::Row>{testsupport::Row{"0", "bytes"}}));
 }
 
 }  // namespace
