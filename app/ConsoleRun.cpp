@@ -60,6 +60,8 @@ void printPlan(db::DatabaseObjects& objects, const ConsoleSide& source, const Co
     writeLine(stdout, "destino: " + addressText(destination.address));
     writeLine(stdout, "criptografia da origem: " + db::encryptionText(objects.ConexaoVelmora.encryption()));
     writeLine(stdout, "criptografia do destino: " + db::encryptionText(objects.ConexaoPortaria.encryption()));
+    if (const auto cluster = conversion::clusterOf(objects.ConexaoPortaria))
+        for (const std::string& line : conversion::clusterPlanLines(*cluster, plan)) writeLine(stdout, line);
     for (const std::string& line : conversion::planLines(plan, options.deleteFirst)) writeLine(stdout, line);
 }
 

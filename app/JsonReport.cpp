@@ -30,6 +30,8 @@ QJsonObject tableObject(const conversion::TableResult& table) {
         {"first_warning", countedText(table.adjusted, table.firstWarning)},
         {"missing_columns", missing},
         {"seconds", table.seconds},
+        {"replicated", !table.notReplicated},
+        {"fragmented", table.fragmented},
     };
 }
 
@@ -61,6 +63,16 @@ QJsonValue encryptionValue(const std::optional<db::LinkEncryption>& encryption) 
     return QJsonObject{{"protocol", text(encryption->protocol)}, {"cipher", text(encryption->cipher)}};
 }
 
+QJsonValue clusterValue(const std::optional<conversion::ClusterNode>& cluster) {
+    if (!cluster) return QJsonValue(QJsonValue::Null);
+    return QJsonObject{{"node", text(cluster->node)},
+                       {"size", cluster->size},
+                       {"status", text(cluster->status)},
+                       {"state", text(cluster->state)},
+                       {"max_ws_size", cluster->maxWriteSetBytes},
+                       {"max_ws_rows", cluster->maxWriteSetRows}};
+}
+
 }  // namespace
 
 QJsonObject reportObject(const RunRecord& record) {
@@ -76,6 +88,7 @@ QJsonObject reportObject(const RunRecord& record) {
         {"failure", record.succeeded ? QJsonValue(QJsonValue::Null) : QJsonValue(text(record.failure))},
         {"source_tls", encryptionValue(record.sourceTls)},
         {"destination_tls", encryptionValue(record.destinationTls)},
+        {"destination_cluster", clusterValue(record.result.cluster)},
         {"tables", tables},
     };
 }

@@ -5,10 +5,14 @@
 //   started, finished        ISO 8601, UTC
 //   outcome                  "succeeded" or "failed"; failure: the general error report's text or null
 //   source_tls, destination_tls  {"protocol": "TLSv1.3", "cipher": "..."} for an encrypted link, or null
+//   destination_cluster      the Galera cluster the destination is a node of: {"node", "size",
+//                            "status", "state", "max_ws_size", "max_ws_rows"}, or null
 //   tables                   per destination table, in the run's order: name, outcome (copied,
 //                            not_found, skipped, failed), rows_read, rows_inserted, rows_refused,
 //                            first_refusal, values_adjusted, first_warning (null when its count is 0),
-//                            missing_columns (destination columns the source lacks), seconds
+//                            missing_columns (destination columns the source lacks), seconds,
+//                            replicated (false: its rows stay on the cluster node written to),
+//                            fragmented (its transaction replicated to the cluster in fragments)
 
 #include <QDateTime>
 #include <QJsonObject>

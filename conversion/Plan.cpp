@@ -1,5 +1,7 @@
 #include "conversion/Plan.h"
 
+#include <map>
+
 #include "conversion/ConversionRun.h"
 #include "conversion/InsertStatement.h"
 #include "conversion/QuerySteps.h"
@@ -62,11 +64,16 @@ std::vector<TablePlan> planConversion(db::DatabaseObjects& objects, const std::s
     pointAt(objects.ConexaoVelmora, sourceDatabase);
 
     const TimestampColumns timestamps = sourceTimestampColumns(objects.ConexaoVelmora);
+    std::map<std::string, std::string> engines;
+    for (const auto& row : objects.ConexaoPortaria.textRows(
+             "select table_name, engine from information_schema.tables where table_schema = database()"))
+        if (row.size() == 2 && row[0] && row[1]) engines[*row[0]] = *row[1];
     std::vector<TablePlan> plan;
     openStatement(objects.qyTabelas, "show tables");
     for (objects.qyTabelas.first(); !objects.qyTabelas.eof(); objects.qyTabelas.next()) {
         TablePlan& table = plan.emplace_back();
         table.table = objects.qyTabelas.field(0).asText();
+        if (const auto engine = engines.find(table.table); engine != engines.end()) table.engine = engine->second;
         if (values::lowercase(table.table) == "turnos") {
             table.outcome = TableOutcome::Skipped;
             continue;
@@ -119,6 +126,14 @@ std::vector<std::string> planLines(const std::vector<TablePlan>& plan, bool dele
         case TableOutcome::Failed: lines.push_back(table.table + ": falhou"); break;
         }
     }
+    return lines;
+}
+
+std::vector<std::string> clusterPlanLines(const ClusterNode& cluster, const std::vector<TablePlan>& plan) {
+    std::vector<std::string> lines{clusterLine(cluster)};
+    for (const TablePlan& table : plan)
+        if (table.outcome == TableOutcome::Copied && !table.engine.empty() && !replicates(cluster, table.engine))
+            lines.push_back("Aviso: " + notReplicatedLine(cluster, table.table, table.engine));
     return lines;
 }
 

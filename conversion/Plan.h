@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/ClusterDestination.h"
 #include "conversion/ColumnRules.h"
 #include "conversion/RunResult.h"
 #include "db/DatabaseObjects.h"
@@ -27,6 +28,7 @@ struct TablePlan {
     std::string table;
     TableOutcome outcome = TableOutcome::NotFound;  // Copied, NotFound or Skipped
     long long sourceRows = 0;                       // Copied only
+    std::string engine;                             // the destination table's engine
     std::vector<ColumnPlan> columns;                // Copied only, in the destination's order
 };
 
@@ -43,5 +45,10 @@ std::vector<TablePlan> planConversion(db::DatabaseObjects& objects, const std::s
 //   turnos: ignorada
 // deleteFirst adds ", apagada antes" to each copied table.
 std::vector<std::string> planLines(const std::vector<TablePlan>& plan, bool deleteFirst);
+
+// For a cluster destination, what it means for the run, to come before the tables' lines:
+//   Destino: nó node1 de um cluster Galera de 3 nós (Primary, Synced)
+//   Aviso: Tabela avisos (MyISAM) não é replicada pelo cluster: os registros ficam só em node1
+std::vector<std::string> clusterPlanLines(const ClusterNode& cluster, const std::vector<TablePlan>& plan);
 
 }  // namespace conversion

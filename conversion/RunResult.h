@@ -1,8 +1,11 @@
 #pragma once
 // What a run did, table by table: the data behind the run log, for reports.
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "conversion/ClusterDestination.h"
 
 namespace conversion {
 
@@ -26,12 +29,16 @@ struct TableResult {
     std::string firstWarning;
     std::vector<std::string> missingColumns;  // destination columns the source table lacks
     double seconds = 0;
+    std::string engine;          // the destination table's engine (copied tables)
+    bool notReplicated = false;  // copied into a cluster that keeps its rows on the node written to
+    bool fragmented = false;     // its transaction replicated to the cluster in fragments
 };
 
 struct RunResult {
     std::string sourceDatabase;
     std::string destinationDatabase;
     std::vector<TableResult> tables;
+    std::optional<ClusterNode> cluster;  // the destination, when it is a node of a Galera cluster
 };
 
 }  // namespace conversion

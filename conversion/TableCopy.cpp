@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "conversion/ClusterDestination.h"
 #include "conversion/ColumnRules.h"
 #include "conversion/ControleRule.h"
 #include "conversion/DestinationSession.h"
@@ -62,6 +63,15 @@ std::set<std::string> transactionalTables(db::Connection& destination) {
              "on e.engine = t.engine where t.table_schema = database() and e.transactions = 'YES'"))
         if (row.front()) names.insert(*row.front());
     return names;
+}
+
+// The destination's tables' engines, asked once per run, for a cluster destination only.
+std::map<std::string, std::string> destinationEngines(db::Connection& destination) {
+    std::map<std::string, std::string> engines;
+    for (const auto& row : destination.textRows(
+             "select table_name, engine from information_schema.tables where table_schema = database()"))
+        if (row.size() == 2 && row[0] && row[1]) engines[*row[0]] = *row[1];
+    return engines;
 }
 
 // Whether both sides are the same database of the same server: then a table is copied into
@@ -285,6 +295,9 @@ void ImportaTabelas(db::DatabaseObjects& objects, RunObserver& observer, RunResu
         sourceWatch->watch(connectionIdOf(objects.ConexaoVelmora));
     }
     DestinationSession session(objects.qySQL);
+    result.cluster = clusterOf(destination);
+    const std::map<std::string, std::string> engines =
+        result.cluster ? destinationEngines(destination) : std::map<std::string, std::string>{};
     const std::set<std::string> transactional = transactionalTables(destination);
     const std::map<std::string, Layout> layouts = destinationLayouts(destination);
     const bool intoItself = sameDatabase(objects.ConexaoVelmora, destination);
@@ -330,10 +343,18 @@ void ImportaTabelas(db::DatabaseObjects& objects, RunObserver& observer, RunResu
 
         const bool inTransaction = transactional.count(table.table) > 0;
         const TableTraits traits{inTransaction, opened->expected, {}};
+        const bool replacing = observer.deleteBeforeCopy();
+        // Into a cluster, a transaction past its write-set limits would be refused at the commit:
+        // a table's delete and inserts replicate in fragments once they grow near the limits, still
+        // committed whole. Sizes are not asked beforehand: a server's estimates may lag far behind.
+        if (const auto engine = engines.find(table.table); engine != engines.end()) table.engine = engine->second;
+        const FragmentSize fragmentsOf =
+            result.cluster && inTransaction ? fragmentSize(*result.cluster) : FragmentSize{};
+        table.fragmented = fragmentsOf.size > 0;
+        FragmentedReplication fragments(destination, fragmentsOf);
         TableTransaction transaction(destination, inTransaction);
         // Another run's delete and inserts must not come between ours: a table without
         // transactions is held from before its delete to after its last insert.
-        const bool replacing = observer.deleteBeforeCopy();
         std::optional<TableLock> lock;
         if (!inTransaction) {
             const StepNotice waiting(observer, "Aguardando a tabela: " + table.table);
@@ -360,10 +381,15 @@ void ImportaTabelas(db::DatabaseObjects& objects, RunObserver& observer, RunResu
             .run(sourceRows, lock);
         utc.restore();
         transaction.commit();
+        fragments.restore();
 
         table.outcome = TableOutcome::Copied;
         table.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         logTableDone(observer, table);
+        if (result.cluster && !table.engine.empty() && !replicates(*result.cluster, table.engine)) {
+            table.notReplicated = true;
+            observer.logLine(notReplicatedLine(*result.cluster, table.table, table.engine));
+        }
         pump.runNow();
     }
 

@@ -414,11 +414,17 @@ TEST_P(ConsoleReport, TellsTheRunTableByTable) {
     EXPECT_EQ(byName.at("visitantes")["outcome"].toString(), QStringLiteral("not_found"));
     EXPECT_EQ(byName.at("turnos")["outcome"].toString(), QStringLiteral("skipped"));
     // The report holds no password anywhere: the addresses are all it says of the servers.
-    EXPECT_EQ(report.keys(), (QStringList{"delete", "destination", "destination_tls", "failure", "finished",
+    EXPECT_EQ(report.keys(), (QStringList{"delete", "destination", "destination_cluster", "destination_tls", "failure", "finished",
                                           "outcome", "source", "source_tls", "started", "tables"}));
     // The test server offers no TLS.
     EXPECT_TRUE(report["source_tls"].isNull());
     EXPECT_TRUE(report["destination_tls"].isNull());
+    // Nor is it a cluster node: nothing to say of replication.
+    EXPECT_TRUE(report["destination_cluster"].isNull());
+    for (const QJsonValue& table : tables) {
+        EXPECT_EQ(table["replicated"], QJsonValue(true));
+        EXPECT_EQ(table["fragmented"], QJsonValue(false));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Destinations, ConsoleReport, ::testing::Bool(),

@@ -53,6 +53,14 @@ int serverPort() {
     return std::stoi(port);
 }
 
+int clusterPort(int node) {
+    const char* env = std::getenv("CONVERSOR_TEST_CLUSTER_DIR");
+    const std::string dir = env ? env : CONVERSOR_TEST_CLUSTER_DIR;
+    const std::string port = readFile(dir + "/node" + std::to_string(node) + "/port");
+    if (port.empty()) throw std::runtime_error("no test cluster node " + std::to_string(node) + " in " + dir);
+    return std::stoi(port);
+}
+
 SqlClient::SqlClient(int port, const std::string& database) : link_(mysql_init(nullptr)) {
     unsigned protocol = MYSQL_PROTOCOL_TCP;
     mysql_options(link_, MYSQL_OPT_PROTOCOL, &protocol);

@@ -14,6 +14,10 @@ namespace testsupport {
 // Port of the server the fixture started (CONVERSOR_TEST_SERVER_DIR/port).
 int serverPort();
 
+// SQL port of node 1..3 of the Galera cluster the "cluster" fixture started
+// (CONVERSOR_TEST_CLUSTER_DIR/nodeN/port).
+int clusterPort(int node);
+
 using Row = std::vector<std::optional<std::string>>;
 
 class SqlClient {
