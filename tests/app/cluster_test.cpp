@@ -16,6 +16,7 @@
 #include "conversion/ConversionRun.h"
 #include "tests/app/ConsoleProcess.h"
 #include "tests/conversion/RecordingObserver.h"
+#include "tests/conversion/ServerLogin.h"
 #include "tests/support/TestServer.h"
 
 namespace {
@@ -136,13 +137,6 @@ private:
     std::string saved_;
 };
 
-void connect(db::Connection& connection, int port) {
-    connection.setHostName("127.0.0.1");
-    connection.setPort(port);
-    connection.setUser("root");
-    connection.connect();
-}
-
 TEST(ClusterWriteSets, ATablePastTheWriteSetLimitCommitsOnEveryNodeInFragments) {
     ScratchDatabase source{"empsrc", clusterPort(1)};
     ScratchDatabase destination{"empdst", clusterPort(1)};
@@ -155,8 +149,8 @@ TEST(ClusterWriteSets, ATablePastTheWriteSetLimitCommitsOnEveryNodeInFragments) 
     const WriteSetLimit limit(8 << 20);
 
     db::DatabaseObjects objects;
-    connect(objects.ConexaoPortaria, clusterPort(1));
-    connect(objects.ConexaoVelmora, clusterPort(1));
+    testsupport::logIn(objects.ConexaoPortaria, clusterPort(1));
+    testsupport::logIn(objects.ConexaoVelmora, clusterPort(1));
     testsupport::RecordingObserver observer;
     observer.deleteTicked = true;
     conversion::RunResult result;
@@ -193,8 +187,8 @@ TEST(ClusterWriteSets, ATableThatFailsAfterItsFirstFragmentsIsAsBeforeOnEveryNod
     const WriteSetLimit limit(8 << 20);
 
     db::DatabaseObjects objects;
-    connect(objects.ConexaoPortaria, clusterPort(1));
-    connect(objects.ConexaoVelmora, clusterPort(1));
+    testsupport::logIn(objects.ConexaoPortaria, clusterPort(1));
+    testsupport::logIn(objects.ConexaoVelmora, clusterPort(1));
     testsupport::RecordingObserver observer;
     observer.deleteTicked = true;
     conversion::RunResult result;
