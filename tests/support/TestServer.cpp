@@ -53,9 +53,26 @@ int serverPort() {
     return std::stoi(port);
 }
 
-int clusterPort(int node) {
+namespace {
+
+std::string clusterDir() {
     const char* env = std::getenv("CONVERSOR_TEST_CLUSTER_DIR");
-    const std::string dir = env ? env : CONVERSOR_TEST_CLUSTER_DIR;
+    return env ? env : CONVERSOR_TEST_CLUSTER_DIR;
+}
+
+void clusterCommand(const std::string& command, int node) {
+    runCommand(std::string(CONVERSOR_TEST_CLUSTER_SCRIPT) + " " + command + " '" + clusterDir() + "' " +
+               std::to_string(node) + " 2>&1");
+}
+
+}  // namespace
+
+void killClusterNode(int node) { clusterCommand("kill", node); }
+
+void rejoinClusterNode(int node) { clusterCommand("rejoin", node); }
+
+int clusterPort(int node) {
+    const std::string dir = clusterDir();
     const std::string port = readFile(dir + "/node" + std::to_string(node) + "/port");
     if (port.empty()) throw std::runtime_error("no test cluster node " + std::to_string(node) + " in " + dir);
     return std::stoi(port);

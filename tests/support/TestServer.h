@@ -18,6 +18,11 @@ int serverPort();
 // (CONVERSOR_TEST_CLUSTER_DIR/nodeN/port).
 int clusterPort(int node);
 
+// Node 1..3 of the test cluster dies at once (SIGKILL), as a crashed server does.
+void killClusterNode(int node);
+// Starts a killed node again and returns once it has joined the others and is synced.
+void rejoinClusterNode(int node);
+
 using Row = std::vector<std::optional<std::string>>;
 
 class SqlClient {
