@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 
+#include "app/DatabaseObjects.h"
 #include "conversion/ConversionRun.h"
 #include "conversion/Plan.h"
 #include "tests/conversion/RecordingObserver.h"
@@ -54,14 +55,15 @@ TEST(Plan, ForetellsTheRunAndWritesNothing) {
         CREATE TABLE visitantes (nome VARCHAR(20));
         INSERT INTO visitantes VALUES ('fica');
         CREATE TABLE Turnos (a INT);)");
-    db::DatabaseObjects objects;
+    app::DatabaseObjects objects;
     connect(objects.ConexaoPortaria);
     connect(objects.ConexaoVelmora);
 
     const auto sourceBefore = contentsOf(source);
     const auto destinationBefore = contentsOf(destination);
     const std::vector<conversion::TablePlan> plan =
-        conversion::planConversion(objects, destination.name(), source.name());
+        conversion::planConversion(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional,
+                                   destination.name(), source.name());
     EXPECT_EQ(contentsOf(source), sourceBefore);
     EXPECT_EQ(contentsOf(destination), destinationBefore);
     EXPECT_EQ(objects.ConexaoPortaria.textRows("select @@session.foreign_key_checks, @@session.sql_mode = "
@@ -117,7 +119,8 @@ TEST(Plan, ForetellsTheRunAndWritesNothing) {
     // The run then does what the plan said, table by table.
     testsupport::RecordingObserver observer;
     conversion::RunResult result;
-    conversion::runConversion(objects, observer, destination.name(), source.name(), result);
+    conversion::runConversion(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional,
+                              observer, destination.name(), source.name(), result);
     ASSERT_EQ(plan.size(), result.tables.size());
     for (std::size_t i = 0; i < plan.size(); ++i) {
         SCOPED_TRACE(plan[i].table);
