@@ -44,7 +44,9 @@ TEST(Plan, ForetellsTheRunAndWritesNothing) {
         INSERT INTO pontos VALUES (1, ''), (2, '*');
         CREATE TABLE vazia (a INT);
         CREATE TABLE turnos (a INT);
-        INSERT INTO turnos VALUES (1);)");
+        INSERT INTO turnos VALUES (1);
+        CREATE TABLE enderecos (a INT, ip INET6);
+        INSERT INTO enderecos VALUES (1, '::1');)");
     destination.sql().exec(R"(
         CREATE TABLE funcionarios (IdPonto INT AUTO_INCREMENT PRIMARY KEY, matricula INT UNIQUE, nome VARCHAR(40),
             admissao DATE, salario FLOAT, codigo DECIMAL(8,0), ramal VARCHAR(5));
@@ -54,7 +56,8 @@ TEST(Plan, ForetellsTheRunAndWritesNothing) {
         INSERT INTO vazia VALUES (5);
         CREATE TABLE visitantes (nome VARCHAR(20));
         INSERT INTO visitantes VALUES ('fica');
-        CREATE TABLE Turnos (a INT);)");
+        CREATE TABLE Turnos (a INT);
+        CREATE TABLE enderecos (a INT);)");
     app::DatabaseObjects objects;
     connect(objects.ConexaoPortaria);
     connect(objects.ConexaoVelmora);
@@ -114,6 +117,8 @@ TEST(Plan, ForetellsTheRunAndWritesNothing) {
         }
     }
     EXPECT_EQ(tables.at("visitantes")->outcome, conversion::TableOutcome::NotFound);
+    // a source column the reads cannot take: not found, like a missing table
+    EXPECT_EQ(tables.at("enderecos")->outcome, conversion::TableOutcome::NotFound);
     EXPECT_EQ(tables.at("Turnos")->outcome, conversion::TableOutcome::Skipped);
 
     // The run then does what the plan said, table by table.
@@ -133,6 +138,8 @@ TEST(Plan, ForetellsTheRunAndWritesNothing) {
             if (column.takesPart && !column.inSource) missing.push_back(column.name);
         EXPECT_EQ(missing, result.tables[i].missingColumns);
     }
+    EXPECT_NE(std::find(observer.log.begin(), observer.log.end(), "Tabela: enderecos - NÃO ENCONTRADA "),
+              observer.log.end());
 }
 
 }  // namespace
