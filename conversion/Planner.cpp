@@ -86,11 +86,13 @@ TablePlan Planner::startPlan(const std::string& name) {
     return table;
 }
 
-void Planner::finishPlan(TablePlan& table, db::Query& source) {
+void Planner::finishPlan(TablePlan& table, db::Query& source, const SourceOpening& open) {
     try {
-        // The source's columns, as the copy reads them, without its rows.
-        openStatement(source, "select " + table.instants.selectList() + " from " + db::quoteIdentifier(table.table) +
-                                  " limit 0");
+        if (open)
+            open(source, table);
+        else  // the source's columns, as the copy reads them, without its rows
+            openStatement(source, "select " + table.instants.selectList() + " from " +
+                                      db::quoteIdentifier(table.table) + " limit 0");
     } catch (const db::Error& failure) {
         if (!db::meansTableNotFound(failure)) throw;
         table.outcome = TableOutcome::NotFound;

@@ -3,6 +3,7 @@
 // table, the skip and not-found judgements and every column's rule. The copy asks for a table's
 // plan when it comes to the table, so its lines keep their order and timing.
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -37,10 +38,14 @@ public:
     // What the destination's catalog decides: a skipped table's plan is complete; any other is
     // not found until finishPlan has seen the source table.
     TablePlan startPlan(const std::string& table);
-    // The source table judged by opening its columns on `source` (a query on the source
-    // connection): one the source lacks, or one with a column the reads cannot take, is not found;
-    // any other failure leaves. A copied table's columns stay open on `source`.
-    void finishPlan(TablePlan& table, db::Query& source);
+    // How a source table's columns come onto the source query: opened with no rows (the default),
+    // or opened for reading by the copy, so that judging a table costs no question of its own.
+    using SourceOpening = std::function<void(db::Query& source, const TablePlan& table)>;
+
+    // The source table judged by opening it on `source` (a query on the source connection): one
+    // the source lacks, or one with a column the reads cannot take, is not found; any other failure
+    // leaves. A copied table stays open on `source`. The select reads table.instants.selectList().
+    void finishPlan(TablePlan& table, db::Query& source, const SourceOpening& open = {});
 
 private:
     using Layout = std::vector<std::pair<std::string, std::string>>;

@@ -258,14 +258,14 @@ void ImportaTabelas(db::Connection& destination, db::Connection& source, const v
         std::optional<OpenedSource> opened;
         {
             const StepNotice reading(observer, "Lendo registros: " + name);
-            planner.finishPlan(plan, reader);
-            if (plan.outcome == TableOutcome::Copied) {
-                const auto estimate = plan.estimate ? std::optional(plan.estimate->rows) : std::nullopt;
+            // Opened for its rows: the table's judgement costs no question of its own.
+            planner.finishPlan(plan, reader, [&](db::Query& query, const TablePlan& planned) {
+                const auto estimate = planned.estimate ? std::optional(planned.estimate->rows) : std::nullopt;
                 const bool bulky =
-                    plan.estimate && plan.estimate->bytes > static_cast<long long>(options.streamAboveBytes);
-                opened.emplace(openSourceTable(reader, name, plan.readWhole, options.streamAbove, estimate,
-                                               plan.instants.selectList(), bulky));
-            }
+                    planned.estimate && planned.estimate->bytes > static_cast<long long>(options.streamAboveBytes);
+                opened.emplace(openSourceTable(query, name, planned.readWhole, options.streamAbove, estimate,
+                                               planned.instants.selectList(), bulky));
+            });
         }
         if (plan.outcome == TableOutcome::NotFound) {
             observer.logLine("Tabela: " + name + " - NÃO ENCONTRADA ");
