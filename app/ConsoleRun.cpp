@@ -12,6 +12,7 @@
 #include "app/CommandLine.h"
 #include "app/ConsoleObserver.h"
 #include "app/ConsoleSide.h"
+#include "app/DatabaseObjects.h"
 #include "app/ErrorReport.h"
 #include "app/JsonReport.h"
 #include "app/Passwords.h"
@@ -52,10 +53,11 @@ void connectSide(db::Connection& connection, db::Query& listQuery, const Console
             sideMessage(sideName, address, "Banco de dados de empresa '" + address.database + "' não encontrado"));
 }
 
-void printPlan(db::DatabaseObjects& objects, const ConsoleSide& source, const ConsoleSide& destination,
+void printPlan(DatabaseObjects& objects, const ConsoleSide& source, const ConsoleSide& destination,
                const ConsoleOptions& options) {
     const std::vector<conversion::TablePlan> plan =
-        conversion::planConversion(objects, options.destination.database, options.source.database);
+        conversion::planConversion(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional,
+                                   options.destination.database, options.source.database);
     writeLine(stdout, "origem: " + addressText(source.address));
     writeLine(stdout, "destino: " + addressText(destination.address));
     writeLine(stdout, "criptografia da origem: " + db::encryptionText(objects.ConexaoVelmora.encryption()));
@@ -119,7 +121,7 @@ int runConsole(const std::vector<std::string>& arguments) {
         consolePassword("CONVERSOR_DESTINATION_PASSWORD", destination.filePassword,
                         "Senha de " + serverText(destination.address) + " (destino): ");
 
-    db::DatabaseObjects objects;
+    DatabaseObjects objects;
     objects.regional = regionalSettingsOf(QLocale::system());
     ConsoleObserver observer(stdout, progressStream(), outputSharesTerminal(), options.deleteFirst, stderr);
 
@@ -133,8 +135,8 @@ int runConsole(const std::vector<std::string>& arguments) {
         if (options.plan) printPlan(objects, source, destination, options);
         else
             conversion::runOnWorker(observer, [&](conversion::RunObserver& relay) {
-                conversion::runConversion(objects, relay, options.destination.database, options.source.database,
-                                          record.result);
+                conversion::runConversion(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional, relay,
+                                          options.destination.database, options.source.database, record.result);
             });
         record.succeeded = true;
     } catch (const std::exception& failure) {

@@ -280,7 +280,8 @@ void TfmMain::btConverterClick() {
         // The copy works on its own thread, so that the window keeps painting and answering
         // through every long step; the log, the counter and the delete option stay with the window.
         conversion::runOnWorker(*this, [&](conversion::RunObserver& relay) {
-            conversion::runConversion(objects_, relay, destination, source, record.result);
+            conversion::runConversion(objects_.ConexaoPortaria, objects_.ConexaoVelmora, objects_.regional, relay,
+                                      destination, source, record.result);
         });
     } catch (...) {
         record.finished = QDateTime::currentDateTimeUtc();

@@ -16,10 +16,10 @@
 #include <QWidget>
 #include <string>
 
+#include "app/DatabaseObjects.h"
 #include "app/PictureButton.h"
 #include "app/StepStatus.h"
 #include "conversion/RunObserver.h"
-#include "db/DatabaseObjects.h"
 
 namespace app {
 
@@ -55,7 +55,7 @@ public:
     void stepEnded() override;
     void serverState(const std::string& state, long long seconds) override;
 
-    db::DatabaseObjects& objects() { return objects_; }
+    DatabaseObjects& objects() { return objects_; }
     // The log's lines; a line break at the very end closes the last line rather than opening one.
     QStringList logLines() const;
     bool runInProgress() const { return runInProgress_; }
@@ -126,7 +126,7 @@ private:
                       QComboBox* databases, db::Connection& connection, db::Query& listQuery,
                       const std::string& side);
 
-    db::DatabaseObjects objects_;
+    DatabaseObjects objects_;
     bool runInProgress_ = false;
     StepStatus step_;
 };

@@ -9,7 +9,8 @@
 #include "conversion/RunObserver.h"
 #include "conversion/TableCopy.h"
 #include "conversion/WorkerRun.h"
-#include "db/DatabaseObjects.h"
+#include "db/Connection.h"
+#include "values/RegionalSettings.h"
 
 namespace bench {
 
@@ -106,9 +107,10 @@ conversion::CopyOptions copyOptions(const Options& options) {
 
 int copyOnce(const Options& options) {
     try {
-        db::DatabaseObjects objects;
-        connectTo(objects.ConexaoPortaria, options, options.destination);
-        connectTo(objects.ConexaoVelmora, options, options.source);
+        const values::RegionalSettings regional;
+        db::Connection destination{"ConexaoPortaria"}, source{"ConexaoVelmora"};
+        connectTo(destination, options, options.destination);
+        connectTo(source, options, options.source);
         const conversion::CopyOptions copy = copyOptions(options);
         BenchWindow window(options.deleteFirst);
         conversion::RunResult result;
@@ -116,7 +118,7 @@ int copyOnce(const Options& options) {
         const auto start = Clock::now();
         window.start();
         conversion::runOnWorker(window, [&](conversion::RunObserver& relay) {
-            conversion::ImportaTabelas(objects, relay, result, copy);
+            conversion::ImportaTabelas(destination, source, regional, relay, result, copy);
         });
         window.end();
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();

@@ -1,6 +1,10 @@
 #include "conversion/ControleRule.h"
 
+#include "values/Text.h"
+
 namespace conversion {
+
+bool appliesControleRule(const std::string& table) { return values::lowercase(table) == "pontos"; }
 
 void ControleRule::bind(const char* value) {
     (parameter_ ? *parameter_ : insert_.paramByName("pcontrole")).setText(value);

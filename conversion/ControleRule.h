@@ -3,10 +3,15 @@
 // bound: an empty source value (NULL included) becomes "O", a "*" becomes "I", anything else keeps
 // what the column rule bound.
 
+#include <string>
+
 #include "conversion/SourceRow.h"
 #include "db/Query.h"
 
 namespace conversion {
+
+// Whether the rule applies to this table: "pontos", in any letter case.
+bool appliesControleRule(const std::string& table);
 
 // The rule for one table, with the source field and the parameter looked up once. Not guarded:
 // a source without the field throws "<query>: Campo 'controle' não encontrado" on the first row,

@@ -28,16 +28,17 @@ void pointAt(db::Connection& connection, const std::string& database) {
 
 std::string runHeader(const std::string& sourceDatabase) { return "IMPORTANDO EMPVELM" + runNumber(sourceDatabase); }
 
-void runConversion(db::DatabaseObjects& objects, RunObserver& observer, const std::string& destinationDatabase,
-                   const std::string& sourceDatabase, RunResult& result, const CopyOptions& options) {
+void runConversion(db::Connection& destination, db::Connection& source, const values::RegionalSettings& regional,
+                   RunObserver& observer, const std::string& destinationDatabase, const std::string& sourceDatabase,
+                   RunResult& result, const CopyOptions& options) {
     result.destinationDatabase = destinationDatabase;
     result.sourceDatabase = sourceDatabase;
     observer.logLine("");
     observer.logLine("");
     observer.logLine(runHeader(sourceDatabase));
-    pointAt(objects.ConexaoPortaria, destinationDatabase);
-    pointAt(objects.ConexaoVelmora, sourceDatabase);
-    ImportaTabelas(objects, observer, result, options);
+    pointAt(destination, destinationDatabase);
+    pointAt(source, sourceDatabase);
+    ImportaTabelas(destination, source, regional, observer, result, options);
 }
 
 }  // namespace conversion

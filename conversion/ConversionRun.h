@@ -8,14 +8,17 @@
 #include "conversion/RunObserver.h"
 #include "conversion/RunResult.h"
 #include "conversion/TableCopy.h"
-#include "db/DatabaseObjects.h"
+#include "db/Connection.h"
+#include "values/RegionalSettings.h"
 
 namespace conversion {
 
-// The destination is re-pointed before the source. A failure leaves as an exception, `result`
-// then holding what happened up to it (the table in work marked failed).
-void runConversion(db::DatabaseObjects& objects, RunObserver& observer, const std::string& destinationDatabase,
-                   const std::string& sourceDatabase, RunResult& result, const CopyOptions& options = {});
+// The destination is re-pointed before the source; the source's fields are read with `regional`.
+// A failure leaves as an exception, `result` then holding what happened up to it (the table in
+// work marked failed).
+void runConversion(db::Connection& destination, db::Connection& source, const values::RegionalSettings& regional,
+                   RunObserver& observer, const std::string& destinationDatabase, const std::string& sourceDatabase,
+                   RunResult& result, const CopyOptions& options = {});
 
 // Moves a panel's connection onto its chosen database: disconnect, name the database, connect.
 // Host, user, password and port stay as the panel left them.

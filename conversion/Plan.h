@@ -7,35 +7,18 @@
 #include <vector>
 
 #include "conversion/ClusterDestination.h"
-#include "conversion/ColumnRules.h"
-#include "conversion/RunResult.h"
-#include "db/DatabaseObjects.h"
+#include "conversion/TablePlan.h"
+#include "db/Connection.h"
+#include "values/RegionalSettings.h"
 
 namespace conversion {
 
-struct ColumnPlan {
-    std::string name;
-    std::string typeText;
-    bool takesPart = true;   // false: "idponto", which the destination gives
-    DestinationKind kind = DestinationKind::Text;
-    bool numberText = false;  // a number column of the text kind (takesNumberText)
-    ServerDateForm dateForm = ServerDateForm::None;  // a temporal column fed from a date or time
-    bool controle = false;    // "controle" of "pontos": the controle rule follows the column's own
-    bool inSource = true;     // false: the source table lacks it, so every row gets the fallback
-};
-
-struct TablePlan {
-    std::string table;
-    TableOutcome outcome = TableOutcome::NotFound;  // Copied, NotFound or Skipped
-    long long sourceRows = 0;                       // Copied only
-    std::string engine;                             // the destination table's engine
-    std::vector<ColumnPlan> columns;                // Copied only, in the destination's order
-};
-
-// Points both connections at the databases as a run does (destination first), then reads. The
-// source table is judged the way the run judges it: one that cannot be opened is not found.
-std::vector<TablePlan> planConversion(db::DatabaseObjects& objects, const std::string& destinationDatabase,
-                                      const std::string& sourceDatabase);
+// Points both connections at the databases as a run does (destination first), then asks the
+// run's planner for every table, with its rows counted; the source's fields are read with
+// `regional`.
+std::vector<TablePlan> planConversion(db::Connection& destination, db::Connection& source,
+                                      const values::RegionalSettings& regional,
+                                      const std::string& destinationDatabase, const std::string& sourceDatabase);
 
 // The plan as text, one line per table and one indented line per column of a copied table:
 //   funcionarios: copiada, 3 registros da origem

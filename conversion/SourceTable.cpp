@@ -43,34 +43,32 @@ std::map<std::string, SourceEstimate> estimatedRows(db::Connection& source) {
     return rows;
 }
 
-std::optional<OpenedSource> openSourceTable(db::Query& source, const std::string& table, bool readWhole,
-                                            std::size_t streamAbove, std::optional<long long> estimate,
-                                            const std::string& selectList, bool bulky) {
+long long countSourceRows(db::Connection& source, const std::string& table) {
+    return countRows(source, db::quoteIdentifier(table));
+}
+
+OpenedSource openSourceTable(db::Query& source, const std::string& table, bool readWhole, std::size_t streamAbove,
+                             std::optional<long long> estimate, const std::string& selectList, bool bulky) {
     const std::string name = db::quoteIdentifier(table);
     const std::string select = "select " + selectList + " from " + name;
     const auto big = static_cast<long long>(streamAbove);
-    try {
-        if (!readWhole && ((estimate && *estimate > big) || bulky)) {
-            openStatement(source, select + " limit 0");
-            // The query holds its (empty) result: the link is free for the count until the table is done.
-            db::Connection& link = source.connection();
-            return OpenedSource{RowTotal(std::async(std::launch::async, [&link, name] { return countRows(link, name); })),
-                                true, estimate.value_or(0)};
-        }
-        if (!readWhole) {
-            const long long rows = countRows(source.connection(), name);
-            if (rows > big) {
-                openStatement(source, select + " limit 0");
-                return OpenedSource{RowTotal(rows), true, rows};
-            }
-        }
-        openStatement(source, select);
-        const long long rows = source.recordCount();
-        return OpenedSource{RowTotal(rows), false, rows};
-    } catch (const db::Error& failure) {
-        if (!db::meansTableNotFound(failure)) throw;
+    if (!readWhole && ((estimate && *estimate > big) || bulky)) {
+        openStatement(source, select + " limit 0");
+        // The query holds its (empty) result: the link is free for the count until the table is done.
+        db::Connection& link = source.connection();
+        return OpenedSource{RowTotal(std::async(std::launch::async, [&link, name] { return countRows(link, name); })),
+                            true, estimate.value_or(0)};
     }
-    return std::nullopt;
+    if (!readWhole) {
+        const long long rows = countRows(source.connection(), name);
+        if (rows > big) {
+            openStatement(source, select + " limit 0");
+            return OpenedSource{RowTotal(rows), true, rows};
+        }
+    }
+    openStatement(source, select);
+    const long long rows = source.recordCount();
+    return OpenedSource{RowTotal(rows), false, rows};
 }
 
 }  // namespace conversion

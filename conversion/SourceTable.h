@@ -46,14 +46,16 @@ struct SourceEstimate {
 // estimate for InnoDB; views have none). A server that will not tell gives none; a lost link leaves.
 std::map<std::string, SourceEstimate> estimatedRows(db::Connection& source);
 
-// Opens `table` on the source query. readWhole: its rows are held whole whatever its size (a table
-// copied into itself). A table of more than streamAbove rows is streamed, one of fewer read whole;
-// bulky: the statistics put its data above what is held whole (a few rows of photos), so it is
-// streamed whatever its rows. Only a table the source lacks, or one with a column the reads cannot
-// take, counts as not found (nullopt); any other failure (a lost link ...) leaves.
+// The exact row count of a source table.
+long long countSourceRows(db::Connection& source, const std::string& table);
+
+// Opens `table`'s rows on the source query, the table judged found by its plan. readWhole: its rows
+// are held whole whatever its size (a table copied into itself). A table of more than streamAbove
+// rows is streamed, one of fewer read whole; bulky: the statistics put its data above what is held
+// whole (a few rows of photos), so it is streamed whatever its rows. Failures leave.
 // selectList: what the select reads ("*", or more after it).
-std::optional<OpenedSource> openSourceTable(db::Query& source, const std::string& table, bool readWhole,
-                                            std::size_t streamAbove, std::optional<long long> estimate,
-                                            const std::string& selectList = "*", bool bulky = false);
+OpenedSource openSourceTable(db::Query& source, const std::string& table, bool readWhole, std::size_t streamAbove,
+                             std::optional<long long> estimate, const std::string& selectList = "*",
+                             bool bulky = false);
 
 }  // namespace conversion

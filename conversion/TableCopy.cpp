@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <map>
 #include <optional>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -14,6 +12,7 @@
 #include "conversion/DestinationSession.h"
 #include "conversion/EventPump.h"
 #include "conversion/InsertStatement.h"
+#include "conversion/Planner.h"
 #include "conversion/BulkWriter.h"
 #include "conversion/SourceRow.h"
 #include "conversion/SourceTable.h"
@@ -23,63 +22,10 @@
 #include "db/Error.h"
 #include "db/Identifier.h"
 #include "db/RowStream.h"
-#include "values/Text.h"
 
 namespace conversion {
 
 namespace {
-
-using Layout = std::vector<std::pair<std::string, std::string>>;  // column name and declared type
-
-// Every destination table's columns, in table order, asked once per run: one question instead of a
-// "show fields from" per table, the same names and type texts.
-std::map<std::string, Layout> destinationLayouts(db::Connection& destination) {
-    std::map<std::string, Layout> layouts;
-    for (const auto& row : destination.textRows(
-             "select table_name, column_name, column_type from information_schema.columns "
-             "where table_schema = database() order by table_name, ordinal_position"))
-        if (row.size() == 3 && row[0] && row[1] && row[2]) layouts[*row[0]].emplace_back(*row[1], *row[2]);
-    return layouts;
-}
-
-// Name and declared type of every column of the destination table; "show fields from" for a table
-// the run's first look did not see.
-Layout destinationColumns(const std::map<std::string, Layout>& layouts, db::Query& qyCampos, const std::string& table) {
-    if (const auto found = layouts.find(table); found != layouts.end()) return found->second;
-    openStatement(qyCampos, "show fields from " + db::quoteIdentifier(table));
-    Layout columns;
-    for (qyCampos.first(); !qyCampos.eof(); qyCampos.next())
-        columns.emplace_back(qyCampos.field(0).asText(), qyCampos.field(1).asText());
-    return columns;
-}
-
-// The destination's tables whose engine has transactions, asked once per run. On those a table is
-// replaced in one transaction, and a failed statement leaves nothing behind, so that its rows may
-// travel together and be sent again one by one.
-std::set<std::string> transactionalTables(db::Connection& destination) {
-    std::set<std::string> names;
-    for (const auto& row : destination.textRows(
-             "select t.table_name from information_schema.tables t join information_schema.engines e "
-             "on e.engine = t.engine where t.table_schema = database() and e.transactions = 'YES'"))
-        if (row.front()) names.insert(*row.front());
-    return names;
-}
-
-// The destination's tables' engines, asked once per run, for a cluster destination only.
-std::map<std::string, std::string> destinationEngines(db::Connection& destination) {
-    std::map<std::string, std::string> engines;
-    for (const auto& row : destination.textRows(
-             "select table_name, engine from information_schema.tables where table_schema = database()"))
-        if (row.size() == 2 && row[0] && row[1]) engines[*row[0]] = *row[1];
-    return engines;
-}
-
-// Whether both sides are the same database of the same server: then a table is copied into
-// itself, and its rows are read whole before anything is written to it.
-bool sameDatabase(db::Connection& source, db::Connection& destination) {
-    const std::string where = "select @@hostname, @@port, @@datadir, lower(database())";
-    return source.textRows(where) == destination.textRows(where);
-}
 
 // One destination column resolved for the whole table: how its value is read and where it goes.
 struct ColumnBinding {
@@ -88,19 +34,15 @@ struct ColumnBinding {
     db::Param* parameter;
 };
 
-std::vector<ColumnBinding> resolveBindings(const InsertStatement& statement, const InstantReads& instants,
-                                           db::Query& source, db::Query& insert) {
+// The plan's forms and source fields, with each column's parameter of the insert.
+std::vector<ColumnBinding> resolveBindings(const TablePlan& plan, const InsertStatement& statement, db::Query& insert) {
     std::vector<ColumnBinding> bindings;
     bindings.reserve(statement.columns.size());
-    const int firstInstant = source.fieldCount() - static_cast<int>(instants.columns.size());
-    for (const InsertColumn& column : statement.columns) {
-        if (const int instant = instants.indexOf(column.name); instant >= 0) {
-            bindings.push_back({instantForm(), firstInstant + instant, &insert.paramByName(column.parameter)});
-            continue;
-        }
-        const int field = source.fieldIndex(column.name);
-        const auto sourceKind = field < 0 ? std::nullopt : std::optional(source.fieldKind(field));
-        bindings.push_back({columnForm(column.typeText, sourceKind), field, &insert.paramByName(column.parameter)});
+    std::size_t next = 0;
+    for (const ColumnPlan& column : plan.columns) {
+        if (!column.takesPart) continue;
+        db::Param& parameter = insert.paramByName(statement.columns[next++].parameter);
+        bindings.push_back({column.form(), column.sourceField, &parameter});
     }
     return bindings;
 }
@@ -169,20 +111,20 @@ private:
 // One table's copy: its columns resolved once, then every source row bound and inserted.
 class TableCopier {
 public:
-    TableCopier(db::DatabaseObjects& objects, RunObserver& observer, EventPump& pump, const std::string& table,
-                const InsertStatement& statement, const InstantReads& instants, const CopyOptions& options,
-                TableTraits traits, RowTotal& total, TableResult& result)
-        : source_(objects.tbParadox),
-          insert_(objects.qySQL),
+    TableCopier(db::Query& source, db::Query& insert, RunObserver& observer, EventPump& pump, const TablePlan& plan,
+                const InsertStatement& statement, const CopyOptions& options, TableTraits traits, RowTotal& total,
+                TableResult& result)
+        : source_(source),
+          insert_(insert),
           observer_(observer),
-          table_(table),
+          table_(plan.table),
           result_(result),
           pump_(pump),
           total_(total),
-          bindings_(resolveBindings(statement, instants, source_, insert_)) {
+          bindings_(resolveBindings(plan, statement, insert_)) {
         for (std::size_t i = 0; i < bindings_.size(); ++i)
             if (bindings_[i].sourceField < 0) result_.missingColumns.push_back(statement.columns[i].name);
-        if (values::lowercase(table) == "pontos") controle_.emplace(source_, insert_);
+        if (plan.controleRule) controle_.emplace(source_, insert_);
         // A table whose only column is "idponto" has nothing to bind: its rows go one by one.
         if (!options.oneInsertPerRow && !statement.columns.empty()) {
             std::vector<std::string> names;
@@ -190,7 +132,7 @@ public:
                 names.push_back(column.name);
                 traits.columnTypes.push_back(parameterColumnType(column.typeText));
             }
-            bulk_.emplace(objects.ConexaoPortaria, table, names, traits, options.bulk);
+            bulk_.emplace(insert_.connection(), table_, names, traits, options.bulk);
             for (const ColumnBinding& binding : bindings_) values_.push_back(&binding.parameter->value());
         }
     }
@@ -277,10 +219,11 @@ void logTableDone(RunObserver& observer, const TableResult& table) {
 
 }  // namespace
 
-void ImportaTabelas(db::DatabaseObjects& objects, RunObserver& observer, RunResult& result,
-                    const CopyOptions& options) {
+void ImportaTabelas(db::Connection& destination, db::Connection& source, const values::RegionalSettings& regional,
+                    RunObserver& observer, RunResult& result, const CopyOptions& options) {
     EventPump pump(observer);
-    db::Connection& destination = objects.ConexaoPortaria;
+    db::Query insert{"qySQL", destination, regional};
+    db::Query reader{"tbParadox", source, regional};
 
     observer.logLine("Iniciando importação");
     observer.logLine("");
@@ -291,63 +234,53 @@ void ImportaTabelas(db::DatabaseObjects& objects, RunObserver& observer, RunResu
     if (observer.serverStateFromAnyThread()) {
         destinationWatch.emplace(destination, observer, options.watch);
         destinationWatch->watch(connectionIdOf(destination));
-        sourceWatch.emplace(objects.ConexaoVelmora, observer, options.watch);
-        sourceWatch->watch(connectionIdOf(objects.ConexaoVelmora));
+        sourceWatch.emplace(source, observer, options.watch);
+        sourceWatch->watch(connectionIdOf(source));
     }
-    DestinationSession session(objects.qySQL);
-    result.cluster = clusterOf(destination);
-    const std::map<std::string, std::string> engines =
-        result.cluster ? destinationEngines(destination) : std::map<std::string, std::string>{};
-    const std::set<std::string> transactional = transactionalTables(destination);
-    const std::map<std::string, Layout> layouts = destinationLayouts(destination);
-    const bool intoItself = sameDatabase(objects.ConexaoVelmora, destination);
-    const std::map<std::string, SourceEstimate> estimates = estimatedRows(objects.ConexaoVelmora);
-    const TimestampColumns timestamps = sourceTimestampColumns(objects.ConexaoVelmora);
+    DestinationSession session(insert);
+    Planner planner(destination, source);
+    result.cluster = planner.cluster();
     // One link for every streamed table of the run, logged in at the first.
-    db::RowStream stream(objects.ConexaoVelmora, db::RowStream::Limits{options.readRows, options.readBytes,
-                                                                        options.readAhead, options.readAheadBytes,
-                                                                        86400});
+    db::RowStream stream(source, db::RowStream::Limits{options.readRows, options.readBytes, options.readAhead,
+                                                       options.readAheadBytes, 86400});
 
-    openStatement(objects.qyTabelas, "show tables");
-    objects.tbParadox.close();
-    objects.tbParadox.clearSql();
-
-    for (objects.qyTabelas.first(); !objects.qyTabelas.eof(); objects.qyTabelas.next()) {
+    for (const std::string& name : planner.tables()) {
         TableResult& table = result.tables.emplace_back();
-        table.table = objects.qyTabelas.field(0).asText();
-        if (values::lowercase(table.table) == "turnos") {
+        table.table = name;
+        TablePlan plan = planner.startPlan(name);
+        if (plan.outcome == TableOutcome::Skipped) {
             table.outcome = TableOutcome::Skipped;
             continue;
         }
         const auto started = std::chrono::steady_clock::now();
         pump.runNow();
 
-        const Layout columns = destinationColumns(layouts, objects.qyCampos, table.table);
-        const auto estimate = estimates.find(table.table);
-        const InstantReads instants = instantReads(timestamps, table.table, columns);
-        auto opened = [&] {
-            const StepNotice reading(observer, "Lendo registros: " + table.table);
-            if (estimate == estimates.end())
-                return openSourceTable(objects.tbParadox, table.table, intoItself, options.streamAbove, std::nullopt,
-                                       instants.selectList());
-            return openSourceTable(objects.tbParadox, table.table, intoItself, options.streamAbove,
-                                   estimate->second.rows, instants.selectList(),
-                                   estimate->second.bytes > static_cast<long long>(options.streamAboveBytes));
-        }();
-        if (!opened) {
-            observer.logLine("Tabela: " + table.table + " - NÃO ENCONTRADA ");
+        std::optional<OpenedSource> opened;
+        {
+            const StepNotice reading(observer, "Lendo registros: " + name);
+            // Opened for its rows: the table's judgement costs no question of its own.
+            planner.finishPlan(plan, reader, [&](db::Query& query, const TablePlan& planned) {
+                const auto estimate = planned.estimate ? std::optional(planned.estimate->rows) : std::nullopt;
+                const bool bulky =
+                    planned.estimate && planned.estimate->bytes > static_cast<long long>(options.streamAboveBytes);
+                opened.emplace(openSourceTable(query, name, planned.readWhole, options.streamAbove, estimate,
+                                               planned.instants.selectList(), bulky));
+            });
+        }
+        if (plan.outcome == TableOutcome::NotFound) {
+            observer.logLine("Tabela: " + name + " - NÃO ENCONTRADA ");
             table.outcome = TableOutcome::NotFound;
             continue;
         }
-        observer.logLine("Tabela: " + table.table);
+        observer.logLine("Tabela: " + name);
 
-        const bool inTransaction = transactional.count(table.table) > 0;
+        const bool inTransaction = plan.transactional;
         const TableTraits traits{inTransaction, opened->expected, {}};
         const bool replacing = observer.deleteBeforeCopy();
         // Into a cluster, a transaction past its write-set limits would be refused at the commit:
         // a table's delete and inserts replicate in fragments once they grow near the limits, still
         // committed whole. Sizes are not asked beforehand: a server's estimates may lag far behind.
-        if (const auto engine = engines.find(table.table); engine != engines.end()) table.engine = engine->second;
+        if (result.cluster) table.engine = plan.engine;
         const FragmentSize fragmentsOf =
             result.cluster && inTransaction ? fragmentSize(*result.cluster) : FragmentSize{};
         table.fragmented = fragmentsOf.size > 0;
@@ -357,27 +290,27 @@ void ImportaTabelas(db::DatabaseObjects& objects, RunObserver& observer, RunResu
         // transactions is held from before its delete to after its last insert.
         std::optional<TableLock> lock;
         if (!inTransaction) {
-            const StepNotice waiting(observer, "Aguardando a tabela: " + table.table);
-            lock.emplace(destination, table.table, replacing);
+            const StepNotice waiting(observer, "Aguardando a tabela: " + name);
+            lock.emplace(destination, name, replacing);
         }
         if (replacing) {
-            const StepNotice deleting(observer, "Apagando registros: " + table.table);
-            executeStatement(objects.qySQL, "delete from " + db::quoteIdentifier(table.table));
+            const StepNotice deleting(observer, "Apagando registros: " + name);
+            executeStatement(insert, "delete from " + db::quoteIdentifier(name));
         }
 
-        const InsertStatement statement = buildInsertStatement(table.table, columns);
-        objects.qySQL.close();
-        objects.qySQL.setSql(statement.lines);
+        const InsertStatement statement = buildInsertStatement(name, plan.layout());
+        insert.close();
+        insert.setSql(statement.lines);
         db::RowStream* rows = nullptr;
         if (opened->streamed) {
             stream.connect();
             if (sourceWatch) sourceWatch->watch(stream.connectionId());
-            stream.open("select " + instants.selectList() + " from " + db::quoteIdentifier(table.table));
+            stream.open("select " + plan.instants.selectList() + " from " + db::quoteIdentifier(name));
             rows = &stream;
         }
-        SourceRows sourceRows(objects.tbParadox, rows);
-        UtcSession utc(destination, !instants.columns.empty());
-        TableCopier(objects, observer, pump, table.table, statement, instants, options, traits, opened->total, table)
+        SourceRows sourceRows(reader, rows);
+        UtcSession utc(destination, !plan.instants.columns.empty());
+        TableCopier(reader, insert, observer, pump, plan, statement, options, traits, opened->total, table)
             .run(sourceRows, lock);
         utc.restore();
         transaction.commit();
@@ -388,7 +321,7 @@ void ImportaTabelas(db::DatabaseObjects& objects, RunObserver& observer, RunResu
         logTableDone(observer, table);
         if (result.cluster && !table.engine.empty() && !replicates(*result.cluster, table.engine)) {
             table.notReplicated = true;
-            observer.logLine(notReplicatedLine(*result.cluster, table.table, table.engine));
+            observer.logLine(notReplicatedLine(*result.cluster, name, table.engine));
         }
         pump.runNow();
     }

@@ -8,7 +8,8 @@
 #include "conversion/RunObserver.h"
 #include "conversion/RunResult.h"
 #include "conversion/StatementWatch.h"
-#include "db/DatabaseObjects.h"
+#include "db/Connection.h"
+#include "values/RegionalSettings.h"
 
 namespace conversion {
 
@@ -30,10 +31,10 @@ struct CopyOptions {
     WatchTiming watch;
 };
 
-// Needs ConexaoPortaria on the destination database and ConexaoVelmora on the source database.
-// Each destination table visited gets its entry in `result` as it goes; a failure leaves as an
-// exception with the table in work marked failed.
-void ImportaTabelas(db::DatabaseObjects& objects, RunObserver& observer, RunResult& result,
-                    const CopyOptions& options = {});
+// Needs both connections on their databases; the source's fields are read with `regional`. Each
+// destination table visited gets its entry in `result` as it goes, its plan worked out when the
+// copy comes to it; a failure leaves as an exception with the table in work marked failed.
+void ImportaTabelas(db::Connection& destination, db::Connection& source, const values::RegionalSettings& regional,
+                    RunObserver& observer, RunResult& result, const CopyOptions& options = {});
 
 }  // namespace conversion

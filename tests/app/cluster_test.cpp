@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <map>
 
+#include "app/DatabaseObjects.h"
 #include "conversion/ConversionRun.h"
 #include "tests/app/ConsoleProcess.h"
 #include "tests/conversion/RecordingObserver.h"
@@ -148,13 +149,14 @@ TEST(ClusterWriteSets, ATablePastTheWriteSetLimitCommitsOnEveryNodeInFragments) 
         INSERT INTO registros (matricula, texto) VALUES (-1, 'antes');)");
     const WriteSetLimit limit(8 << 20);
 
-    db::DatabaseObjects objects;
+    app::DatabaseObjects objects;
     testsupport::logIn(objects.ConexaoPortaria, clusterPort(1));
     testsupport::logIn(objects.ConexaoVelmora, clusterPort(1));
     testsupport::RecordingObserver observer;
     observer.deleteTicked = true;
     conversion::RunResult result;
-    conversion::runConversion(objects, observer, destination.name(), source.name(), result);
+    conversion::runConversion(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional,
+                              observer, destination.name(), source.name(), result);
 
     ASSERT_TRUE(result.cluster.has_value());
     ASSERT_EQ(result.tables.size(), 1u);
@@ -186,13 +188,14 @@ TEST(ClusterWriteSets, ATableThatFailsAfterItsFirstFragmentsIsAsBeforeOnEveryNod
             IF NEW.matricula = 250000 THEN INSERT INTO ausente VALUES (1); END IF;)");
     const WriteSetLimit limit(8 << 20);
 
-    db::DatabaseObjects objects;
+    app::DatabaseObjects objects;
     testsupport::logIn(objects.ConexaoPortaria, clusterPort(1));
     testsupport::logIn(objects.ConexaoVelmora, clusterPort(1));
     testsupport::RecordingObserver observer;
     observer.deleteTicked = true;
     conversion::RunResult result;
-    EXPECT_ANY_THROW(conversion::runConversion(objects, observer, destination.name(), source.name(), result));
+    EXPECT_ANY_THROW(conversion::runConversion(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional,
+                                               observer, destination.name(), source.name(), result));
     ASSERT_EQ(result.tables.size(), 1u);
     EXPECT_EQ(result.tables[0].outcome, conversion::TableOutcome::Failed);
     EXPECT_TRUE(result.tables[0].fragmented);

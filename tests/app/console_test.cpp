@@ -22,6 +22,7 @@
 #include <map>
 #include <thread>
 
+#include "app/DatabaseObjects.h"
 #include "app/ErrorReport.h"
 #include "app/SystemLocale.h"
 #include "conversion/ConversionRun.h"
@@ -344,7 +345,7 @@ TEST_P(ConsoleReport, TellsTheRunTableByTable) {
     // report must say.
     testsupport::MysqlFace face;
     const int port = GetParam() ? face.port() : testsupport::serverPort();
-    db::DatabaseObjects objects;
+    app::DatabaseObjects objects;
     objects.regional = app::regionalSettingsOf(QLocale::system());
     for (db::Connection* side : {&objects.ConexaoVelmora, &objects.ConexaoPortaria}) {
         side->setHostName("127.0.0.1");
@@ -353,7 +354,8 @@ TEST_P(ConsoleReport, TellsTheRunTableByTable) {
     }
     testsupport::RecordingObserver recorder;
     conversion::RunResult twinResult;
-    conversion::runConversion(objects, recorder, twin.name(), source.name(), twinResult);
+    conversion::runConversion(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional,
+                              recorder, twin.name(), source.name(), twinResult);
 
     const ReportFolder folder;
     const QString reportPath = folder.filePath(QStringLiteral("relatorio.json"));
@@ -471,7 +473,7 @@ TEST_P(ConsoleRefuses, WithExitStatusOneAndTheReportText) {
     // The text the window's panel gets for the same login, without the panel's "Erro SQL: ", after
     // the side and its server, through the general error report.
     std::string message = "Banco de dados de empresa '" + database + "' não encontrado";
-    db::DatabaseObjects objects;
+    app::DatabaseObjects objects;
     try {
         panels::connectServerPanel(objects.ConexaoVelmora, objects.tbParadox,
                                    {"127.0.0.1", user.name(), c.sourcePassword ? c.sourcePassword : "",

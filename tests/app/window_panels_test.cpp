@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <unistd.h>
 
+#include "app/DatabaseObjects.h"
 #include "db/Connection.h"
 #include "tests/app/WindowTesting.h"
 #include "tests/support/TestServer.h"
@@ -35,7 +36,7 @@ class PanelButton : public WindowTest, public ::testing::WithParamInterface<Side
 protected:
     PanelUnderTest panel() const {
         app::TfmMain& w = *window;
-        db::DatabaseObjects& objects = w.objects();
+        app::DatabaseObjects& objects = w.objects();
         if (GetParam() == Side::Source)
             return {w.Edit2, w.Edit3, w.Edit4, w.Edit6, w.ComboBox1, w.Button1, &objects.ConexaoVelmora,
                     &objects.ConexaoPortaria};

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "app/DatabaseObjects.h"
 #include "conversion/SourceTable.h"
 #include "conversion/TableCopy.h"
 #include "tests/conversion/RecordingObserver.h"
@@ -30,7 +31,7 @@ void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.nam
 
 // Both connections pointed at their databases, as the Convert button leaves them for the copy; the
 // destination's through another port when given (a MySQL face of its server).
-void connectTo(db::DatabaseObjects& objects, testsupport::ScratchDatabase& source,
+void connectTo(app::DatabaseObjects& objects, testsupport::ScratchDatabase& source,
                testsupport::ScratchDatabase& destination, int destinationPort = 0) {
     testsupport::logIn(objects.ConexaoVelmora, source.port(), "root", "", source.name());
     testsupport::logIn(objects.ConexaoPortaria, destinationPort ? destinationPort : destination.port(), "root", "",
@@ -163,12 +164,13 @@ protected:
                  int destinationPort = 0) {
         testsupport::ScratchDatabase destination{"empdst"};
         destination.sql().exec(scenario.destination);
-        db::DatabaseObjects objects;
+        app::DatabaseObjects objects;
         connectTo(objects, source, destination, destinationPort);
         testsupport::RecordingObserver window;
         conversion::RunResult result;
         try {
-            conversion::ImportaTabelas(objects, window, result, options);
+            conversion::ImportaTabelas(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional,
+                                       window, result, options);
         } catch (const std::exception& e) {
             window.log.push_back(std::string("(run ended: ") + e.what() + ")");
         }
@@ -224,14 +226,15 @@ protected:
                             "; INSERT INTO t (k, nome) SELECT IF(seq % 3 = 0, NULL, seq), CONCAT('n', seq) FROM seq_1_to_500;");
         std::optional<testsupport::MysqlFace> face;
         if (mysqlFace && !oneInsertPerRow) face.emplace();
-        db::DatabaseObjects objects;
+        app::DatabaseObjects objects;
         connectTo(objects, database, database, face ? face->port() : 0);
         testsupport::RecordingObserver window;
         window.deleteTicked = deleteTicked;
         conversion::RunResult result;
         conversion::CopyOptions options = optionsOf(CopySetup{"", 7, true});
         options.oneInsertPerRow = oneInsertPerRow;
-        conversion::ImportaTabelas(objects, window, result, options);
+        conversion::ImportaTabelas(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional,
+                                   window, result, options);
         log_.push_back(window.log);
         return database.sql().rows("SELECT idponto, k, nome FROM t ORDER BY idponto");
     }
@@ -259,11 +262,11 @@ TEST(BulkCopy, RefusedRowsAreCountedWithTheFirstRowsMessage) {
     testsupport::ScratchDatabase destination{"empdst"};
     source.sql().exec("CREATE TABLE f (k INT); INSERT INTO f VALUES (1), (2), (1), (3), (2);");
     destination.sql().exec("CREATE TABLE f (k INT, UNIQUE KEY chave (k));");
-    db::DatabaseObjects objects;
+    app::DatabaseObjects objects;
     connectTo(objects, source, destination);
     testsupport::RecordingObserver window;
     conversion::RunResult result;
-    conversion::ImportaTabelas(objects, window, result);
+    conversion::ImportaTabelas(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional, window, result);
     ASSERT_GE(window.log.size(), 2u);
     EXPECT_EQ(window.log[window.log.size() - 2], "Tabela: f OK!");
     EXPECT_EQ(window.log.back(), "Registros recusados: 2 - Duplicate entry '1' for key 'chave'");
@@ -283,13 +286,14 @@ TEST(BulkCopy, BigTablesAreCountedWhileTheyStream) {
         CREATE TABLE pequena (k INT) ENGINE=MyISAM;
         INSERT INTO pequena SELECT seq FROM seq_1_to_50;)");
     destination.sql().exec("CREATE TABLE exact (k INT); CREATE TABLE pequena (k INT);");
-    db::DatabaseObjects objects;
+    app::DatabaseObjects objects;
     connectTo(objects, source, destination);
     testsupport::RecordingObserver window;
     conversion::RunResult result;
     conversion::CopyOptions options;
     options.streamAbove = 100;
-    conversion::ImportaTabelas(objects, window, result, options);
+    conversion::ImportaTabelas(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional,
+                               window, result, options);
 
     EXPECT_EQ(window.log.back(), "Tabela: pequena OK!");
     for (const std::string& status : window.statuses)
@@ -316,9 +320,8 @@ TEST(BulkCopy, BigTablesAreCountedWhileTheyStream) {
     };
     for (const Guess& guess : {Guess{5000, true}, Guess{0, false}, Guess{std::nullopt, false}}) {
         auto opened = conversion::openSourceTable(objects.tbParadox, "pequena", false, 100, guess.estimate);
-        ASSERT_TRUE(opened);
-        EXPECT_EQ(opened->streamed, guess.streamed);
-        EXPECT_EQ(opened->total.wait(), 50);
+        EXPECT_EQ(opened.streamed, guess.streamed);
+        EXPECT_EQ(opened.total.wait(), 50);
         EXPECT_EQ(objects.tbParadox.recordCount(), guess.streamed ? 0 : 50);
     }
 }
@@ -344,11 +347,11 @@ TEST_P(SmallPacketTest, StatementsStayWithinWhatTheServerAccepts) {
                            "CREATE TABLE n (idponto INT AUTO_INCREMENT PRIMARY KEY, k INT);");
     std::optional<testsupport::MysqlFace> face;
     if (GetParam()) face.emplace(server.port());
-    db::DatabaseObjects objects;
+    app::DatabaseObjects objects;
     connectTo(objects, source, destination, face ? face->port() : 0);
     testsupport::RecordingObserver window;
     conversion::RunResult result;
-    conversion::ImportaTabelas(objects, window, result);
+    conversion::ImportaTabelas(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional, window, result);
     EXPECT_EQ(window.log, (std::vector<std::string>{"Iniciando importação", "", "Tabela: n OK!", "Tabela: t OK!"}));
     EXPECT_EQ(destination.sql().rows("SELECT COUNT(*), SUM(LENGTH(texto)) FROM t"),
               (std::vector<Row>{Row{"40", "120000"}}));

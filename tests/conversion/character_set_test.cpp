@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/DatabaseObjects.h"
 #include "conversion/ConversionRun.h"
 #include "db/Connection.h"
 #include "db/RowStream.h"
@@ -59,14 +60,15 @@ void copyByteForByte(const CharsetCase& c) {
     source.sql().exec(std::string(kTable) + ";" + kRows);
     destination.sql().exec(kTable);
 
-    db::DatabaseObjects objects;
+    app::DatabaseObjects objects;
     testsupport::RecordingObserver window;
     conversion::RunResult result;
     conversion::CopyOptions options;
     options.streamAbove = c.streamed ? 1 : 2000;
     testsupport::logIn(objects.ConexaoVelmora, source.port());
     testsupport::logIn(objects.ConexaoPortaria, destination.port());
-    conversion::runConversion(objects, window, destination.name(), source.name(), result, options);
+    conversion::runConversion(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional,
+                              window, destination.name(), source.name(), result, options);
 
     EXPECT_NE(std::find(window.log.begin(), window.log.end(), "Tabela: textos OK!"), window.log.end());
     for (const std::string& line : window.log) EXPECT_EQ(line.rfind("Valores ajustados", 0), std::string::npos) << line;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 
+#include "app/DatabaseObjects.h"
 #include "conversion/ConversionRun.h"
 #include "db/Error.h"
 #include "tests/conversion/RecordingObserver.h"
@@ -38,7 +39,8 @@ protected:
         testsupport::logIn(objects.ConexaoPortaria, destinationPort);
     }
     void convert(const std::string& destinationName, const std::string& sourceName) {
-        conversion::runConversion(objects, window, destinationName, sourceName, result);
+        conversion::runConversion(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional,
+                                  window, destinationName, sourceName, result);
     }
     std::vector<std::string> runStart(const std::string& sourceName) {
         return {"", "", headerFor(sourceName), "Iniciando importação", ""};
@@ -50,7 +52,7 @@ protected:
         return names;
     }
 
-    db::DatabaseObjects objects;
+    app::DatabaseObjects objects;
     testsupport::RecordingObserver window;
     conversion::RunResult result;
 };

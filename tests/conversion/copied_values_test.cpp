@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/DatabaseObjects.h"
 #include "conversion/ConversionRun.h"
 #include "values/RegionalSettings.h"
 #include "tests/conversion/RecordingObserver.h"
@@ -115,7 +116,7 @@ protected:
 
     testsupport::ScratchDatabase source{"empsrc"};
     testsupport::ScratchDatabase destination{"empdst"};
-    db::DatabaseObjects objects;
+    app::DatabaseObjects objects;
     testsupport::RecordingObserver window;
     conversion::RunResult result;
 };
@@ -130,7 +131,8 @@ TEST_P(CopiedValueTest, ArrivesOnTheServer) {
                            c.destinationType + ")");
     testsupport::logIn(objects.ConexaoVelmora, source.port());
     testsupport::logIn(objects.ConexaoPortaria, destination.port());
-    conversion::runConversion(objects, window, destination.name(), source.name(), result);
+    conversion::runConversion(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional,
+                              window, destination.name(), source.name(), result);
 
     // A value the column cannot hold is the server's to adjust, and the log then says so.
     ASSERT_GE(window.log.size(), 1u);
@@ -157,7 +159,7 @@ class MidnightTimeTest : public ::testing::TestWithParam<MidnightCase> {
 protected:
     testsupport::ScratchDatabase source{"empsrc"};
     testsupport::ScratchDatabase destination{"empdst"};
-    db::DatabaseObjects objects;
+    app::DatabaseObjects objects;
     testsupport::RecordingObserver window;
     conversion::RunResult result;
 };
@@ -168,7 +170,8 @@ TEST_P(MidnightTimeTest, ArrivesUnadjusted) {
     destination.sql().exec("CREATE TABLE marcas (id INT, hora TIME)");
     testsupport::logIn(objects.ConexaoVelmora, source.port());
     testsupport::logIn(objects.ConexaoPortaria, destination.port());
-    conversion::runConversion(objects, window, destination.name(), source.name(), result, GetParam().options);
+    conversion::runConversion(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional,
+                              window, destination.name(), source.name(), result, GetParam().options);
 
     EXPECT_NE(std::find(window.log.begin(), window.log.end(), "Tabela: marcas OK!"), window.log.end());
     for (const std::string& line : window.log) EXPECT_EQ(line.rfind("Valores ajustados", 0), std::string::npos) << line;

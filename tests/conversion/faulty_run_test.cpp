@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "app/DatabaseObjects.h"
 #include "conversion/ConversionRun.h"
 #include "db/Error.h"
 #include "tests/conversion/RecordingObserver.h"
@@ -46,7 +47,8 @@ protected:
     std::string convert(const std::string& destinationName, const std::string& sourceName,
                         const conversion::CopyOptions& options = {}) {
         try {
-            conversion::runConversion(objects, observer, destinationName, sourceName, result, options);
+            conversion::runConversion(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional,
+                                      observer, destinationName, sourceName, result, options);
         } catch (const db::BrokenConnection& e) {
             brokenLink = true;
             return e.what();
@@ -71,7 +73,7 @@ protected:
     }
 
     std::optional<testsupport::MysqlFace> face;  // outlives the links through it
-    db::DatabaseObjects objects;
+    app::DatabaseObjects objects;
     testsupport::RecordingObserver observer;
     conversion::RunResult result;
     bool brokenLink = false;

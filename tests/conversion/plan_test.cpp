@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 
+#include "app/DatabaseObjects.h"
 #include "conversion/ConversionRun.h"
 #include "conversion/Plan.h"
 #include "tests/conversion/RecordingObserver.h"
@@ -43,7 +44,9 @@ TEST(Plan, ForetellsTheRunAndWritesNothing) {
         INSERT INTO pontos VALUES (1, ''), (2, '*');
         CREATE TABLE vazia (a INT);
         CREATE TABLE turnos (a INT);
-        INSERT INTO turnos VALUES (1);)");
+        INSERT INTO turnos VALUES (1);
+        CREATE TABLE enderecos (a INT, ip INET6);
+        INSERT INTO enderecos VALUES (1, '::1');)");
     destination.sql().exec(R"(
         CREATE TABLE funcionarios (IdPonto INT AUTO_INCREMENT PRIMARY KEY, matricula INT UNIQUE, nome VARCHAR(40),
             admissao DATE, salario FLOAT, codigo DECIMAL(8,0), ramal VARCHAR(5));
@@ -53,15 +56,17 @@ TEST(Plan, ForetellsTheRunAndWritesNothing) {
         INSERT INTO vazia VALUES (5);
         CREATE TABLE visitantes (nome VARCHAR(20));
         INSERT INTO visitantes VALUES ('fica');
-        CREATE TABLE Turnos (a INT);)");
-    db::DatabaseObjects objects;
+        CREATE TABLE Turnos (a INT);
+        CREATE TABLE enderecos (a INT);)");
+    app::DatabaseObjects objects;
     connect(objects.ConexaoPortaria);
     connect(objects.ConexaoVelmora);
 
     const auto sourceBefore = contentsOf(source);
     const auto destinationBefore = contentsOf(destination);
     const std::vector<conversion::TablePlan> plan =
-        conversion::planConversion(objects, destination.name(), source.name());
+        conversion::planConversion(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional,
+                                   destination.name(), source.name());
     EXPECT_EQ(contentsOf(source), sourceBefore);
     EXPECT_EQ(contentsOf(destination), destinationBefore);
     EXPECT_EQ(objects.ConexaoPortaria.textRows("select @@session.foreign_key_checks, @@session.sql_mode = "
@@ -112,12 +117,15 @@ TEST(Plan, ForetellsTheRunAndWritesNothing) {
         }
     }
     EXPECT_EQ(tables.at("visitantes")->outcome, conversion::TableOutcome::NotFound);
+    // a source column the reads cannot take: not found, like a missing table
+    EXPECT_EQ(tables.at("enderecos")->outcome, conversion::TableOutcome::NotFound);
     EXPECT_EQ(tables.at("Turnos")->outcome, conversion::TableOutcome::Skipped);
 
     // The run then does what the plan said, table by table.
     testsupport::RecordingObserver observer;
     conversion::RunResult result;
-    conversion::runConversion(objects, observer, destination.name(), source.name(), result);
+    conversion::runConversion(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional,
+                              observer, destination.name(), source.name(), result);
     ASSERT_EQ(plan.size(), result.tables.size());
     for (std::size_t i = 0; i < plan.size(); ++i) {
         SCOPED_TRACE(plan[i].table);
@@ -130,6 +138,8 @@ TEST(Plan, ForetellsTheRunAndWritesNothing) {
             if (column.takesPart && !column.inSource) missing.push_back(column.name);
         EXPECT_EQ(missing, result.tables[i].missingColumns);
     }
+    EXPECT_NE(std::find(observer.log.begin(), observer.log.end(), "Tabela: enderecos - NÃO ENCONTRADA "),
+              observer.log.end());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "app/DatabaseObjects.h"
 #include "conversion/ConversionRun.h"
 #include "conversion/WorkerRun.h"
 #include "tests/conversion/RecordingObserver.h"
@@ -36,7 +37,7 @@ TEST_P(ServerWaitTest, TheServersStateForTheWaitingStatementIsToldUntilItIsOver)
     testsupport::SqlClient holder(held.port(), held.name());
     holder.exec("lock tables t write");
 
-    db::DatabaseObjects objects;
+    app::DatabaseObjects objects;
     testsupport::logIn(objects.ConexaoVelmora, source.port());
     testsupport::logIn(objects.ConexaoPortaria, destination.port());
     testsupport::RecordingObserver observer;
@@ -53,7 +54,8 @@ TEST_P(ServerWaitTest, TheServersStateForTheWaitingStatementIsToldUntilItIsOver)
         released = true;
     };
     conversion::runOnWorker(observer, [&](conversion::RunObserver& relay) {
-        conversion::runConversion(objects, relay, destination.name(), source.name(), result, options);
+        conversion::runConversion(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional,
+                                  relay, destination.name(), source.name(), result, options);
     });
 
     ASSERT_FALSE(observer.serverStates.empty());

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "app/DatabaseObjects.h"
 #include "conversion/ConversionRun.h"
 #include "tests/conversion/RecordingObserver.h"
 #include "tests/conversion/ServerLogin.h"
@@ -20,7 +21,7 @@ constexpr int kRows = 3000;
 
 // One run of its own: its links, its observer ("Apagar dados ao importar" ticked), its failure.
 struct OwnRun {
-    db::DatabaseObjects objects;
+    app::DatabaseObjects objects;
     testsupport::RecordingObserver observer;
     conversion::RunResult result;
     std::string failure;
@@ -31,7 +32,8 @@ struct OwnRun {
         try {
             testsupport::logIn(objects.ConexaoVelmora, port);
             testsupport::logIn(objects.ConexaoPortaria, port);
-            conversion::runConversion(objects, observer, destination, source, result, options);
+            conversion::runConversion(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional,
+                                      observer, destination, source, result, options);
         } catch (const std::exception& e) {
             failure = e.what();
         }

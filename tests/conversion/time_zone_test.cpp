@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/DatabaseObjects.h"
 #include "conversion/ConversionRun.h"
 #include "values/RegionalSettings.h"
 #include "tests/conversion/RecordingObserver.h"
@@ -118,7 +119,7 @@ void copyBetweenZones(const ZoneCase& c) {
     source.sql().exec(std::string(kSourceTable) + ";" + kSourceRows);
     destination.sql().exec(kDestinationTable);
 
-    db::DatabaseObjects objects;
+    app::DatabaseObjects objects;
     objects.regional = values::makeRegionalSettings(",", "dd/MM/yyyy", "HH:mm:ss");
     testsupport::RecordingObserver window;
     conversion::RunResult result;
@@ -127,7 +128,8 @@ void copyBetweenZones(const ZoneCase& c) {
     options.oneInsertPerRow = c.oneInsertPerRow;
     testsupport::logIn(objects.ConexaoVelmora, source.port());
     testsupport::logIn(objects.ConexaoPortaria, destination.port());
-    conversion::runConversion(objects, window, destination.name(), source.name(), result, options);
+    conversion::runConversion(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional,
+                              window, destination.name(), source.name(), result, options);
 
     EXPECT_NE(std::find(window.log.begin(), window.log.end(), "Tabela: marcas OK!"), window.log.end());
     // The DATE column drops the time of day of the six instants, as it does for any date-time; the

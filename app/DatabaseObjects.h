@@ -1,0 +1,26 @@
+#pragma once
+// The two connections and four queries the main window owns for the program's whole life; the
+// command line keeps the same. The run itself takes only the two connections.
+// Destination (Portaria): ConexaoPortaria with qySQL, qyTabelas, qyCampos.
+// Source (Velmora): ConexaoVelmora with tbParadox.
+// Fields of every query read with `regional`, which the owner keeps in step with the system.
+
+#include "db/Connection.h"
+#include "db/Query.h"
+#include "values/RegionalSettings.h"
+
+namespace app {
+
+struct DatabaseObjects {
+    DatabaseObjects() { ConexaoVelmora.setUser("root"); }
+
+    values::RegionalSettings regional;
+    db::Connection ConexaoPortaria{"ConexaoPortaria"};
+    db::Connection ConexaoVelmora{"ConexaoVelmora"};
+    db::Query qySQL{"qySQL", ConexaoPortaria, regional};
+    db::Query qyTabelas{"qyTabelas", ConexaoPortaria, regional};
+    db::Query qyCampos{"qyCampos", ConexaoPortaria, regional};
+    db::Query tbParadox{"tbParadox", ConexaoVelmora, regional};
+};
+
+}  // namespace app

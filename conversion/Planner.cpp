@@ -1,0 +1,119 @@
+#include "conversion/Planner.h"
+
+#include "conversion/ControleRule.h"
+#include "conversion/InsertStatement.h"
+#include "conversion/QuerySteps.h"
+#include "db/Error.h"
+#include "db/Identifier.h"
+#include "values/Text.h"
+
+namespace conversion {
+
+namespace {
+
+// Whether both sides are the same database of the same server: then a table is copied into
+// itself, and its rows are read whole before anything is written to it.
+bool sameDatabase(db::Connection& source, db::Connection& destination) {
+    const std::string where = "select @@hostname, @@port, @@datadir, lower(database())";
+    return source.textRows(where) == destination.textRows(where);
+}
+
+}  // namespace
+
+Planner::Planner(db::Connection& destination, db::Connection& source, const PlanOptions& options)
+    : destination_(destination), source_(source), options_(options) {
+    cluster_ = clusterOf(destination);
+    // Each table's engine and whether it has transactions, in one question. A table with them is
+    // replaced in one transaction, where a failed statement leaves nothing behind, so that its rows
+    // may travel together and be sent again one by one.
+    for (const auto& row : destination.textRows(
+             "select t.table_name, t.engine, e.transactions from information_schema.tables t "
+             "left join information_schema.engines e on e.engine = t.engine where t.table_schema = database()")) {
+        if (row.size() != 3 || !row[0]) continue;
+        if (row[1]) engines_[*row[0]] = *row[1];
+        if (row[2] && *row[2] == "YES") transactional_.insert(*row[0]);
+    }
+    // Every table's columns in one question instead of a "show fields from" per table: the same
+    // names and type texts.
+    for (const auto& row : destination.textRows(
+             "select table_name, column_name, column_type from information_schema.columns "
+             "where table_schema = database() order by table_name, ordinal_position"))
+        if (row.size() == 3 && row[0] && row[1] && row[2]) layouts_[*row[0]].emplace_back(*row[1], *row[2]);
+    intoItself_ = sameDatabase(source, destination);
+    estimates_ = estimatedRows(source);
+    timestamps_ = sourceTimestampColumns(source);
+    for (const auto& row : destination.textRows("show tables"))
+        if (!row.empty() && row.front()) tables_.push_back(*row.front());
+}
+
+Planner::Layout Planner::destinationLayout(const std::string& table) {
+    if (const auto found = layouts_.find(table); found != layouts_.end()) return found->second;
+    // a table the first look did not see
+    Layout columns;
+    for (const auto& row : destination_.textRows("show fields from " + db::quoteIdentifier(table)))
+        if (row.size() >= 2 && row[0] && row[1]) columns.emplace_back(*row[0], *row[1]);
+    return columns;
+}
+
+TablePlan Planner::plan(const std::string& name, db::Query& source) {
+    TablePlan table = startPlan(name);
+    if (table.outcome != TableOutcome::Skipped) finishPlan(table, source);
+    return table;
+}
+
+TablePlan Planner::startPlan(const std::string& name) {
+    TablePlan table;
+    table.table = name;
+    if (const auto engine = engines_.find(name); engine != engines_.end()) table.engine = engine->second;
+    if (values::lowercase(name) == "turnos") {
+        table.outcome = TableOutcome::Skipped;
+        return table;
+    }
+    table.outcome = TableOutcome::NotFound;
+    table.transactional = transactional_.count(name) > 0;
+    table.controleRule = appliesControleRule(name);
+    table.readWhole = intoItself_;
+    if (const auto estimate = estimates_.find(name); estimate != estimates_.end()) table.estimate = estimate->second;
+    const Layout layout = destinationLayout(name);
+    table.instants = instantReads(timestamps_, name, layout);
+    for (const auto& [columnName, typeText] : layout) {
+        ColumnPlan& column = table.columns.emplace_back();
+        column.name = columnName;
+        column.typeText = typeText;
+        column.takesPart = takesPart(columnName);
+        column.controle = table.controleRule && values::lowercase(columnName) == "controle";
+    }
+    return table;
+}
+
+void Planner::finishPlan(TablePlan& table, db::Query& source, const SourceOpening& open) {
+    try {
+        if (open)
+            open(source, table);
+        else  // the source's columns, as the copy reads them, without its rows
+            openStatement(source, "select " + table.instants.selectList() + " from " +
+                                      db::quoteIdentifier(table.table) + " limit 0");
+    } catch (const db::Error& failure) {
+        if (!db::meansTableNotFound(failure)) throw;
+        table.outcome = TableOutcome::NotFound;
+        table.columns.clear();
+        return;
+    }
+    // The instants come after the source's own fields.
+    const int firstInstant = source.fieldCount() - static_cast<int>(table.instants.columns.size());
+    for (ColumnPlan& column : table.columns) {
+        const int field = source.fieldIndex(column.name);  // ignoring case
+        const int instant = table.instants.indexOf(column.name);
+        const auto sourceKind = field < 0 ? std::nullopt : std::optional(source.fieldKind(field));
+        const ColumnForm form = instant >= 0 ? instantForm() : columnForm(column.typeText, sourceKind);
+        column.kind = form.kind;
+        column.numberText = form.numberColumn;
+        if (column.takesPart) column.dateForm = form.dateForm;
+        column.inSource = field >= 0;
+        column.sourceField = instant >= 0 ? firstInstant + instant : field;
+    }
+    if (options_.exactCounts) table.sourceRows = countSourceRows(source_, table.table);
+    table.outcome = TableOutcome::Copied;
+}
+
+}  // namespace conversion

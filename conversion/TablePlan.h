@@ -1,0 +1,53 @@
+#pragma once
+// What a run does with one destination table, decided before any of it is written: whether it is
+// copied, what the catalog says of it, and how each of its columns gets its value. The copy
+// carries it out; the plan printed by --plan is the same object.
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "conversion/ColumnRules.h"
+#include "conversion/RunResult.h"
+#include "conversion/ServerDateText.h"
+#include "conversion/SourceTable.h"
+#include "conversion/TimestampInstants.h"
+
+namespace conversion {
+
+struct ColumnPlan {
+    std::string name;
+    std::string typeText;
+    bool takesPart = true;   // false: "idponto", which the destination gives
+    DestinationKind kind = DestinationKind::Text;
+    bool numberText = false;  // a number column of the text kind (takesNumberText)
+    ServerDateForm dateForm = ServerDateForm::None;  // a temporal column fed from a date or time
+    bool controle = false;    // "controle" of "pontos": the controle rule follows the column's own
+    bool inSource = true;     // false: the source table lacks it, so every row gets the fallback
+    int sourceField = -1;     // the source field its value is read from (an instant's extra field); -1: none
+
+    ColumnForm form() const { return ColumnForm{kind, numberText, dateForm}; }
+};
+
+struct TablePlan {
+    std::string table;
+    TableOutcome outcome = TableOutcome::NotFound;  // Copied, NotFound or Skipped
+    long long sourceRows = 0;                       // Copied, when the planner was asked for exact counts
+    std::string engine;                             // the destination table's engine
+    bool transactional = false;                     // its engine has transactions
+    bool controleRule = false;                      // "pontos": the controle rule follows the column rules
+    bool readWhole = false;                         // copied into itself: its rows are read before any is written
+    std::optional<SourceEstimate> estimate;         // the source's statistics, when they tell
+    InstantReads instants;                          // the source TIMESTAMPs read as instants
+    std::vector<ColumnPlan> columns;                // Copied only, in the destination's order
+
+    // Name and declared type of every column, in the destination's order.
+    std::vector<std::pair<std::string, std::string>> layout() const {
+        std::vector<std::pair<std::string, std::string>> pairs;
+        for (const ColumnPlan& column : columns) pairs.emplace_back(column.name, column.typeText);
+        return pairs;
+    }
+};
+
+}  // namespace conversion
