@@ -17,6 +17,7 @@
 #include "conversion/BulkWriter.h"
 #include "conversion/SourceRow.h"
 #include "conversion/SourceTable.h"
+#include "conversion/StatementInterrupt.h"
 #include "conversion/TableLock.h"
 #include "conversion/QuerySteps.h"
 #include "conversion/TimestampInstants.h"
@@ -179,6 +180,7 @@ public:
           result_(result),
           pump_(pump),
           total_(total),
+          stop_(options.stop),
           bindings_(resolveBindings(statement, instants, source_, insert_)) {
         for (std::size_t i = 0; i < bindings_.size(); ++i)
             if (bindings_[i].sourceField < 0) result_.missingColumns.push_back(statement.columns[i].name);
@@ -236,6 +238,7 @@ private:
         if (pump_.due()) {
             showCounter();
             pump_.runNow();
+            stopIfRequested(stop_);
         }
         bindRow(bindings_, row);
         if (controle_) controle_->apply(row);
@@ -255,6 +258,7 @@ private:
     TableResult& result_;
     EventPump& pump_;
     RowTotal& total_;
+    const StopRequest* stop_;
     const std::vector<ColumnBinding> bindings_;
     std::optional<ControleRule> controle_;  // only in "pontos"
     std::optional<StepNotice> counting_;    // while the counter waits for the table's count
@@ -295,6 +299,14 @@ void ImportaTabelas(db::DatabaseObjects& objects, RunObserver& observer, RunResu
         sourceWatch->watch(connectionIdOf(objects.ConexaoVelmora));
     }
     DestinationSession session(objects.qySQL);
+    // A stop interrupts the statements of the run's links, from links of its own on each server;
+    // gone before the session is put back.
+    StatementInterrupt destinationInterrupt(destination, options.stop);
+    StatementInterrupt sourceInterrupt(objects.ConexaoVelmora, options.stop);
+    if (options.stop) {
+        destinationInterrupt.watch(connectionIdOf(destination));
+        sourceInterrupt.watch(connectionIdOf(objects.ConexaoVelmora));
+    }
     result.cluster = clusterOf(destination);
     const std::map<std::string, std::string> engines =
         result.cluster ? destinationEngines(destination) : std::map<std::string, std::string>{};
@@ -313,6 +325,7 @@ void ImportaTabelas(db::DatabaseObjects& objects, RunObserver& observer, RunResu
     objects.tbParadox.clearSql();
 
     for (objects.qyTabelas.first(); !objects.qyTabelas.eof(); objects.qyTabelas.next()) {
+        stopIfRequested(options.stop);
         TableResult& table = result.tables.emplace_back();
         table.table = objects.qyTabelas.field(0).asText();
         if (values::lowercase(table.table) == "turnos") {
@@ -372,6 +385,7 @@ void ImportaTabelas(db::DatabaseObjects& objects, RunObserver& observer, RunResu
         if (opened->streamed) {
             stream.connect();
             if (sourceWatch) sourceWatch->watch(stream.connectionId());
+            sourceInterrupt.watch(stream.connectionId());
             stream.open("select " + instants.selectList() + " from " + db::quoteIdentifier(table.table));
             rows = &stream;
         }
