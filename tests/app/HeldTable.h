@@ -24,10 +24,11 @@ public:
         holder_.exec("LOCK TABLES gate WRITE");
     }
 
-    // Whether a statement of the run waits for the holder.
+    // Whether a statement of the run waits for the holder (another suite's waits are elsewhere).
     bool runWaits() {
         const auto waiting = destination_.sql().value(
-            "SELECT COUNT(*) FROM information_schema.processlist WHERE state = 'Waiting for table metadata lock'");
+            "SELECT COUNT(*) FROM information_schema.processlist WHERE state = 'Waiting for table metadata lock' "
+            "AND db = '" + destination_.name() + "'");
         return waiting && *waiting != "0";
     }
 

@@ -53,7 +53,8 @@ TEST_P(CancelRun, StopInterruptsTheWaitingStatementAndEndsTheRunAsStopped) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (std::chrono::steady_clock::now() < deadline &&
                look.value("select count(*) from information_schema.processlist "
-                          "where state = 'Waiting for table metadata lock'") == std::optional<std::string>("0"))
+                          "where state = 'Waiting for table metadata lock' and db = '" + held.name() + "'") ==
+                   std::optional<std::string>("0"))
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         stop.request();
     });
