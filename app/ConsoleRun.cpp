@@ -16,9 +16,11 @@
 #include "app/ErrorReport.h"
 #include "app/JsonReport.h"
 #include "app/Passwords.h"
+#include "app/StopSignals.h"
 #include "app/SystemLocale.h"
 #include "conversion/ConversionRun.h"
 #include "conversion/Plan.h"
+#include "conversion/StopRequest.h"
 #include "conversion/WorkerRun.h"
 #include "panels/ServerPanel.h"
 
@@ -125,6 +127,7 @@ int runConsole(const std::vector<std::string>& arguments) {
     objects.regional = regionalSettingsOf(QLocale::system());
     ConsoleObserver observer(stdout, progressStream(), outputSharesTerminal(), options.deleteFirst, stderr);
 
+    StopSignals stopSignals;
     record.started = QDateTime::currentDateTimeUtc();
     try {
         // The destination first, as the run tests and points them.
@@ -133,12 +136,25 @@ int runConsole(const std::vector<std::string>& arguments) {
         connectSide(objects.ConexaoVelmora, objects.tbParadox, source, sourcePassword, "Origem");
         record.sourceTls = objects.ConexaoVelmora.encryption();
         if (options.plan) printPlan(objects, source, destination, options);
-        else
-            conversion::runOnWorker(observer, [&](conversion::RunObserver& relay) {
-                conversion::runConversion(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional, relay,
-                                          options.destination.database, options.source.database, record.result);
-            });
+        else {
+            conversion::CopyOptions copy;
+            copy.stop = &stopSignals.stop();
+            stopSignals.runStarted();
+            conversion::runOnWorker(
+                observer,
+                [&](conversion::RunObserver& relay) {
+                    conversion::runStoppable(stopSignals.stop(), record.result, [&] {
+                        conversion::runConversion(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional,
+                                                  relay, options.destination.database,
+                                                  options.source.database, record.result, copy);
+                    });
+                },
+                &stopSignals.stop());
+        }
         record.succeeded = true;
+    } catch (const conversion::RunStopped& stopped) {
+        record.interrupted = true;
+        record.failure = stopped.what();
     } catch (const std::exception& failure) {
         record.failure = errorReportText(failure.what()).toStdString();
     } catch (...) {
@@ -148,6 +164,7 @@ int runConsole(const std::vector<std::string>& arguments) {
     observer.finish();
 
     int status = record.succeeded ? 0 : 1;
+    if (record.interrupted && stopSignals.exitStatus() != 0) status = stopSignals.exitStatus();
     if (record.succeeded && !options.plan) {
         observer.logLine(kCompletion);
         observer.finish();

@@ -84,7 +84,9 @@ QJsonObject reportObject(const RunRecord& record) {
         {"delete", record.deleteFirst},
         {"started", record.started.toUTC().toString(Qt::ISODateWithMs)},
         {"finished", record.finished.toUTC().toString(Qt::ISODateWithMs)},
-        {"outcome", record.succeeded ? QStringLiteral("succeeded") : QStringLiteral("failed")},
+        {"outcome", record.succeeded     ? QStringLiteral("succeeded")
+                    : record.interrupted ? QStringLiteral("interrupted")
+                                         : QStringLiteral("failed")},
         {"failure", record.succeeded ? QJsonValue(QJsonValue::Null) : QJsonValue(text(record.failure))},
         {"source_tls", encryptionValue(record.sourceTls)},
         {"destination_tls", encryptionValue(record.destinationTls)},

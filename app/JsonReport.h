@@ -3,13 +3,14 @@
 //   source, destination      "user@host:port/database" (never a password)
 //   delete                   whether each table was emptied first
 //   started, finished        ISO 8601, UTC
-//   outcome                  "succeeded" or "failed"; failure: the general error report's text or null
+//   outcome                  "succeeded", "failed" or "interrupted" (stopped on request); failure: the
+//                            general error report's text, "Conversão interrompida.", or null
 //   source_tls, destination_tls  {"protocol": "TLSv1.3", "cipher": "..."} for an encrypted link, or null
 //   destination_cluster      the Galera cluster the destination is a node of: {"node", "size",
 //                            "status", "state", "max_ws_size", "max_ws_rows"}, or null
 //   tables                   per destination table, in the run's order: name, outcome (copied,
-//                            not_found, skipped, failed), rows_read, rows_inserted, rows_refused,
-//                            first_refusal, values_adjusted, first_warning (null when its count is 0),
+//                            not_found, skipped, failed, interrupted), rows_read, rows_inserted,
+//                            rows_refused, first_refusal, values_adjusted, first_warning (null when its count is 0),
 //                            missing_columns (destination columns the source lacks), seconds,
 //                            replicated (false: its rows stay on the cluster node written to),
 //                            fragmented (its transaction replicated to the cluster in fragments)
@@ -33,6 +34,7 @@ struct RunRecord {
     QDateTime started;
     QDateTime finished;
     bool succeeded = false;
+    bool interrupted = false;  // stopped on request; failure then says so
     std::string failure;
     conversion::RunResult result;
     // What protected each side's link; nullopt: in the clear, or never logged in.

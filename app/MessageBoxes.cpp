@@ -30,6 +30,7 @@ QMessageBox::Icon iconFor(BoxKind kind) {
     case BoxKind::Plain: return QMessageBox::NoIcon;
     case BoxKind::Information: return QMessageBox::Information;
     case BoxKind::Error: return QMessageBox::Critical;
+    case BoxKind::Question: return QMessageBox::Question;
     }
     return QMessageBox::NoIcon;
 }
@@ -64,12 +65,29 @@ void ModalBoxPresenter::present(const Box& box) {
     dialog.exec();
 }
 
+bool ModalBoxPresenter::ask(const Box& box) {
+    CentredMessageBox dialog(iconFor(box.kind), box.caption, box.text, QMessageBox::Yes | QMessageBox::No,
+                             QApplication::activeWindow());
+    dialog.setTextFormat(Qt::PlainText);
+    dialog.button(QMessageBox::Yes)->setText(QStringLiteral("Sim"));
+    dialog.button(QMessageBox::No)->setText(QStringLiteral("Não"));
+    dialog.setDefaultButton(QMessageBox::Yes);
+    dialog.setEscapeButton(QMessageBox::No);
+    return dialog.exec() == QMessageBox::Yes;
+}
+
 void setBoxPresenter(BoxPresenter* presenter) { currentPresenter = presenter; }
 
 void showBox(BoxKind kind, const QString& text) {
     if (closing) return;
     BoxPresenter& presenter = currentPresenter ? *currentPresenter : modalPresenter();
     presenter.present(Box{kind, captionFor(kind), text});
+}
+
+bool askQuestion(const QString& text) {
+    if (closing) return false;
+    BoxPresenter& presenter = currentPresenter ? *currentPresenter : modalPresenter();
+    return presenter.ask(Box{BoxKind::Question, captionFor(BoxKind::Question), text});
 }
 
 void setProgramClosing(bool value) { closing = value; }

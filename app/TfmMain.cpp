@@ -26,9 +26,10 @@
 #include "app/PictureButton.h"
 #include "app/RunArchive.h"
 #include "app/SystemLocale.h"
+#include "app/WindowRelay.h"
 #include "conversion/ConversionRun.h"
 #include "conversion/RunResult.h"
-#include "conversion/WorkerRun.h"
+#include "conversion/StopRequest.h"
 #include "panels/ServerPanel.h"
 
 namespace app {
@@ -86,18 +87,6 @@ void keepRecord(const RunRecord& record, const QStringList& logLines) {
     }
 }
 
-// Clears the flag when the handler leaves, however it leaves.
-class RunFlag {
-public:
-    explicit RunFlag(bool& flag) : flag_(flag) { flag_ = true; }
-    ~RunFlag() { flag_ = false; }
-    RunFlag(const RunFlag&) = delete;
-    RunFlag& operator=(const RunFlag&) = delete;
-
-private:
-    bool& flag_;
-};
-
 }  // namespace
 
 TfmMain::TfmMain(QWidget* parent) : QWidget(parent) {
@@ -118,10 +107,25 @@ TfmMain::TfmMain(QWidget* parent) : QWidget(parent) {
     connectHandlers();
     centreOnScreen();
     objects_.regional = systemRegionalSettings();
+    stepTicker_ = new QTimer(this);
+    stepTicker_->setInterval(20);
+    connect(stepTicker_, &QTimer::timeout, this, [this] {
+        if (const auto text = step_.tick(StepStatus::Clock::now())) setStatus(*text);
+    });
     FormCreate();
 }
 
-TfmMain::~TfmMain() = default;
+TfmMain::~TfmMain() { stopWorkers(); }
+
+void TfmMain::stopWorkers() {
+    // The workers use the window's database objects: they end before the objects go.
+    if (runThread_) {
+        stop_->request();
+        runThread_->wait();
+    }
+    for (PanelConnect& panel : connects_)
+        if (panel.thread) panel.thread->wait();
+}
 
 void TfmMain::createControls() {
     Panel1 = place(new QFrame(this), "Panel1", 0, 0, 269, 326);
@@ -212,6 +216,9 @@ void TfmMain::connectHandlers() {
     connect(Button1, &QPushButton::clicked, this, [this] { runHandler([this] { Button1Click(); }); });
     connect(Button2, &QPushButton::clicked, this, [this] { runHandler([this] { Button2Click(); }); });
     connect(btConverter, &QPushButton::clicked, this, [this] { runHandler([this] { btConverterClick(); }); });
+    // The run asks for the option at each table, from its own thread.
+    deleteFirst_ = CheckBox1->isChecked();
+    connect(CheckBox1, &QCheckBox::toggled, this, [this](bool checked) { deleteFirst_ = checked; });
 }
 
 void TfmMain::centreOnScreen() {
@@ -222,36 +229,73 @@ void TfmMain::centreOnScreen() {
 void TfmMain::FormCreate() { lbstatus->setText(QString()); }
 
 void TfmMain::Button1Click() {
-    connectPanel(Edit2, Edit3, Edit4, Edit6, ComboBox1, objects_.ConexaoVelmora, objects_.tbParadox, "source");
+    connectPanel(0, Edit2, Edit3, Edit4, Edit6, ComboBox1, Button1, objects_.ConexaoVelmora, objects_.tbParadox,
+                 "source");
 }
 
 void TfmMain::Button2Click() {
-    connectPanel(Edit1, Edit5, Edit7, Edit8, ComboBox2, objects_.ConexaoPortaria, objects_.qySQL, "destination");
+    connectPanel(1, Edit1, Edit5, Edit7, Edit8, ComboBox2, Button2, objects_.ConexaoPortaria, objects_.qySQL,
+                 "destination");
 }
 
-void TfmMain::connectPanel(QLineEdit* host, QLineEdit* user, QLineEdit* password, QLineEdit* port,
-                           QComboBox* databases, db::Connection& connection, db::Query& listQuery,
-                           const std::string& side) {
+void TfmMain::connectPanel(int panel, QLineEdit* host, QLineEdit* user, QLineEdit* password, QLineEdit* port,
+                           QComboBox* databases, QPushButton* button, db::Connection& connection,
+                           db::Query& listQuery, const std::string& side) {
     // The run works on these connections; pulling one from under it would spoil the copy.
-    if (runInProgress_) return;
-    std::vector<std::string> names;
+    if (runInProgress_ || connects_[panel].thread) return;
+    panels::ServerFields fields;
     try {
         // The option files the MySQL tools read give a stored password and the TLS settings.
         const panels::ServerFields typed{host->text().toStdString(), user->text().toStdString(),
                                          password->text().toStdString(), port->text().toStdString()};
-        names = panels::connectServerPanel(connection, listQuery, panels::withOptionFiles(typed, side));
+        fields = panels::withOptionFiles(typed, side);
     } catch (const panels::ConnectFailure& failure) {
-        // the list keeps what it held: only a successful listing replaces it
         plainBox(panels::connectFailureText(failure.what()));
         return;
     }
-    databases->clear();
-    for (const std::string& name : names)
-        databases->addItem(fromBytes(name), QByteArray::fromStdString(name));
-    databases->setCurrentIndex(databases->count() > 0 ? 0 : -1);
+    // The login may wait for the server up to its timeout: the window goes on painting meanwhile,
+    // and the connection is the worker's until it ends.
+    PanelConnect& work = connects_[panel];
+    work.names.clear();
+    work.refusal.clear();
+    work.failure = nullptr;
+    work.thread.reset(QThread::create([&work, &connection, &listQuery, fields] {
+        try {
+            work.names = panels::connectServerPanel(connection, listQuery, fields);
+        } catch (const panels::ConnectFailure& failure) {
+            work.refusal = panels::connectFailureText(failure.what());
+        } catch (...) {
+            work.failure = std::current_exception();
+        }
+    }));
+    connect(work.thread.get(), &QThread::finished, this,
+            [this, panel, databases, button] { endConnect(panel, databases, button); });
+    button->setEnabled(false);
+    work.thread->start();
+}
+
+void TfmMain::endConnect(int panel, QComboBox* databases, QPushButton* button) {
+    PanelConnect& work = connects_[panel];
+    work.thread->wait();
+    work.thread.reset();
+    button->setEnabled(true);
+    if (work.failure) {
+        reportFailure(failureMessage(work.failure));
+    } else if (!work.refusal.empty()) {
+        // the list keeps what it held: only a successful listing replaces it
+        plainBox(work.refusal);
+    } else {
+        databases->clear();
+        for (const std::string& name : work.names)
+            databases->addItem(fromBytes(name), QByteArray::fromStdString(name));
+        databases->setCurrentIndex(databases->count() > 0 ? 0 : -1);
+    }
+    emit connectEnded();
 }
 
 void TfmMain::btConverterClick() {
+    // A login in progress owns its connection until it ends.
+    if (runInProgress_ || connectInProgress()) return;
     if (!objects_.ConexaoPortaria.connected()) {
         plainBox("Conecte no banco de dados da Portaria!");
         return;
@@ -261,46 +305,78 @@ void TfmMain::btConverterClick() {
         return;
     }
 
-    RunFlag running(runInProgress_);
+    runInProgress_ = true;
     setConvertEnabled(false);
     const std::string destination = selectedDatabase(ComboBox2);
     const std::string source = selectedDatabase(ComboBox1);
-    RunRecord record;
-    record.source = connectedAddress(objects_.ConexaoVelmora, source);
-    record.destination = connectedAddress(objects_.ConexaoPortaria, destination);
-    record.deleteFirst = CheckBox1->isChecked();
-    const qsizetype firstLogLine = logLines().size();
-    record.started = QDateTime::currentDateTimeUtc();
-    // What protected each link, as the run's own logins left it.
-    const auto noteEncryption = [&] {
-        record.sourceTls = objects_.ConexaoVelmora.encryption();
-        record.destinationTls = objects_.ConexaoPortaria.encryption();
-    };
-    try {
-        // The copy works on its own thread, so that the window keeps painting and answering
-        // through every long step; the log, the counter and the delete option stay with the window.
-        conversion::runOnWorker(*this, [&](conversion::RunObserver& relay) {
-            conversion::runConversion(objects_.ConexaoPortaria, objects_.ConexaoVelmora, objects_.regional, relay,
-                                      destination, source, record.result);
-        });
-    } catch (...) {
-        record.finished = QDateTime::currentDateTimeUtc();
-        noteEncryption();
-        record.failure = errorReportText(failureMessage(std::current_exception())).toStdString();
-        keepRecord(record, logLines().mid(firstLogLine));
-        // a failed run leaves the window usable: the operator may fix things and convert again,
-        // with the system's settings of now
-        objects_.regional = systemRegionalSettings();
-        setConvertEnabled(true);
-        throw;
-    }
+    record_ = RunRecord{};
+    record_.source = connectedAddress(objects_.ConexaoVelmora, source);
+    record_.destination = connectedAddress(objects_.ConexaoPortaria, destination);
+    record_.deleteFirst = CheckBox1->isChecked();
+    firstLogLine_ = logLines().size();
+    record_.started = QDateTime::currentDateTimeUtc();
+    closeAfterRun_ = false;
+    runFailure_ = nullptr;
+    stop_ = std::make_unique<conversion::StopRequest>();
+    relay_ = std::make_unique<WindowRelay>(this, *this, deleteFirst_);
+    // The copy works on its own thread while the window goes on with its events; the log, the
+    // counter and the delete option stay with the window.
+    runThread_.reset(QThread::create([this, destination, source] {
+        try {
+            conversion::CopyOptions options;
+            options.stop = stop_.get();
+            conversion::runStoppable(*stop_, record_.result, [&] {
+                conversion::runConversion(objects_.ConexaoPortaria, objects_.ConexaoVelmora, objects_.regional, *relay_,
+                                          destination, source, record_.result, options);
+            });
+        } catch (...) {
+            runFailure_ = std::current_exception();
+        }
+    }));
+    connect(runThread_.get(), &QThread::finished, this, &TfmMain::endRun);
+    stepTicker_->start();
+    runThread_->start();
+}
+
+void TfmMain::endRun() {
+    runThread_->wait();
+    runThread_.reset();
+    relay_.reset();
+    stepTicker_->stop();
+    RunRecord record = std::move(record_);
     record.finished = QDateTime::currentDateTimeUtc();
-    record.succeeded = true;
-    noteEncryption();
-    keepRecord(record, logLines().mid(firstLogLine));
+    // What protected each link, as the run's own logins left it.
+    record.sourceTls = objects_.ConexaoVelmora.encryption();
+    record.destinationTls = objects_.ConexaoPortaria.encryption();
+    runInProgress_ = false;
+    std::string failure;
+    if (runFailure_) {
+        try {
+            std::rethrow_exception(runFailure_);
+        } catch (const conversion::RunStopped& stopped) {
+            record.interrupted = true;
+            record.failure = stopped.what();
+            appendLogLine(stopped.what());
+        } catch (...) {
+            failure = failureMessage(std::current_exception());
+            record.failure = errorReportText(failure).toStdString();
+        }
+    } else {
+        record.succeeded = true;
+    }
+    keepRecord(record, logLines().mid(firstLogLine_));
     setConvertEnabled(true);
-    infoBox("Fim da conversão! Obrigado por usar o Velmora!");
-    closeWindow();
+    if (record.succeeded) {
+        infoBox("Fim da conversão! Obrigado por usar o Velmora!");
+        closeWindow();
+    } else {
+        // a run that did not complete leaves the window usable: the operator may fix things and
+        // convert again, with the system's settings of now
+        objects_.regional = systemRegionalSettings();
+        if (!failure.empty()) reportFailure(failure);
+        if (closeAfterRun_) closeWindow();
+    }
+    emit runEnded();
 }
 
 void TfmMain::appendLogLine(const std::string& line) {
@@ -345,7 +421,6 @@ bool TfmMain::deleteBeforeCopy() { return CheckBox1->isChecked(); }
 
 void TfmMain::keepResponsive() {
     if (const auto text = step_.tick(StepStatus::Clock::now())) setStatus(*text);
-    letPendingEventsRun();
 }
 
 void TfmMain::stepStarted(const std::string& text) {
@@ -379,6 +454,21 @@ void TfmMain::changeEvent(QEvent* event) {
 }
 
 void TfmMain::closeEvent(QCloseEvent* event) {
+    if (runInProgress_) {
+        // The window goes once the run is over; the operator is asked whether to stop it first.
+        event->ignore();
+        if (closeAfterRun_) return;
+        const bool stop = askQuestion(QStringLiteral("Interromper a conversão?"));
+        if (!stop) return;
+        if (!runInProgress_) {  // it ended while the question was open
+            closeWindow();
+            return;
+        }
+        closeAfterRun_ = true;
+        setProgramClosing(true);
+        stop_->request();
+        return;
+    }
     setProgramClosing(true);
     event->accept();
 }

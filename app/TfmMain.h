@@ -1,7 +1,9 @@
 #pragma once
 // The program's one window, fmMain: the two server panels, the delete option, the run log, the
 // status line and the Convert button. It owns the database objects for the program's whole life
-// and watches the conversion run as its RunObserver. Its controls are public, with their classes
+// and watches the conversion run as its RunObserver. The run and each panel's login work on
+// threads of their own while the window goes on with its event loop; what they say reaches it by
+// queued calls, and their end is handled when they are done. Its controls are public, with their classes
 // complete, so that tests can use them as an operator sees them.
 
 #include <QCheckBox>
@@ -13,13 +15,20 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringList>
+#include <QThread>
+#include <QTimer>
 #include <QWidget>
+#include <atomic>
+#include <exception>
+#include <memory>
 #include <string>
 
 #include "app/DatabaseObjects.h"
+#include "app/JsonReport.h"
 #include "app/PictureButton.h"
 #include "app/StepStatus.h"
 #include "conversion/RunObserver.h"
+#include "conversion/StopRequest.h"
 
 namespace app {
 
@@ -33,6 +42,7 @@ public:
     void FormCreate();
     void Button1Click();      // source panel
     void Button2Click();      // destination panel
+    // Starts the run and returns; runEnded() is emitted once it is over and its end handled.
     void btConverterClick();
 
     // The window's own operations.
@@ -59,6 +69,15 @@ public:
     // The log's lines; a line break at the very end closes the last line rather than opening one.
     QStringList logLines() const;
     bool runInProgress() const { return runInProgress_; }
+    bool connectInProgress() const { return connects_[0].thread || connects_[1].thread; }
+
+signals:
+    // The run's end has been handled: its box shown (or skipped while closing), its record kept.
+    void runEnded();
+    // A panel's login has ended and its list or box is updated.
+    void connectEnded();
+
+public:
 
     // The controls, named as the program's design names them.
     QFrame* Panel1 = nullptr;
@@ -122,13 +141,35 @@ private:
     void setKeyboardOrder();
     void connectHandlers();
     void centreOnScreen();
-    void connectPanel(QLineEdit* host, QLineEdit* user, QLineEdit* password, QLineEdit* port,
-                      QComboBox* databases, db::Connection& connection, db::Query& listQuery,
-                      const std::string& side);
+    // One panel's login on a worker; its list and box are updated when it ends.
+    struct PanelConnect {
+        std::unique_ptr<QThread> thread;
+        std::vector<std::string> names;
+        std::string refusal;           // the box's text for a login or listing that failed
+        std::exception_ptr failure;    // anything else, for the general error report
+    };
+    void connectPanel(int panel, QLineEdit* host, QLineEdit* user, QLineEdit* password, QLineEdit* port,
+                      QComboBox* databases, QPushButton* button, db::Connection& connection,
+                      db::Query& listQuery, const std::string& side);
+    void endConnect(int panel, QComboBox* databases, QPushButton* button);
+    void endRun();
+    void stopWorkers();
 
     DatabaseObjects objects_;
     bool runInProgress_ = false;
     StepStatus step_;
+
+    // The run in progress: its thread, how it is stopped, what it is recorded as.
+    std::unique_ptr<QThread> runThread_;
+    std::unique_ptr<RunObserver> relay_;
+    std::unique_ptr<conversion::StopRequest> stop_;
+    std::exception_ptr runFailure_;
+    RunRecord record_;
+    qsizetype firstLogLine_ = 0;
+    bool closeAfterRun_ = false;  // the operator chose to stop the run and close the window
+    std::atomic<bool> deleteFirst_{false};  // CheckBox1, as the window's thread last saw it
+    QTimer* stepTicker_ = nullptr;  // keeps a long step's seconds counting on the status line
+    PanelConnect connects_[2];      // source, destination
 };
 
 }  // namespace app

@@ -61,6 +61,7 @@ std::vector<std::string> planLines(const std::vector<TablePlan>& plan, bool dele
         case TableOutcome::NotFound: lines.push_back(table.table + ": não encontrada na origem"); break;
         case TableOutcome::Skipped: lines.push_back(table.table + ": ignorada"); break;
         case TableOutcome::Failed: lines.push_back(table.table + ": falhou"); break;
+        case TableOutcome::Interrupted: lines.push_back(table.table + ": interrompida"); break;
         }
     }
     return lines;

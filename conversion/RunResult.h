@@ -13,10 +13,12 @@ enum class TableOutcome {
     Copied,     // "Tabela: T OK!"
     NotFound,   // "Tabela: T - NÃO ENCONTRADA "
     Skipped,    // "turnos": never copied, never logged
-    Failed,     // the run ended while this table was being copied
+    Failed,       // the run ended while this table was being copied
+    Interrupted,  // the run was stopped while this table was being copied
 };
 
-const char* outcomeName(TableOutcome outcome);  // "copied", "not_found", "skipped", "failed"
+// "copied", "not_found", "skipped", "failed", "interrupted"
+const char* outcomeName(TableOutcome outcome);
 
 struct TableResult {
     std::string table;

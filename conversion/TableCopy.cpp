@@ -16,6 +16,7 @@
 #include "conversion/BulkWriter.h"
 #include "conversion/SourceRow.h"
 #include "conversion/SourceTable.h"
+#include "conversion/StatementInterrupt.h"
 #include "conversion/TableLock.h"
 #include "conversion/QuerySteps.h"
 #include "conversion/TimestampInstants.h"
@@ -121,6 +122,7 @@ public:
           result_(result),
           pump_(pump),
           total_(total),
+          stop_(options.stop),
           bindings_(resolveBindings(plan, statement, insert_)) {
         for (std::size_t i = 0; i < bindings_.size(); ++i)
             if (bindings_[i].sourceField < 0) result_.missingColumns.push_back(statement.columns[i].name);
@@ -178,6 +180,7 @@ private:
         if (pump_.due()) {
             showCounter();
             pump_.runNow();
+            stopIfRequested(stop_);
         }
         bindRow(bindings_, row);
         if (controle_) controle_->apply(row);
@@ -197,6 +200,7 @@ private:
     TableResult& result_;
     EventPump& pump_;
     RowTotal& total_;
+    const StopRequest* stop_;
     const std::vector<ColumnBinding> bindings_;
     std::optional<ControleRule> controle_;  // only in "pontos"
     std::optional<StepNotice> counting_;    // while the counter waits for the table's count
@@ -238,6 +242,14 @@ void ImportaTabelas(db::Connection& destination, db::Connection& source, const v
         sourceWatch->watch(connectionIdOf(source));
     }
     DestinationSession session(insert);
+    // A stop interrupts the statements of the run's links, from links of its own on each server;
+    // gone before the session is put back.
+    StatementInterrupt destinationInterrupt(destination, options.stop);
+    StatementInterrupt sourceInterrupt(source, options.stop);
+    if (options.stop) {
+        destinationInterrupt.watch(connectionIdOf(destination));
+        sourceInterrupt.watch(connectionIdOf(source));
+    }
     Planner planner(destination, source);
     result.cluster = planner.cluster();
     // One link for every streamed table of the run, logged in at the first.
@@ -245,6 +257,7 @@ void ImportaTabelas(db::Connection& destination, db::Connection& source, const v
                                                        options.readAheadBytes, 86400});
 
     for (const std::string& name : planner.tables()) {
+        stopIfRequested(options.stop);
         TableResult& table = result.tables.emplace_back();
         table.table = name;
         TablePlan plan = planner.startPlan(name);
@@ -305,6 +318,7 @@ void ImportaTabelas(db::Connection& destination, db::Connection& source, const v
         if (opened->streamed) {
             stream.connect();
             if (sourceWatch) sourceWatch->watch(stream.connectionId());
+            sourceInterrupt.watch(stream.connectionId());
             stream.open("select " + plan.instants.selectList() + " from " + db::quoteIdentifier(name));
             rows = &stream;
         }

@@ -8,6 +8,7 @@
 #include "conversion/RunObserver.h"
 #include "conversion/RunResult.h"
 #include "conversion/StatementWatch.h"
+#include "conversion/StopRequest.h"
 #include "db/Connection.h"
 #include "values/RegionalSettings.h"
 
@@ -29,6 +30,9 @@ struct CopyOptions {
     std::size_t streamAboveBytes = std::size_t{4} << 20;
     // When a statement of the run's links is told with what the server says of it.
     WatchTiming watch;
+    // Looked at between batches and before each table; once asked, the run's statements on the
+    // server are interrupted and the run ends with RunStopped (null: the run is never stopped).
+    const StopRequest* stop = nullptr;
 };
 
 // Needs both connections on their databases; the source's fields are read with `regional`. Each

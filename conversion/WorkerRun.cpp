@@ -3,7 +3,6 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
-#include <future>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -33,10 +32,28 @@ public:
     bool serverStateFromAnyThread() const override { return true; }
     void keepResponsive() override {}  // the watcher keeps itself responsive
     bool deleteBeforeCopy() override {
-        std::promise<bool> answer;
-        std::future<bool> asked = answer.get_future();
-        post([&answer](RunObserver& o) { answer.set_value(o.deleteBeforeCopy()); });
-        return asked.get();
+        post([this](RunObserver& o) {
+            const bool answer = o.deleteBeforeCopy();
+            std::lock_guard lock(mutex_);
+            answer_ = answer;
+            answered_.notify_one();
+        });
+        std::unique_lock lock(mutex_);
+        answered_.wait(lock, [this] { return answer_.has_value() || abandoned_; });
+        // Nobody is left to answer: the run cannot go on as asked.
+        if (!answer_) throw RunStopped();
+        const bool answer = *answer_;
+        answer_.reset();
+        return answer;
+    }
+
+    // The watcher has given up: what the worker says from here on goes nowhere, and what it asks
+    // ends it.
+    void abandon() {
+        std::lock_guard lock(mutex_);
+        abandoned_ = true;
+        calls_.clear();
+        answered_.notify_all();
     }
 
     void finish(std::exception_ptr failure) {
@@ -76,12 +93,16 @@ private:
 
     void post(std::function<void(RunObserver&)> call) {
         std::lock_guard lock(mutex_);
+        if (abandoned_) return;
         calls_.push_back(std::move(call));
         wake_.notify_one();
     }
 
     std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable answered_;
+    std::optional<bool> answer_;
+    bool abandoned_ = false;
     std::deque<std::function<void(RunObserver&)>> calls_;
     std::optional<Progress> progress_;
     bool finished_ = false;
@@ -90,7 +111,7 @@ private:
 
 }  // namespace
 
-void runOnWorker(RunObserver& observer, const std::function<void(RunObserver&)>& work,
+void runOnWorker(RunObserver& observer, const std::function<void(RunObserver&)>& work, StopRequest* stop,
                  std::chrono::milliseconds responsiveEvery) {
     Relay relay;
     std::thread worker([&] {
@@ -102,7 +123,16 @@ void runOnWorker(RunObserver& observer, const std::function<void(RunObserver&)>&
         }
         relay.finish(failure);
     });
-    while (!relay.deliver(observer, responsiveEvery)) observer.keepResponsive();
+    try {
+        while (!relay.deliver(observer, responsiveEvery)) observer.keepResponsive();
+    } catch (...) {
+        // A joinable thread must never be destroyed (that ends the program): the worker is stopped
+        // and waited for before the observer's failure goes on.
+        if (stop) stop->request();
+        relay.abandon();
+        worker.join();
+        throw;
+    }
     worker.join();
     if (relay.failure()) std::rethrow_exception(relay.failure());
 }

@@ -8,13 +8,19 @@
 #include <functional>
 
 #include "conversion/RunObserver.h"
+#include "conversion/StopRequest.h"
 
 namespace conversion {
 
 // Runs work(relay) on a worker thread, where relay forwards every call to `observer` on this
 // thread; deleteBeforeCopy() is answered by `observer` here, at the moment the run asks. Returns
 // when the work is done; a failure of the work is thrown here.
+//
+// A call of `observer` that throws ends the watching: the run is asked to stop (`stop`, the one the
+// work looks at; null: the work goes on to its end unwatched), a question it asks afterwards ends
+// it, and once the worker is over the observer's failure is thrown here.
 void runOnWorker(RunObserver& observer, const std::function<void(RunObserver&)>& work,
+                 StopRequest* stop = nullptr,
                  std::chrono::milliseconds responsiveEvery = std::chrono::milliseconds(20));
 
 }  // namespace conversion

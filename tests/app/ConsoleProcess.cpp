@@ -142,6 +142,7 @@ ConsoleOutcome runConversor(const ConsoleCall& call) {
             shown = true;
             outcome.shownWhileRunning = waitpid(child, &status, WNOHANG) == 0;
             if (call.whenShown) call.whenShown();
+            if (call.signalWhenShown != 0 && outcome.shownWhileRunning) kill(child, call.signalWhenShown);
             if (!outcome.shownWhileRunning) break;
         }
         if (call.terminal) {

@@ -22,6 +22,7 @@ struct ConsoleCall {
     // Once standard output (a pipe) shows `awaited` while the program still runs, whenShown runs.
     std::string awaited;
     std::function<void()> whenShown;
+    int signalWhenShown = 0;  // sent to the program once whenShown has run (0: none)
     int timeoutSeconds = 120;  // then the program is killed and the outcome says so
 };
 

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -35,7 +37,7 @@ inline app::Application& application() {
 }
 
 // Takes the place of the modal boxes while it lives: records each box and returns as if the
-// operator had pressed "OK".
+// operator had pressed "OK"; a question is answered with `answer`.
 class BoxRecorder : public app::BoxPresenter {
 public:
     BoxRecorder() { app::setBoxPresenter(this); }
@@ -44,8 +46,13 @@ public:
         boxes.push_back(box);
         if (onPresent) onPresent(box);
     }
+    bool ask(const app::Box& box) override {
+        present(box);
+        return answer;
+    }
 
     std::vector<app::Box> boxes;
+    bool answer = false;
     std::function<void(const app::Box&)> onPresent;
 };
 
@@ -72,6 +79,21 @@ protected:
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(field, Qt::Key_Delete);
         QTest::keyClicks(field, text);
+    }
+
+    // The run and the logins work on threads of their own: these wait, letting the window's events
+    // run, until they are over (a generous bound: a slow machine, never a measure of speed).
+    static constexpr int kWorkerEnds = 300000;
+    void waitForRunEnd() {
+        if (!window->runInProgress()) return;
+        QSignalSpy ended(window.get(), &app::TfmMain::runEnded);
+        ASSERT_TRUE(ended.wait(kWorkerEnds)) << "the run did not end";
+    }
+    void pressConnect(QPushButton* button) {
+        QSignalSpy ended(window.get(), &app::TfmMain::connectEnded);
+        QTest::mouseClick(button, Qt::LeftButton);
+        if (!window->connectInProgress()) return;  // refused at once (a run in progress)
+        ASSERT_TRUE(ended.wait(kWorkerEnds)) << "the login did not end";
     }
 
     static QStringList items(const QComboBox* list) {

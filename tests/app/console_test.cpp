@@ -170,15 +170,16 @@ protected:
     void convertInTheWindow(ScratchDatabase& target, bool deleteTicked, int destinationPort = testsupport::serverPort()) {
         const QString port = QString::number(testsupport::serverPort());
         typeInto(window->Edit6, port);
-        QTest::mouseClick(window->Button1, Qt::LeftButton);
+        pressConnect(window->Button1);
         typeInto(window->Edit8, QString::number(destinationPort));
-        QTest::mouseClick(window->Button2, Qt::LeftButton);
+        pressConnect(window->Button2);
         window->ComboBox1->setCurrentIndex(window->ComboBox1->findText(QString::fromStdString(source.name())));
         window->ComboBox2->setCurrentIndex(window->ComboBox2->findText(QString::fromStdString(target.name())));
         ASSERT_EQ(window->ComboBox2->currentText().toStdString(), target.name());
         if (deleteTicked) QTest::mouseClick(window->CheckBox1, Qt::LeftButton);
         ASSERT_EQ(window->CheckBox1->isChecked(), deleteTicked);
         QTest::mouseClick(window->btConverter, Qt::LeftButton);
+        waitForRunEnd();
     }
 
     ConsoleCall call(ScratchDatabase& target, std::vector<std::string> more = {},

@@ -47,9 +47,9 @@ protected:
     void connectPanels() {
         const QString port = QString::number(testsupport::serverPort());
         typeInto(window->Edit6, port);
-        QTest::mouseClick(window->Button1, Qt::LeftButton);
+        pressConnect(window->Button1);
         typeInto(window->Edit8, port);
-        QTest::mouseClick(window->Button2, Qt::LeftButton);
+        pressConnect(window->Button2);
         choose(window->ComboBox1, source.name());
         choose(window->ComboBox2, destination.name());
     }
@@ -60,7 +60,11 @@ protected:
         list->setCurrentIndex(index);
     }
 
-    void pressConvert() { QTest::mouseClick(window->btConverter, Qt::LeftButton); }
+    // Presses Converter! and waits for the run it starts, if any, to end.
+    void pressConvert() {
+        QTest::mouseClick(window->btConverter, Qt::LeftButton);
+        waitForRunEnd();
+    }
 
     std::vector<Row> destinationRows(const std::string& select) { return destination.sql().rows(select); }
 
@@ -122,7 +126,7 @@ TEST_F(WindowConversion, RefusesUntilBothPanelsAreConnected) {
     pressConvert();
     const QString port = QString::number(testsupport::serverPort());
     typeInto(window->Edit8, port);
-    QTest::mouseClick(window->Button2, Qt::LeftButton);
+    pressConnect(window->Button2);
     pressConvert();
 
     ASSERT_EQ(boxes.boxes.size(), 2u);
@@ -255,18 +259,6 @@ TEST_F(WindowConversion, ConnectDuringTheRunLeavesTheRunsConnectionsAlone) {
     EXPECT_EQ(boxes.boxes[0].kind, app::BoxKind::Information) << boxes.boxes[0].text.toStdString();
     EXPECT_EQ(destinationRows("SELECT COUNT(*) FROM pontos"), (std::vector<Row>{Row{"3"}}));
     EXPECT_EQ(window->objects().ConexaoPortaria.database(), destination.name());
-}
-
-TEST_F(WindowConversion, ClosingDuringTheRunLetsTheCopyFinish) {
-    connectPanels();
-    bool closed = false;
-    duringTheRun([this, &closed] { closed = window->close(); });
-    pressConvert();
-    EXPECT_TRUE(closed);
-    // The copy went on to its end; the completion box closed at once without waiting.
-    EXPECT_TRUE(boxes.boxes.empty());
-    EXPECT_EQ(destinationRows("SELECT COUNT(*) FROM pontos"), (std::vector<Row>{Row{"3"}}));
-    EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(WindowConversion, StatusLineTellsOfALongDeleteThenCountsRowsAgain) {

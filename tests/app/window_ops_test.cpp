@@ -251,6 +251,7 @@ TEST_P(ModalBoxes, ShowTitleIconTextAndOneOkThatEnterAndEscPress) {
     case app::BoxKind::Plain: window->plainBox("Não foi possível conectar no servidor MySQL\rMensagem: x"); break;
     case app::BoxKind::Information: window->infoBox("Não foi possível conectar no servidor MySQL\rMensagem: x"); break;
     case app::BoxKind::Error: app::reportFailure("Não foi possível conectar no servidor MySQL\rMensagem: x"); break;
+    case app::BoxKind::Question: break;  // two buttons: not a case of this table
     }
     app::setBoxPresenter(&boxes);
 

@@ -49,7 +49,7 @@ protected:
         const PanelUnderTest p = panel();
         typeInto(p.port, port);
         typeInto(p.password, password);
-        QTest::mouseClick(p.button, Qt::LeftButton);
+        pressConnect(p.button);
     }
 
     static QString port(int value) { return QString::number(value); }

@@ -44,7 +44,7 @@ protected:
         typeInto(window->Edit3, QString::fromStdString(user));
         typeInto(window->Edit4, QString());
         typeInto(window->Edit6, QString::number(tls.port));
-        QTest::mouseClick(window->Button1, Qt::LeftButton);
+        pressConnect(window->Button1);
     }
 
     const testsupport::TlsServer& tls = testsupport::tlsServer();
@@ -80,7 +80,7 @@ TEST_F(WindowTls, ATypedPasswordWinsOverTheFilesOne) {
 
     // The same panel with a password typed: the typed one is sent, and refused.
     typeInto(window->Edit4, QStringLiteral("errada"));
-    QTest::mouseClick(window->Button1, Qt::LeftButton);
+    pressConnect(window->Button1);
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("Access denied for user 'digitada'@'127.0.0.1' (using "
                                                             "password: YES)")))
@@ -90,7 +90,7 @@ TEST_F(WindowTls, ATypedPasswordWinsOverTheFilesOne) {
     typeInto(window->Edit5, QStringLiteral("digitada"));
     typeInto(window->Edit7, QString());
     typeInto(window->Edit8, QString::number(tls.port));
-    QTest::mouseClick(window->Button2, Qt::LeftButton);
+    pressConnect(window->Button2);
     ASSERT_EQ(boxes.boxes.size(), 2u);
     EXPECT_TRUE(boxes.boxes[1].text.contains(QStringLiteral("(using password: NO)")))
         << boxes.boxes[1].text.toStdString();

@@ -103,3 +103,59 @@ TEST(WorkerRun, FailureReachesTheWatcherWithItsKindAndTheLinesBeforeIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A watcher that fails at one of the run's calls, as a window that is torn down would.
+class FailingObserver : public testsupport::RecordingObserver {
+public:
+    bool failAtLine = false;
+    bool failAtQuestion = false;
+    void logLine(const std::string& line) override {
+        if (failAtLine) throw std::runtime_error("janela fechada");
+        RecordingObserver::logLine(line);
+    }
+    bool deleteBeforeCopy() override {
+        if (failAtQuestion) throw std::runtime_error("janela fechada");
+        return RecordingObserver::deleteBeforeCopy();
+    }
+};
+
+// The watcher's failure leaves runOnWorker only once the worker is over (never the end of the
+// program for a thread left running): the work is asked to stop, and a question it was asking, or
+// asks afterwards, ends it.
+TEST(CancelWorker, WatcherFailureStopsTheWorkAndLeavesOnceItIsOver) {
+    for (const bool atQuestion : {false, true}) {
+        SCOPED_TRACE(atQuestion ? "at the question" : "at a line");
+        FailingObserver observer;
+        observer.failAtLine = !atQuestion;
+        observer.failAtQuestion = atQuestion;
+        conversion::StopRequest stop;
+        bool workOver = false;
+        bool passedTheQuestion = false;
+        try {
+            conversion::runOnWorker(
+                observer,
+                [&](conversion::RunObserver& relay) {
+                    struct Over {
+                        bool& flag;
+                        ~Over() { flag = true; }
+                    } over{workOver};
+                    relay.logLine("Tabela: a");
+                    if (!atQuestion)
+                        while (!stop.requested()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    relay.deleteBeforeCopy();
+                    passedTheQuestion = true;
+                },
+                &stop);
+            ADD_FAILURE() << "the watcher's failure was lost";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "janela fechada");
+        }
+        EXPECT_TRUE(workOver);
+        EXPECT_TRUE(stop.requested());
+        EXPECT_FALSE(passedTheQuestion);
+    }
+}
+
+}  // namespace

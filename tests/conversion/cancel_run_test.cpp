@@ -1,0 +1,91 @@
+// A stop asked while a statement of the run waits on the server: the statement is interrupted and
+// the run ends as stopped, the table in work marked interrupted, on the destination's link (its
+// delete) and on the source's (its count).
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ostream>
+#include <string>
+#include <thread>
+
+#include "app/DatabaseObjects.h"
+#include "conversion/ConversionRun.h"
+#include "conversion/StopRequest.h"
+#include "conversion/WorkerRun.h"
+#include "tests/conversion/RecordingObserver.h"
+#include "tests/conversion/ServerLogin.h"
+#include "tests/support/TestServer.h"
+
+namespace {
+
+struct WaitingLink {
+    const char* name;
+    bool onDestination;
+};
+
+void PrintTo(const WaitingLink& link, std::ostream* out) { *out << link.name; }
+
+class CancelRun : public ::testing::TestWithParam<WaitingLink> {};
+
+TEST_P(CancelRun, StopInterruptsTheWaitingStatementAndEndsTheRunAsStopped) {
+    testsupport::ScratchDatabase source{"empsrc"};
+    testsupport::ScratchDatabase destination{"empdst"};
+    source.sql().exec("create table t (id int) engine=InnoDB; insert into t values (1), (2), (3)");
+    destination.sql().exec("create table t (id int) engine=InnoDB; insert into t values (9)");
+    testsupport::ScratchDatabase& held = GetParam().onDestination ? destination : source;
+    // Another client's lock: the run's statement would wait for it for as long as the server allows
+    // (a day), so only the interruption ends the wait within the test.
+    testsupport::SqlClient holder(held.port(), held.name());
+    holder.exec("lock tables t write");
+
+    app::DatabaseObjects objects;
+    testsupport::logIn(objects.ConexaoVelmora, source.port());
+    testsupport::logIn(objects.ConexaoPortaria, destination.port());
+    testsupport::RecordingObserver observer;
+    observer.deleteTicked = true;
+    conversion::RunResult result;
+    conversion::StopRequest stop;
+    conversion::CopyOptions options;
+    options.stop = &stop;
+
+    std::thread asker([&] {
+        testsupport::SqlClient look(held.port());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (std::chrono::steady_clock::now() < deadline &&
+               look.value("select count(*) from information_schema.processlist "
+                          "where state = 'Waiting for table metadata lock' and db = '" + held.name() + "'") ==
+                   std::optional<std::string>("0"))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        stop.request();
+    });
+    bool stopped = false;
+    try {
+        conversion::runOnWorker(
+            observer,
+            [&](conversion::RunObserver& relay) {
+                conversion::runStoppable(stop, result, [&] {
+                    conversion::runConversion(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional, relay,
+                                              destination.name(), source.name(), result, options);
+                });
+            },
+            &stop);
+    } catch (const conversion::RunStopped& e) {
+        stopped = true;
+        EXPECT_STREQ(e.what(), "Conversão interrompida.");
+    }
+    asker.join();
+
+    EXPECT_TRUE(stopped);
+    ASSERT_EQ(result.tables.size(), 1u);
+    EXPECT_EQ(result.tables[0].table, "t");
+    EXPECT_EQ(result.tables[0].outcome, conversion::TableOutcome::Interrupted);
+    holder.exec("unlock tables");
+    EXPECT_EQ(destination.sql().rows("select id from t"), (std::vector<testsupport::Row>{{"9"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, CancelRun,
+                         ::testing::Values(WaitingLink{"Destination", true}, WaitingLink{"Source", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
