@@ -3,6 +3,10 @@
 namespace conversion {
 
 void ControleRule::bind(const char* value) {
+    if (value_) {
+        value_->setText(value);
+        return;
+    }
     (parameter_ ? *parameter_ : insert_.paramByName("pcontrole")).setText(value);
 }
 

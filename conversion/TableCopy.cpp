@@ -22,6 +22,7 @@
 #include "conversion/TimestampInstants.h"
 #include "db/Error.h"
 #include "db/Identifier.h"
+#include "db/InsertText.h"
 #include "db/RowStream.h"
 #include "values/Text.h"
 
@@ -81,39 +82,48 @@ bool sameDatabase(db::Connection& source, db::Connection& destination) {
     return source.textRows(where) == destination.textRows(where);
 }
 
-// One destination column resolved for the whole table: how its value is read and where it goes.
+// One destination column resolved for the whole table: how its value is read and from where.
 struct ColumnBinding {
     ColumnForm form;
     int sourceField;  // -1: the source table lacks the column
-    db::Param* parameter;
 };
 
 std::vector<ColumnBinding> resolveBindings(const InsertStatement& statement, const InstantReads& instants,
-                                           db::Query& source, db::Query& insert) {
+                                           db::Query& source) {
     std::vector<ColumnBinding> bindings;
     bindings.reserve(statement.columns.size());
     const int firstInstant = source.fieldCount() - static_cast<int>(instants.columns.size());
     for (const InsertColumn& column : statement.columns) {
         if (const int instant = instants.indexOf(column.name); instant >= 0) {
-            bindings.push_back({instantForm(), firstInstant + instant, &insert.paramByName(column.parameter)});
+            bindings.push_back({instantForm(), firstInstant + instant});
             continue;
         }
         const int field = source.fieldIndex(column.name);
         const auto sourceKind = field < 0 ? std::nullopt : std::optional(source.fieldKind(field));
-        bindings.push_back({columnForm(column.typeText, sourceKind), field, &insert.paramByName(column.parameter)});
+        bindings.push_back({columnForm(column.typeText, sourceKind), field});
     }
     return bindings;
 }
 
-void bindRow(const std::vector<ColumnBinding>& bindings, const SourceRow& source) {
-    for (const ColumnBinding& binding : bindings) {
+// The row's values, one per binding, in column order.
+void bindRow(const std::vector<ColumnBinding>& bindings, const SourceRow& source, std::vector<db::ParamValue>& values) {
+    for (std::size_t i = 0; i < bindings.size(); ++i) {
+        const ColumnBinding& binding = bindings[i];
         if (binding.sourceField < 0) {
-            bindColumnValue(binding.form, nullptr, *binding.parameter);
+            bindColumnValue(binding.form, nullptr, values[i]);
         } else {
             const db::Field field = source.field(binding.sourceField);
-            bindColumnValue(binding.form, &field, *binding.parameter);
+            bindColumnValue(binding.form, &field, values[i]);
         }
     }
+}
+
+// The value the "controle" rule rebinds: that of the column whose parameter is "pcontrole", as the
+// text query finds its parameters; none when the table has no such column.
+db::ParamValue* controleValue(const InsertStatement& statement, std::vector<db::ParamValue>& values) {
+    for (std::size_t i = 0; i < statement.columns.size(); ++i)
+        if (values::lowercase(statement.columns[i].parameter) == "pcontrole") return &values[i];
+    return nullptr;
 }
 
 // The source's rows, one at a time: held whole by the source query, or streamed in batches.
@@ -173,25 +183,29 @@ public:
                 const InsertStatement& statement, const InstantReads& instants, const CopyOptions& options,
                 TableTraits traits, RowTotal& total, TableResult& result)
         : source_(objects.tbParadox),
-          insert_(objects.qySQL),
+          destination_(objects.ConexaoPortaria),
           observer_(observer),
           table_(table),
           result_(result),
           pump_(pump),
           total_(total),
-          bindings_(resolveBindings(statement, instants, source_, insert_)) {
+          bindings_(resolveBindings(statement, instants, source_)),
+          values_(bindings_.size()) {
+        std::vector<std::string> names;
+        for (const InsertColumn& column : statement.columns) names.push_back(column.name);
         for (std::size_t i = 0; i < bindings_.size(); ++i)
-            if (bindings_[i].sourceField < 0) result_.missingColumns.push_back(statement.columns[i].name);
-        if (values::lowercase(table) == "pontos") controle_.emplace(source_, insert_);
+            if (bindings_[i].sourceField < 0) result_.missingColumns.push_back(names[i]);
+        // Without a "controle" column the rule asks the text query, whose failure names it.
+        if (values::lowercase(table) == "pontos")
+            controle_.emplace(source_, objects.qySQL, controleValue(statement, values_));
+        for (const db::ParamValue& value : values_) valuePointers_.push_back(&value);
         // A table whose only column is "idponto" has nothing to bind: its rows go one by one.
         if (!options.oneInsertPerRow && !statement.columns.empty()) {
-            std::vector<std::string> names;
-            for (const InsertColumn& column : statement.columns) {
-                names.push_back(column.name);
+            for (const InsertColumn& column : statement.columns)
                 traits.columnTypes.push_back(parameterColumnType(column.typeText));
-            }
-            bulk_.emplace(objects.ConexaoPortaria, table, names, traits, options.bulk);
-            for (const ColumnBinding& binding : bindings_) values_.push_back(&binding.parameter->value());
+            bulk_.emplace(destination_, table, names, traits, options.bulk);
+        } else {
+            head_ = db::insertHead(table, names);
         }
     }
 
@@ -237,29 +251,31 @@ private:
             showCounter();
             pump_.runNow();
         }
-        bindRow(bindings_, row);
+        bindRow(bindings_, row, values_);
         if (controle_) controle_->apply(row);
         if (bulk_) {
-            bulk_->addRow(values_);
+            bulk_->addRow(valuePointers_);
             return;
         }
-        statement_.clear();
-        insert_.appendStatementTo(statement_);
-        sendRow(insert_.connection(), statement_, tally_);
+        statement_.assign(head_);
+        db::appendValueList(statement_, valuePointers_, destination_);
+        sendRow(destination_, statement_, tally_);
     }
 
     db::Query& source_;
-    db::Query& insert_;
+    db::Connection& destination_;
     RunObserver& observer_;
     const std::string& table_;
     TableResult& result_;
     EventPump& pump_;
     RowTotal& total_;
     const std::vector<ColumnBinding> bindings_;
+    std::vector<db::ParamValue> values_;  // the row's values, in column order
+    std::vector<const db::ParamValue*> valuePointers_;
     std::optional<ControleRule> controle_;  // only in "pontos"
     std::optional<StepNotice> counting_;    // while the counter waits for the table's count
     std::optional<BulkWriter> bulk_;
-    std::vector<const db::ParamValue*> values_;  // the bound values, in column order
+    std::string head_;       // one row at a time: "insert into `T`(`a`,`b`) values "
     std::string statement_;  // one row's insert, its memory reused row after row
     InsertTally tally_;
     long long n_ = 0;
