@@ -132,7 +132,7 @@ int runConsole(const std::vector<std::string>& arguments) {
         record.sourceTls = objects.ConexaoVelmora.encryption();
         if (options.plan) printPlan(objects, source, destination, options);
         else
-            conversion::runOnWorker(observer, [&](conversion::RunObserver& relay) {
+            conversion::runOnWorker(observer, {&objects.ConexaoPortaria, &objects.ConexaoVelmora}, [&](conversion::RunObserver& relay) {
                 conversion::runConversion(objects, relay, options.destination.database, options.source.database,
                                           record.result);
             });

@@ -279,7 +279,7 @@ void TfmMain::btConverterClick() {
     try {
         // The copy works on its own thread, so that the window keeps painting and answering
         // through every long step; the log, the counter and the delete option stay with the window.
-        conversion::runOnWorker(*this, [&](conversion::RunObserver& relay) {
+        conversion::runOnWorker(*this, {&objects_.ConexaoPortaria, &objects_.ConexaoVelmora}, [&](conversion::RunObserver& relay) {
             conversion::runConversion(objects_, relay, destination, source, record.result);
         });
     } catch (...) {

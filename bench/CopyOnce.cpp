@@ -115,7 +115,7 @@ int copyOnce(const Options& options) {
         const long rssBefore = procStatusKb("VmRSS");
         const auto start = Clock::now();
         window.start();
-        conversion::runOnWorker(window, [&](conversion::RunObserver& relay) {
+        conversion::runOnWorker(window, {&objects.ConexaoPortaria, &objects.ConexaoVelmora}, [&](conversion::RunObserver& relay) {
             conversion::ImportaTabelas(objects, relay, result, copy);
         });
         window.end();

@@ -92,18 +92,27 @@ private:
 
 void runOnWorker(RunObserver& observer, const std::function<void(RunObserver&)>& work,
                  std::chrono::milliseconds responsiveEvery) {
+    runOnWorker(observer, {}, work, responsiveEvery);
+}
+
+void runOnWorker(RunObserver& observer, const std::vector<db::Connection*>& links,
+                 const std::function<void(RunObserver&)>& work, std::chrono::milliseconds responsiveEvery) {
+    for (db::Connection* link : links) link->handOver();
     Relay relay;
     std::thread worker([&] {
         std::exception_ptr failure;
+        for (db::Connection* link : links) link->adopt();
         try {
             work(relay);
         } catch (...) {
             failure = std::current_exception();
         }
+        for (db::Connection* link : links) link->handOver();
         relay.finish(failure);
     });
     while (!relay.deliver(observer, responsiveEvery)) observer.keepResponsive();
     worker.join();
+    for (db::Connection* link : links) link->adopt();
     if (relay.failure()) std::rethrow_exception(relay.failure());
 }
 

@@ -6,8 +6,10 @@
 
 #include <chrono>
 #include <functional>
+#include <vector>
 
 #include "conversion/RunObserver.h"
+#include "db/Connection.h"
 
 namespace conversion {
 
@@ -15,6 +17,12 @@ namespace conversion {
 // thread; deleteBeforeCopy() is answered by `observer` here, at the moment the run asks. Returns
 // when the work is done; a failure of the work is thrown here.
 void runOnWorker(RunObserver& observer, const std::function<void(RunObserver&)>& work,
+                 std::chrono::milliseconds responsiveEvery = std::chrono::milliseconds(20));
+
+// The same with `links` the worker's for the run: handed over here, adopted by the worker before
+// the work and handed back after it, and this thread's again when this returns.
+void runOnWorker(RunObserver& observer, const std::vector<db::Connection*>& links,
+                 const std::function<void(RunObserver&)>& work,
                  std::chrono::milliseconds responsiveEvery = std::chrono::milliseconds(20));
 
 }  // namespace conversion
