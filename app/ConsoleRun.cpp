@@ -141,7 +141,7 @@ int runConsole(const std::vector<std::string>& arguments) {
             copy.stop = &stopSignals.stop();
             stopSignals.runStarted();
             conversion::runOnWorker(
-                observer,
+                observer, {&objects.ConexaoPortaria, &objects.ConexaoVelmora},
                 [&](conversion::RunObserver& relay) {
                     conversion::runStoppable(stopSignals.stop(), record.result, [&] {
                         conversion::runConversion(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional,

@@ -259,7 +259,11 @@ void TfmMain::connectPanel(int panel, QLineEdit* host, QLineEdit* user, QLineEdi
     work.names.clear();
     work.refusal.clear();
     work.failure = nullptr;
+    // The panel's link is the worker's until the login ends.
+    work.connection = &connection;
+    connection.handOver();
     work.thread.reset(QThread::create([&work, &connection, &listQuery, fields] {
+        connection.adopt();
         try {
             work.names = panels::connectServerPanel(connection, listQuery, fields);
         } catch (const panels::ConnectFailure& failure) {
@@ -267,6 +271,7 @@ void TfmMain::connectPanel(int panel, QLineEdit* host, QLineEdit* user, QLineEdi
         } catch (...) {
             work.failure = std::current_exception();
         }
+        connection.handOver();
     }));
     connect(work.thread.get(), &QThread::finished, this,
             [this, panel, databases, button] { endConnect(panel, databases, button); });
@@ -278,6 +283,7 @@ void TfmMain::endConnect(int panel, QComboBox* databases, QPushButton* button) {
     PanelConnect& work = connects_[panel];
     work.thread->wait();
     work.thread.reset();
+    work.connection->adopt();
     button->setEnabled(true);
     if (work.failure) {
         reportFailure(failureMessage(work.failure));
@@ -321,7 +327,12 @@ void TfmMain::btConverterClick() {
     relay_ = std::make_unique<WindowRelay>(this, *this, deleteFirst_);
     // The copy works on its own thread while the window goes on with its events; the log, the
     // counter and the delete option stay with the window.
+    // Both links are the run's until it ends.
+    objects_.ConexaoPortaria.handOver();
+    objects_.ConexaoVelmora.handOver();
     runThread_.reset(QThread::create([this, destination, source] {
+        objects_.ConexaoPortaria.adopt();
+        objects_.ConexaoVelmora.adopt();
         try {
             conversion::CopyOptions options;
             options.stop = stop_.get();
@@ -332,6 +343,8 @@ void TfmMain::btConverterClick() {
         } catch (...) {
             runFailure_ = std::current_exception();
         }
+        objects_.ConexaoPortaria.handOver();
+        objects_.ConexaoVelmora.handOver();
     }));
     connect(runThread_.get(), &QThread::finished, this, &TfmMain::endRun);
     stepTicker_->start();
@@ -341,6 +354,8 @@ void TfmMain::btConverterClick() {
 void TfmMain::endRun() {
     runThread_->wait();
     runThread_.reset();
+    objects_.ConexaoPortaria.adopt();
+    objects_.ConexaoVelmora.adopt();
     relay_.reset();
     stepTicker_->stop();
     RunRecord record = std::move(record_);

@@ -144,6 +144,7 @@ private:
     // One panel's login on a worker; its list and box are updated when it ends.
     struct PanelConnect {
         std::unique_ptr<QThread> thread;
+        db::Connection* connection = nullptr;  // the panel's link, the worker's while it logs in
         std::vector<std::string> names;
         std::string refusal;           // the box's text for a login or listing that failed
         std::exception_ptr failure;    // anything else, for the general error report

@@ -117,7 +117,7 @@ int copyOnce(const Options& options) {
         const long rssBefore = procStatusKb("VmRSS");
         const auto start = Clock::now();
         window.start();
-        conversion::runOnWorker(window, [&](conversion::RunObserver& relay) {
+        conversion::runOnWorker(window, {&destination, &source}, [&](conversion::RunObserver& relay) {
             conversion::ImportaTabelas(destination, source, regional, relay, result, copy);
         });
         window.end();

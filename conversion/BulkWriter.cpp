@@ -4,6 +4,7 @@
 
 #include "db/Error.h"
 #include "db/Identifier.h"
+#include "db/InsertText.h"
 
 namespace conversion {
 
@@ -33,7 +34,9 @@ BulkWriter::BulkWriter(db::Connection& destination, const std::string& table, co
                        const TableTraits& traits, const BulkLimits& limits)
     : destination_(destination),
       table_(table),
+      head_(db::insertHead(table, columns)),
       transactional_(traits.transactional),
+      packetBytes_(destination.maxPacketBytes()),
       largestStatement_(largestStatement(destination)),
       columns_(columns),
       columnTypes_(traits.columnTypes),
@@ -41,10 +44,6 @@ BulkWriter::BulkWriter(db::Connection& destination, const std::string& table, co
       path_(limits.path),
       first_(destination, table, columns, rowsPerSet_, columnTypes_, path_),
       gathering_(&first_) {
-    head_ = "insert into " + db::quoteIdentifier(table) + "(";
-    for (std::size_t i = 0; i < columns.size(); ++i) head_ += (i ? "," : "") + db::quoteIdentifier(columns[i]);
-    head_ += ") values ";
-
     largestRows_ = std::max<std::size_t>(1, limits.statementRows);
     if (!transactional_) largestRows_ = (largestRows_ + rowsPerSet_ - 1) / rowsPerSet_ * rowsPerSet_;
     // Multi-row statements are bounded by their parameters and their text; on InnoDB still of
@@ -56,14 +55,13 @@ BulkWriter::BulkWriter(db::Connection& destination, const std::string& table, co
     // 511 rows first, then 1023, 2047 ...: all 2^k - 1, so InnoDB's ids stay consecutive.
     statementRows_ = std::min<std::size_t>(largestRows_, transactional_ ? 511 : 8 * rowsPerSet_);
     // Half the packet at most: a statement never comes near what the server accepts.
-    statementBytes_ = std::max<std::size_t>(std::min(destination.maxPacketBytes() / 2, limits.statementBytes), 4096);
+    statementBytes_ = std::max<std::size_t>(std::min(packetBytes_ / 2, limits.statementBytes), 4096);
 
     if (!transactional_) stored_ = storedRows();
+    sender_.emplace(destination_);
 }
 
-BulkWriter::~BulkWriter() {
-    if (inFlight_.valid()) inFlight_.wait();
-}
+BulkWriter::~BulkWriter() { sender_.reset(); }
 
 std::size_t BulkWriter::rowStatementBytes(std::span<const db::ParamValue* const> values) {
     // An upper bound first: a text's literal is at most twice its bytes and two quotes.
@@ -71,19 +69,20 @@ std::size_t BulkWriter::rowStatementBytes(std::span<const db::ParamValue* const>
     for (const db::ParamValue* value : values) bound += 2 * value->text.size() + 32;
     if (bound <= largestStatement_) return bound;
     // Near the limit: the statement exactly as the text path writes it, which decides.
-    settle();
     writeTextStatement(values);
     return scratch_.size();
 }
 
 void BulkWriter::writeTextStatement(std::span<const db::ParamValue* const> values) {
     scratch_.assign(head_);
-    scratch_ += '(';
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (i > 0) scratch_ += ',';
-        db::appendLiteral(scratch_, *values[i], destination_);
-    }
-    scratch_ += ')';
+    db::appendValueList(scratch_, values, destination_);
+}
+
+bool BulkWriter::refusedAsTooLarge(std::span<const db::ParamValue* const> values) {
+    const std::size_t statementBytes = rowStatementBytes(values);
+    if (statementBytes <= largestStatement_) return false;
+    tally_.refuse(tooLargeMessage(statementBytes, packetBytes_));
+    return true;
 }
 
 void BulkWriter::addRow(std::span<const db::ParamValue* const> values) {
@@ -92,16 +91,14 @@ void BulkWriter::addRow(std::span<const db::ParamValue* const> values) {
     if (gathering_->rowCount() > 0 && gathering_->gatheredBytes() + gathering_->rowCount() * values.size() * kValueOverhead + rowBytes > statementBytes_)
         sendGathered();
 
-    if (rowBytes > statementBytes_ / 4) {
+    const bool large = rowBytes > statementBytes_ / 4;
+    if (large) {
         // A large row: the one insert per row would be refused unsent when too large for the
         // server, and so it is here, after every row before it has had its answer.
         sendGathered();
-        settle();
-        const std::size_t statementBytes = rowStatementBytes(values);
-        if (statementBytes > largestStatement_) {
-            tally_.refuse(tooLargeMessage(statementBytes, destination_.maxPacketBytes()));
-            return;
-        }
+        bool tooLarge = false;
+        sender_->run([&](db::Connection&) { tooLarge = refusedAsTooLarge(values); });
+        if (tooLarge) return;
     }
 
     auto added = gathering_->addRow(values);
@@ -111,15 +108,14 @@ void BulkWriter::addRow(std::span<const db::ParamValue* const> values) {
     }
     if (added == db::PreparedInsert::Add::NotBindable) {
         sendGathered();
-        settle();
-        sendAsText(values);
+        sender_->run([&](db::Connection&) { sendAsText(values); });
         return;
     }
-    if (rowBytes > statementBytes_ / 4) {
+    if (large) {
         // A large row travels alone and is answered before the next is gathered: no second
         // statement of large rows waits beside it.
         sendGathered();
-        settle();
+        sender_->wait();
         return;
     }
     if (gathering_->rowCount() >= statementRows_) sendGathered();
@@ -133,24 +129,24 @@ void BulkWriter::sendAsText(std::span<const db::ParamValue* const> values) {
 
 void BulkWriter::sendGathered() {
     if (gathering_->rowCount() == 0) return;
-    settle();
-    // Nothing else is on the link now: the time to prepare the second statement, if it is the first
-    // time the table needs one.
-    if (!second_) second_.emplace(destination_, table_, columns_, rowsPerSet_, columnTypes_, path_);
+    // Prepared the first time the table needs it, once nothing else is on the link.
+    if (!second_)
+        sender_->run([this](db::Connection& link) {
+            second_.emplace(link, table_, columns_, rowsPerSet_, columnTypes_, path_);
+        });
+    // Taken once the other statement is answered, which is then gathered into again.
     db::PreparedInsert* sending = gathering_;
-    inFlight_ = std::async(std::launch::async, [this, sending] { send(*sending); });
+    sender_->handIn([this, sending](db::Connection&) { send(*sending); });
     gathering_ = gathering_ == &first_ ? &*second_ : &first_;
     statementRows_ = std::min(largestRows_, transactional_ ? statementRows_ * 2 + 1 : statementRows_ * 2);
 }
 
-void BulkWriter::settle() {
-    if (inFlight_.valid()) inFlight_.get();
-}
-
 void BulkWriter::finish() {
-    // The last statement: nothing more to gather meanwhile, so it goes from here.
-    settle();
-    if (gathering_->rowCount() > 0) send(*gathering_);
+    if (gathering_->rowCount() > 0) {
+        db::PreparedInsert* last = gathering_;
+        sender_->handIn([this, last](db::Connection&) { send(*last); });
+    }
+    sender_->close();
 }
 
 void BulkWriter::send(db::PreparedInsert& insert) {

@@ -10,15 +10,19 @@
 // its count shows where the statement stopped, the refused row goes alone and the rest goes on
 // together; there the caller holds the table for the copy (see TableLock), so that the table's count
 // is this copy's alone.
+//
+// From its construction to finish (or its end) the writer's sender owns the destination link: every
+// statement, count and warning of the table is asked there, and the caller's thread only gathers.
+// The link's packet size is read before the sender takes the link.
 
 #include <cstddef>
-#include <future>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "conversion/InsertTally.h"
+#include "conversion/LinkSender.h"
 #include "db/Connection.h"
 #include "db/ParamValue.h"
 #include "db/PreparedInsert.h"
@@ -48,34 +52,37 @@ class BulkWriter {
 public:
     BulkWriter(db::Connection& destination, const std::string& table, const std::vector<std::string>& columns,
                const TableTraits& traits, const BulkLimits& limits);
-    // Waits for a statement still with the server. Never throws.
+    // Waits for a statement still with the server and takes the link back. Never throws.
     ~BulkWriter();
     BulkWriter(const BulkWriter&) = delete;
     BulkWriter& operator=(const BulkWriter&) = delete;
 
     // One row's values, in column order.
     void addRow(std::span<const db::ParamValue* const> values);
-    // Sends what is gathered and waits for every answer; failures leave.
+    // Sends what is gathered and waits for every answer; the link is the caller's again. Failures
+    // of any statement sent leave here or at the addRow after them.
     void finish();
 
     const InsertTally& tally() const { return tally_; }
 
 private:
     void sendGathered();
-    void settle();
-    void send(db::PreparedInsert& insert);  // on the sending thread
+    // On the sender:
+    void send(db::PreparedInsert& insert);
     void sendRange(db::PreparedInsert& insert, std::size_t first, std::size_t rows);
     void accept(const db::BatchResult& result);
     void refuse(const db::BatchResult& result);
     unsigned long long storedRows();
+    bool refusedAsTooLarge(std::span<const db::ParamValue* const> values);
     void sendAsText(std::span<const db::ParamValue* const> values);
     void writeTextStatement(std::span<const db::ParamValue* const> values);  // into scratch_
     std::size_t rowStatementBytes(std::span<const db::ParamValue* const> values);
 
-    db::Connection& destination_;
+    db::Connection& destination_;  // used on the sender only, while there is one
     std::string table_;
     std::string head_;  // "insert into `T`(`a`,`b`) values ": a row's statement as the text path sends it
     bool transactional_;
+    std::size_t packetBytes_;     // the server's packet limit
     std::size_t statementRows_;   // now: statements start small, so the server starts early
     std::size_t largestRows_;     // and grow up to this
     std::size_t statementBytes_;  // a statement's bound on its values' bytes, well within the packet
@@ -87,10 +94,11 @@ private:
     db::PreparedInsert first_;
     std::optional<db::PreparedInsert> second_;  // prepared once a table needs a second statement
     db::PreparedInsert* gathering_;
-    std::future<void> inFlight_;
     unsigned long long stored_ = 0;  // MyISAM: the table's rows as far as this copy knows
     std::string scratch_;
     InsertTally tally_;
+    // Last, so that it goes first: the statements are closed on the link once it is back.
+    std::optional<LinkSender> sender_;
 };
 
 }  // namespace conversion

@@ -71,7 +71,7 @@ ColumnForm instantForm() {
     return form;
 }
 
-void bindColumnValue(const ColumnForm& form, const db::Field* sourceField, db::Param& param) {
+void bindColumnValue(const ColumnForm& form, const db::Field* sourceField, db::ParamValue& param) {
     switch (form.kind) {
     case DestinationKind::Date: {
         const auto value = guardedRead(sourceField, [](const db::Field& f) { return f.asDateTime(); });
@@ -121,7 +121,7 @@ void applyColumnRule(const std::string& column, const std::string& typeText, db:
     } catch (...) {
     }
     const ColumnForm form = columnForm(typeText, field ? std::optional(field->kind()) : std::nullopt);
-    bindColumnValue(form, field ? &*field : nullptr, param);
+    bindColumnValue(form, field ? &*field : nullptr, param.value());
 }
 
 }  // namespace conversion

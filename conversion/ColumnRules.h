@@ -55,7 +55,7 @@ ColumnForm instantForm();
 //   Text:    the text; fallback the empty text. A timestamp, time or year column fed from a date or
 //            time gets the server's own form of it instead (see ServerDateText.h).
 // Every failure of the read is swallowed into the fallback.
-void bindColumnValue(const ColumnForm& form, const db::Field* sourceField, db::Param& param);
+void bindColumnValue(const ColumnForm& form, const db::Field* sourceField, db::ParamValue& param);
 
 // The rule for destination column `column` of declared type `typeText`: binds insert's parameter
 // "p" + column from source's current row, the field found ignoring case. The parameter lookup is not

@@ -7,6 +7,10 @@ namespace conversion {
 bool appliesControleRule(const std::string& table) { return values::lowercase(table) == "pontos"; }
 
 void ControleRule::bind(const char* value) {
+    if (value_) {
+        value_->setText(value);
+        return;
+    }
     (parameter_ ? *parameter_ : insert_.paramByName("pcontrole")).setText(value);
 }
 

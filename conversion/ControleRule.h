@@ -13,15 +13,16 @@ namespace conversion {
 // Whether the rule applies to this table: "pontos", in any letter case.
 bool appliesControleRule(const std::string& table);
 
-// The rule for one table, with the source field and the parameter looked up once. Not guarded:
+// The rule for one table, with the source field and the parameter looked up once; `value`, when
+// given, is the parameter's value the copy binds into instead of insert's. Not guarded:
 // a source without the field throws "<query>: Campo 'controle' não encontrado" on the first row,
 // and an insert without the parameter throws "<query>: Parameter 'pcontrole' not found" whenever
 // a value asks for a rebinding.
 class ControleRule {
 public:
-    ControleRule(db::Query& source, db::Query& insert)
+    ControleRule(db::Query& source, db::Query& insert, db::ParamValue* value = nullptr)
         : source_(source), insert_(insert), field_(source.fieldIndex("controle")),
-          parameter_(insert.findParam("pcontrole")) {}
+          parameter_(insert.findParam("pcontrole")), value_(value) {}
 
     // row: the source's current row; the source query gives the field's place and name.
     void apply(const SourceRow& row);
@@ -33,6 +34,7 @@ private:
     db::Query& insert_;
     int field_;
     db::Param* parameter_;
+    db::ParamValue* value_;
 };
 
 inline void applyControleRule(db::Query& source, db::Query& insert) {

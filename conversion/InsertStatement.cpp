@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "db/Identifier.h"
+#include "db/InsertText.h"
 #include "db/StatementText.h"
 #include "values/Text.h"
 
@@ -51,18 +51,12 @@ InsertStatement buildInsertStatement(const std::string& table,
         statement.columns[index].parameter = parameter;
     }
 
-    auto& lines = statement.lines;
-    lines.push_back("insert into " + db::quoteIdentifier(table) + "(");
-    for (std::size_t i = 0; i < statement.columns.size(); ++i) {
-        if (i > 0) lines.push_back(",");
-        lines.push_back(db::quoteIdentifier(statement.columns[i].name));
+    std::vector<std::string> names, parameters;
+    for (const InsertColumn& column : statement.columns) {
+        names.push_back(column.name);
+        parameters.push_back(column.parameter);
     }
-    lines.push_back(") values (");
-    for (std::size_t i = 0; i < statement.columns.size(); ++i) {
-        if (i > 0) lines.push_back(",");
-        lines.push_back(":" + statement.columns[i].parameter);
-    }
-    lines.push_back(")");
+    statement.lines.push_back(db::namedInsertText(table, names, parameters));
     return statement;
 }
 

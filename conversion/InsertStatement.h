@@ -15,7 +15,7 @@ struct InsertColumn {
 };
 
 struct InsertStatement {
-    std::vector<std::string> lines;   // the statement text, one fragment per line
+    std::vector<std::string> lines;   // the statement text, as the text query takes it
     std::vector<InsertColumn> columns;  // the columns that take part, in table order
 };
 

@@ -15,6 +15,34 @@ long long countRows(db::Connection& connection, const std::string& name) {
     return counted.empty() || !counted[0][0] ? 0 : std::stoll(*counted[0][0]);
 }
 
+// How to log in as `source` does, taken on its owner's thread for a link made on another.
+struct Login {
+    std::string host, user, password, database, socket;
+    std::int32_t port = 0;
+    db::TlsSettings tls;
+    unsigned int timeout = 0;
+};
+
+Login loginOf(const db::Connection& source) {
+    return Login{source.hostName(), source.user(),  source.password(), source.database(), source.socket(),
+                 source.port(),     source.tls(),   source.connectTimeout()};
+}
+
+// The count on a link of its own, made and ended on the counting thread: the source's link stays
+// with the copy.
+long long countOnOwnLink(const Login& login, const std::string& name) {
+    db::Connection link("RowTotal");
+    link.setHostName(login.host);
+    link.setPort(login.port);
+    link.setUser(login.user);
+    link.setPassword(login.password);
+    link.setDatabase(login.database);
+    link.setSocket(login.socket);
+    link.setTls(login.tls);
+    link.setConnectTimeout(login.timeout);
+    return countRows(link, name);
+}
+
 }  // namespace
 
 std::optional<long long> RowTotal::ifKnown() {
@@ -54,9 +82,11 @@ OpenedSource openSourceTable(db::Query& source, const std::string& table, bool r
     const auto big = static_cast<long long>(streamAbove);
     if (!readWhole && ((estimate && *estimate > big) || bulky)) {
         openStatement(source, select + " limit 0");
-        // The query holds its (empty) result: the link is free for the count until the table is done.
-        db::Connection& link = source.connection();
-        return OpenedSource{RowTotal(std::async(std::launch::async, [&link, name] { return countRows(link, name); })),
+        // The count goes on a link of its own while the copy reads.
+        return OpenedSource{RowTotal(std::async(std::launch::async,
+                                                [login = loginOf(source.connection()), name] {
+                                                    return countOnOwnLink(login, name);
+                                                })),
                             true, estimate.value_or(0)};
     }
     if (!readWhole) {

@@ -1,8 +1,8 @@
 #pragma once
 // Opening a source table for its copy: its rows held whole by the source query, or only its
 // columns there, for a stream to bring the rows. A table the source's statistics call big is
-// streamed at once; its exact row count, which the row counter shows, is taken meanwhile on the
-// source's own link, which the copy leaves free. Other tables are counted first, then opened.
+// streamed at once; its exact row count, which the row counter shows, is taken meanwhile on a link
+// of the count's own, logged in as the source's. Other tables are counted first, then opened.
 
 #include <cstddef>
 #include <future>

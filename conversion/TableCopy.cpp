@@ -22,41 +22,47 @@
 #include "conversion/TimestampInstants.h"
 #include "db/Error.h"
 #include "db/Identifier.h"
+#include "db/InsertText.h"
 #include "db/RowStream.h"
+#include "values/Text.h"
 
 namespace conversion {
 
 namespace {
 
-// One destination column resolved for the whole table: how its value is read and where it goes.
+// One destination column resolved for the whole table: how its value is read and from where.
 struct ColumnBinding {
     ColumnForm form;
     int sourceField;  // -1: the source table lacks the column
-    db::Param* parameter;
 };
 
-// The plan's forms and source fields, with each column's parameter of the insert.
-std::vector<ColumnBinding> resolveBindings(const TablePlan& plan, const InsertStatement& statement, db::Query& insert) {
+// The plan's forms and source fields, one per column that takes part, in the insert's order.
+std::vector<ColumnBinding> resolveBindings(const TablePlan& plan) {
     std::vector<ColumnBinding> bindings;
-    bindings.reserve(statement.columns.size());
-    std::size_t next = 0;
-    for (const ColumnPlan& column : plan.columns) {
-        if (!column.takesPart) continue;
-        db::Param& parameter = insert.paramByName(statement.columns[next++].parameter);
-        bindings.push_back({column.form(), column.sourceField, &parameter});
-    }
+    for (const ColumnPlan& column : plan.columns)
+        if (column.takesPart) bindings.push_back({column.form(), column.sourceField});
     return bindings;
 }
 
-void bindRow(const std::vector<ColumnBinding>& bindings, const SourceRow& source) {
-    for (const ColumnBinding& binding : bindings) {
+// The row's values, one per binding, in column order.
+void bindRow(const std::vector<ColumnBinding>& bindings, const SourceRow& source, std::vector<db::ParamValue>& values) {
+    for (std::size_t i = 0; i < bindings.size(); ++i) {
+        const ColumnBinding& binding = bindings[i];
         if (binding.sourceField < 0) {
-            bindColumnValue(binding.form, nullptr, *binding.parameter);
+            bindColumnValue(binding.form, nullptr, values[i]);
         } else {
             const db::Field field = source.field(binding.sourceField);
-            bindColumnValue(binding.form, &field, *binding.parameter);
+            bindColumnValue(binding.form, &field, values[i]);
         }
     }
+}
+
+// The value the "controle" rule rebinds: that of the column whose parameter is "pcontrole", as the
+// text query finds its parameters; none when the table has no such column.
+db::ParamValue* controleValue(const InsertStatement& statement, std::vector<db::ParamValue>& values) {
+    for (std::size_t i = 0; i < statement.columns.size(); ++i)
+        if (values::lowercase(statement.columns[i].parameter) == "pcontrole") return &values[i];
+    return nullptr;
 }
 
 // The source's rows, one at a time: held whole by the source query, or streamed in batches.
@@ -116,26 +122,29 @@ public:
                 const InsertStatement& statement, const CopyOptions& options, TableTraits traits, RowTotal& total,
                 TableResult& result)
         : source_(source),
-          insert_(insert),
+          destination_(insert.connection()),
           observer_(observer),
           table_(plan.table),
           result_(result),
           pump_(pump),
           total_(total),
           stop_(options.stop),
-          bindings_(resolveBindings(plan, statement, insert_)) {
+          bindings_(resolveBindings(plan)),
+          values_(bindings_.size()) {
+        std::vector<std::string> names;
+        for (const InsertColumn& column : statement.columns) names.push_back(column.name);
         for (std::size_t i = 0; i < bindings_.size(); ++i)
-            if (bindings_[i].sourceField < 0) result_.missingColumns.push_back(statement.columns[i].name);
-        if (plan.controleRule) controle_.emplace(source_, insert_);
+            if (bindings_[i].sourceField < 0) result_.missingColumns.push_back(names[i]);
+        // Without a "controle" column the rule asks the text query, whose failure names it.
+        if (plan.controleRule) controle_.emplace(source_, insert, controleValue(statement, values_));
+        for (const db::ParamValue& value : values_) valuePointers_.push_back(&value);
         // A table whose only column is "idponto" has nothing to bind: its rows go one by one.
         if (!options.oneInsertPerRow && !statement.columns.empty()) {
-            std::vector<std::string> names;
-            for (const InsertColumn& column : statement.columns) {
-                names.push_back(column.name);
+            for (const InsertColumn& column : statement.columns)
                 traits.columnTypes.push_back(parameterColumnType(column.typeText));
-            }
-            bulk_.emplace(insert_.connection(), table_, names, traits, options.bulk);
-            for (const ColumnBinding& binding : bindings_) values_.push_back(&binding.parameter->value());
+            bulk_.emplace(destination_, table_, names, traits, options.bulk);
+        } else {
+            head_ = db::insertHead(table_, names);
         }
     }
 
@@ -182,19 +191,19 @@ private:
             pump_.runNow();
             stopIfRequested(stop_);
         }
-        bindRow(bindings_, row);
+        bindRow(bindings_, row, values_);
         if (controle_) controle_->apply(row);
         if (bulk_) {
-            bulk_->addRow(values_);
+            bulk_->addRow(valuePointers_);
             return;
         }
-        statement_.clear();
-        insert_.appendStatementTo(statement_);
-        sendRow(insert_.connection(), statement_, tally_);
+        statement_.assign(head_);
+        db::appendValueList(statement_, valuePointers_, destination_);
+        sendRow(destination_, statement_, tally_);
     }
 
     db::Query& source_;
-    db::Query& insert_;
+    db::Connection& destination_;
     RunObserver& observer_;
     const std::string& table_;
     TableResult& result_;
@@ -202,10 +211,12 @@ private:
     RowTotal& total_;
     const StopRequest* stop_;
     const std::vector<ColumnBinding> bindings_;
+    std::vector<db::ParamValue> values_;  // the row's values, in column order
+    std::vector<const db::ParamValue*> valuePointers_;
     std::optional<ControleRule> controle_;  // only in "pontos"
     std::optional<StepNotice> counting_;    // while the counter waits for the table's count
     std::optional<BulkWriter> bulk_;
-    std::vector<const db::ParamValue*> values_;  // the bound values, in column order
+    std::string head_;       // one row at a time: "insert into `T`(`a`,`b`) values "
     std::string statement_;  // one row's insert, its memory reused row after row
     InsertTally tally_;
     long long n_ = 0;

@@ -113,14 +113,23 @@ private:
 
 void runOnWorker(RunObserver& observer, const std::function<void(RunObserver&)>& work, StopRequest* stop,
                  std::chrono::milliseconds responsiveEvery) {
+    runOnWorker(observer, {}, work, stop, responsiveEvery);
+}
+
+void runOnWorker(RunObserver& observer, const std::vector<db::Connection*>& links,
+                 const std::function<void(RunObserver&)>& work, StopRequest* stop,
+                 std::chrono::milliseconds responsiveEvery) {
+    for (db::Connection* link : links) link->handOver();
     Relay relay;
     std::thread worker([&] {
         std::exception_ptr failure;
+        for (db::Connection* link : links) link->adopt();
         try {
             work(relay);
         } catch (...) {
             failure = std::current_exception();
         }
+        for (db::Connection* link : links) link->handOver();
         relay.finish(failure);
     });
     try {
@@ -134,6 +143,7 @@ void runOnWorker(RunObserver& observer, const std::function<void(RunObserver&)>&
         throw;
     }
     worker.join();
+    for (db::Connection* link : links) link->adopt();
     if (relay.failure()) std::rethrow_exception(relay.failure());
 }
 

@@ -6,9 +6,11 @@
 
 #include <chrono>
 #include <functional>
+#include <vector>
 
 #include "conversion/RunObserver.h"
 #include "conversion/StopRequest.h"
+#include "db/Connection.h"
 
 namespace conversion {
 
@@ -21,6 +23,12 @@ namespace conversion {
 // it, and once the worker is over the observer's failure is thrown here.
 void runOnWorker(RunObserver& observer, const std::function<void(RunObserver&)>& work,
                  StopRequest* stop = nullptr,
+                 std::chrono::milliseconds responsiveEvery = std::chrono::milliseconds(20));
+
+// The same with `links` the worker's for the run: handed over here, adopted by the worker before
+// the work and handed back after it, and this thread's again when this returns.
+void runOnWorker(RunObserver& observer, const std::vector<db::Connection*>& links,
+                 const std::function<void(RunObserver&)>& work, StopRequest* stop = nullptr,
                  std::chrono::milliseconds responsiveEvery = std::chrono::milliseconds(20));
 
 }  // namespace conversion

@@ -4,6 +4,8 @@
 #include <mysql.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "db/Error.h"
 #include "db/LinkSession.h"
@@ -72,9 +74,55 @@ void Connection::LinkCloser::operator()(st_mysql* link) const noexcept { mysql_c
 
 Connection::Connection(std::string name) : name_(std::move(name)) {}
 
-Connection::~Connection() { disconnect(); }
+Connection::~Connection() {
+    // After the owner's last use: the thread that ends the connection need not be the owner.
+    owner_ = std::this_thread::get_id();
+    handedOver_ = false;
+    disconnect();
+}
+
+#ifndef NDEBUG
+namespace {
+
+[[noreturn]] void stopForOwner(const std::string& name, const char* what) {
+    std::fprintf(stderr, "db::Connection %s: %s\n", name.c_str(), what);
+    std::fflush(stderr);
+    std::abort();
+}
+
+}  // namespace
+#endif
+
+void Connection::checkOwner() const {
+#ifndef NDEBUG
+    const std::thread::id me = std::this_thread::get_id();
+    std::thread::id owner = owner_.load();
+    if (owner == me) return;
+    if (owner == std::thread::id() && handedOver_)
+        stopForOwner(name_, "link used after it was handed over, before a thread adopted it");
+    if (owner == std::thread::id() && owner_.compare_exchange_strong(owner, me)) return;
+    stopForOwner(name_, "link used on a thread that does not own it");
+#endif
+}
+
+void Connection::handOver() {
+    checkOwner();
+    handedOver_ = true;
+    owner_ = std::thread::id();
+}
+
+void Connection::adopt() {
+#ifndef NDEBUG
+    const std::thread::id owner = owner_.load();
+    if (owner != std::thread::id() && owner != std::this_thread::get_id())
+        stopForOwner(name_, "link adopted while another thread owns it");
+#endif
+    owner_ = std::this_thread::get_id();
+    handedOver_ = false;
+}
 
 void Connection::connect() {
+    checkOwner();
     if (link_) return;  // changed settings wait for the next connect after a disconnect
 
     std::unique_ptr<st_mysql, LinkCloser> link(mysql_init(nullptr));
@@ -109,6 +157,7 @@ void Connection::connect() {
 }
 
 void Connection::disconnect() {
+    checkOwner();
     if (!link_) return;
     for (Query* query : queries_) {
         try {
@@ -153,11 +202,13 @@ void Connection::discardResult() {
 }
 
 void Connection::executeStatement(std::string_view sql) {
+    checkOwner();
     connect();
     if (send(sql)) discardResult();
 }
 
 ResultSet Connection::openStatement(std::string_view sql) {
+    checkOwner();
     connect();
     if (!send(sql)) return ResultSet();
     ResultSet rows(mysql_store_result(link_.get()));
@@ -195,6 +246,7 @@ std::string Connection::firstWarningText() {
 }
 
 std::size_t Connection::maxPacketBytes() {
+    checkOwner();
     if (maxPacketBytes_ == 0) {
         const auto rows = textRows("select @@max_allowed_packet");
         if (!rows.empty() && rows.front().front()) maxPacketBytes_ = std::stoull(*rows.front().front());
@@ -203,6 +255,7 @@ std::size_t Connection::maxPacketBytes() {
 }
 
 bool Connection::offersArrayBinding() const {
+    checkOwner();
     if (!link_) return false;
     // The capabilities the server announced, not its version text: a proxy or a fork may claim
     // any version. A MySQL server marks itself with CLIENT_MYSQL and has no extended capabilities.
@@ -215,6 +268,7 @@ bool Connection::offersArrayBinding() const {
 }
 
 void Connection::appendEscaped(std::string& out, std::string_view raw) const {
+    checkOwner();
     if (!link_) {
         appendEscapedWithoutLink(out, raw);
         return;

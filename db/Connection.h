@@ -2,12 +2,19 @@
 // A connection to one MySQL server through the client library. Settings are plain stores that the
 // next connect picks up; connect does nothing while connected; disconnect closes every query bound
 // to the connection. "Connected" is what the last login and disconnect left: the server is not asked.
+//
+// A link has one owner at a time: the first thread that uses it, until that thread hands it over
+// and another adopts it. Builds without NDEBUG stop the program with a message when a thread that
+// does not own the link uses it (the settings are no use of the link; neither is the destructor,
+// which comes after the owner's last use).
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "db/LinkSecurity.h"
@@ -47,6 +54,12 @@ public:
 
     const std::string& name() const { return name_; }
 
+    // The owner lets the link go; until a thread adopts it, no thread may use it.
+    void handOver();
+    // The calling thread owns the link from now on: it must have been handed over, be unused so
+    // far, or be this thread's already.
+    void adopt();
+
     void setHostName(std::string value) { hostName_ = std::move(value); }
     void setPort(std::int32_t value) { port_ = value; }
     void setUser(std::string value) { user_ = std::move(value); }
@@ -64,6 +77,7 @@ public:
     const std::string& database() const { return database_; }
     const std::string& socket() const { return socket_; }
     const TlsSettings& tls() const { return tls_; }
+    unsigned int connectTimeout() const { return connectTimeoutSeconds_; }
 
     // Throws "Erro SQL: <client text>" (a db::SqlError, or db::BrokenConnection when the server
     // cannot be reached) or db::Error "Não foi possível conectar ao servidor SQL". A certificate that
@@ -114,6 +128,8 @@ private:
     bool accepted(bool succeeded);
     void discardResult();
     LinkTarget linkTarget() const;
+    // Stops the program (builds without NDEBUG) when the calling thread does not own the link.
+    void checkOwner() const;
 
     struct LinkCloser {
         void operator()(st_mysql* link) const noexcept;
@@ -135,6 +151,8 @@ private:
     std::uint64_t affectedRows_ = 0;
     unsigned int warningCount_ = 0;
     std::size_t maxPacketBytes_ = 0;  // 0: not asked yet on this link
+    mutable std::atomic<std::thread::id> owner_{};  // none: unused so far, or handed over
+    std::atomic<bool> handedOver_{false};
 };
 
 }  // namespace db

@@ -113,7 +113,7 @@ DateTimeFields unpackDateTime(std::uint64_t packed) {
     return f;
 }
 
-void bindParamValue(const ParamValue& value, const Connection& connection, BoundValue& out, ColumnType column) {
+void bindParamValue(const ParamValue& value, BoundValue& out, ColumnType column) {
     out.bytes = {};
     switch (value.kind) {
         case ParamValue::Kind::Unset:
@@ -140,14 +140,14 @@ void bindParamValue(const ParamValue& value, const Connection& connection, Bound
             return;
         case ParamValue::Kind::Float:
             out.scratch.clear();
-            appendLiteral(out.scratch, value, connection);
+            appendPlainLiteral(out.scratch, value);
             bindFloatLiteral(out);
             return;
         case ParamValue::Kind::DateTime:
             if (column == ColumnType::Date && bindDateTime(value.number, out)) return;
             // The literal is the quoted date-time text; the server gets the text.
             out.scratch.clear();
-            appendLiteral(out.scratch, value, connection);
+            appendPlainLiteral(out.scratch, value);
             out.bindClass = BindClass::String;
             out.bytes = std::string_view(out.scratch).substr(1, out.scratch.size() - 2);
             return;

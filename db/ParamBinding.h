@@ -16,8 +16,6 @@
 
 namespace db {
 
-class Connection;
-
 enum class BindClass {
     Null,         // NULL
     String,       // bytes with their length: a quoted literal
@@ -50,8 +48,8 @@ enum class ColumnType {
     Floating,  // FLOAT, DOUBLE
 };
 
-void bindParamValue(const ParamValue& value, const Connection& connection, BoundValue& out,
-                    ColumnType column = ColumnType::Other);
+// Needs no link: a value's text goes as it is, and the literals of the other kinds are no texts.
+void bindParamValue(const ParamValue& value, BoundValue& out, ColumnType column = ColumnType::Other);
 
 // A date-time's parts in one number and back; all zero for the zero date.
 struct DateTimeFields {

@@ -1,24 +1,64 @@
 #include "db/ParamValue.h"
 
 #include <charconv>
+#include <stdexcept>
 
 #include "db/Connection.h"
 #include "values/DateTime.h"
 #include "values/FloatText.h"
 
 namespace db {
+void ParamValue::setText(std::string value) {
+    kind = Kind::Text;
+    text = std::move(value);
+}
 
+void ParamValue::setInteger(std::int64_t value) {
+    kind = Kind::Integer;
+    integer = value;
+    text.clear();
+}
+
+void ParamValue::setUnsignedInteger(std::uint64_t value) {
+    kind = Kind::UnsignedInteger;
+    unsignedInteger = value;
+    text.clear();
+}
+
+void ParamValue::setFloat(double value) {
+    kind = Kind::Float;
+    number = value;
+    text.clear();
+}
+
+void ParamValue::setDateTime(double value) {
+    kind = Kind::DateTime;
+    number = value;
+    text.clear();
+}
+
+void ParamValue::clear() {
+    kind = Kind::Unset;
+    text.clear();
+}
 
 void appendLiteral(std::string& out, const ParamValue& value, const Connection& connection) {
+    if (value.kind != ParamValue::Kind::Text) {
+        appendPlainLiteral(out, value);
+        return;
+    }
+    out += '\'';
+    connection.appendEscaped(out, value.text);
+    out += '\'';
+}
+
+void appendPlainLiteral(std::string& out, const ParamValue& value) {
     switch (value.kind) {
         case ParamValue::Kind::Unset:
             out += "NULL";
             return;
         case ParamValue::Kind::Text:
-            out += '\'';
-            connection.appendEscaped(out, value.text);
-            out += '\'';
-            return;
+            throw std::logic_error("a text's literal is escaped for a link");
         case ParamValue::Kind::Integer: {
             char buffer[24];
             const auto result = std::to_chars(buffer, buffer + sizeof buffer, value.integer);

@@ -11,6 +11,7 @@
 #include "db/Error.h"
 #include "values/Text.h"
 #include "db/Identifier.h"
+#include "db/InsertText.h"
 #include "db/ParamBinding.h"
 
 namespace db {
@@ -88,8 +89,8 @@ struct PreparedInsert::Impl {
     std::unique_ptr<MYSQL_STMT, StatementCloser> sets;    // rowsPerSet value lists
     std::size_t rowsPerSet = 1;
     bool multiRow = false;
-    std::string head;        // "insert into `T`(`a`,`b`) values "
-    std::string valueList;   // "(?,?)"
+    std::string table;
+    std::vector<std::string> columnNames;
     std::size_t largestRows = std::numeric_limits<std::size_t>::max();
     std::vector<SizedStatement> sized;  // the multi-row path's statements
     std::uint64_t uses = 0;
@@ -106,6 +107,7 @@ struct PreparedInsert::Impl {
     [[noreturn]] void raise(const char* text) const { throw Error("Erro SQL: " + trimmed(text)); }
 
     MYSQL_STMT* prepare(const std::string& sql) {
+        connection.checkOwner();
         MYSQL* link = connection.link_.get();
         MYSQL_STMT* statement = mysql_stmt_init(link);
         if (!statement) raise(mysql_error(link));
@@ -257,17 +259,6 @@ struct PreparedInsert::Impl {
         }
     }
 
-    std::string statementText(std::size_t rows) const {
-        std::string sql;
-        sql.reserve(head.size() + rows * (valueList.size() + 1));
-        sql += head;
-        for (std::size_t i = 0; i < rows; ++i) {
-            if (i > 0) sql += ',';
-            sql += valueList;
-        }
-        return sql;
-    }
-
     // The multi-row statement for `rows` rows: kept from before, or prepared now.
     MYSQL_STMT* statementFor(std::size_t rows) {
         ++uses;
@@ -285,7 +276,7 @@ struct PreparedInsert::Impl {
         SizedStatement& made = sized.emplace_back();
         made.rows = rows;
         made.lastUse = uses;
-        made.statement.reset(prepare(statementText(rows)));
+        made.statement.reset(prepare(insertText(table, columnNames, rows)));
         return made.statement.get();
     }
 
@@ -365,38 +356,22 @@ struct PreparedInsert::Impl {
     }
 };
 
-namespace {
-
-std::string insertText(std::string_view table, const std::vector<std::string>& columns, std::size_t valueLists) {
-    std::string sql = "insert into " + quoteIdentifier(table) + "(";
-    std::string list = "(";
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        sql += (i ? "," : "") + quoteIdentifier(columns[i]);
-        list += i ? ",?" : "?";
-    }
-    list += ")";
-    sql += ") values ";
-    for (std::size_t i = 0; i < valueLists; ++i) sql += (i ? "," : "") + list;
-    return sql;
-}
-
-}  // namespace
-
 PreparedInsert::PreparedInsert(Connection& connection, std::string_view table, const std::vector<std::string>& columns,
                                std::size_t rowsPerSet, const std::vector<ColumnType>& columnTypes, InsertPath path)
     : impl_(std::make_unique<Impl>(connection)) {
     if (columns.empty()) throw Error("Erro SQL: insert into " + quoteIdentifier(table) + " has no column to bind");
     Impl& d = *impl_;
+    d.table = table;
+    d.columnNames = columns;
     connection.connect();
     d.multiRow = path == InsertPath::MultiRow || !connection.offersArrayBinding();
     if (d.multiRow) {
-        const std::string text = insertText(table, columns, 1);
-        d.valueList = text.substr(text.rfind('('));
-        d.head = text.substr(0, text.size() - d.valueList.size());
+        const std::size_t head = insertHead(table, columns).size();
+        const std::size_t valueList = markerList(columns.size()).size();
         // Rows within the parameters a statement may have, and its text within the packet.
         const std::size_t packet = connection.maxPacketBytes();
-        const std::size_t room = packet > d.head.size() + 1 ? packet - 1 - d.head.size() : 0;
-        d.largestRows = std::max<std::size_t>(1, std::min(kParametersPerStatement / columns.size(), room / (d.valueList.size() + 1)));
+        const std::size_t room = packet > head + 1 ? packet - 1 - head : 0;
+        d.largestRows = std::max<std::size_t>(1, std::min(kParametersPerStatement / columns.size(), room / (valueList + 1)));
         d.statementFor(1);
     } else {
         d.rowsPerSet = std::max<std::size_t>(1, std::min(rowsPerSet, kMostParameters / columns.size()));
@@ -423,7 +398,7 @@ PreparedInsert::Add PreparedInsert::addRow(std::span<const ParamValue* const> va
     if (values.size() != d.columns.size()) throw Error("PreparedInsert: a row needs one value per column");
     for (std::size_t c = 0; c < values.size(); ++c) {
         BoundValue& value = d.bound[c];
-        bindParamValue(*values[c], d.connection, value, d.columns[c].type);
+        bindParamValue(*values[c], value, d.columns[c].type);
         if (value.bindClass == BindClass::NotBindable) return Add::NotBindable;
         const BindClass gathered = d.columns[c].bindClass;
         if (gathered != BindClass::Null && value.bindClass != BindClass::Null && value.bindClass != gathered)
@@ -468,6 +443,7 @@ PreparedInsert::Add PreparedInsert::addRow(std::span<const ParamValue* const> va
 
 BatchResult PreparedInsert::execute(std::size_t first, std::size_t count) {
     Impl& d = *impl_;
+    d.connection.checkOwner();
     if (count == 0 || first > d.rows || count > d.rows - first)
         throw Error("PreparedInsert: rows " + std::to_string(first) + "+" + std::to_string(count) + " of " +
                     std::to_string(d.rows) + " gathered");

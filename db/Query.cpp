@@ -9,39 +9,12 @@ namespace db {
 
 // ---- Param ----------------------------------------------------------------------------------------
 
-void Param::setText(std::string value) {
-    value_.kind = ParamValue::Kind::Text;
-    value_.text = std::move(value);
-}
-
-void Param::setInteger(std::int64_t value) {
-    value_.kind = ParamValue::Kind::Integer;
-    value_.integer = value;
-    value_.text.clear();
-}
-
-void Param::setUnsignedInteger(std::uint64_t value) {
-    value_.kind = ParamValue::Kind::UnsignedInteger;
-    value_.unsignedInteger = value;
-    value_.text.clear();
-}
-
-void Param::setFloat(double value) {
-    value_.kind = ParamValue::Kind::Float;
-    value_.number = value;
-    value_.text.clear();
-}
-
-void Param::setDateTime(double value) {
-    value_.kind = ParamValue::Kind::DateTime;
-    value_.number = value;
-    value_.text.clear();
-}
-
-void Param::clear() {
-    value_.kind = ParamValue::Kind::Unset;
-    value_.text.clear();
-}
+void Param::setText(std::string value) { value_.setText(std::move(value)); }
+void Param::setInteger(std::int64_t value) { value_.setInteger(value); }
+void Param::setUnsignedInteger(std::uint64_t value) { value_.setUnsignedInteger(value); }
+void Param::setFloat(double value) { value_.setFloat(value); }
+void Param::setDateTime(double value) { value_.setDateTime(value); }
+void Param::clear() { value_.clear(); }
 
 // ---- Query ----------------------------------------------------------------------------------------
 

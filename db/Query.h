@@ -21,6 +21,7 @@ public:
     explicit Param(std::string name) : name_(std::move(name)) {}
     const std::string& name() const { return name_; }
     const ParamValue& value() const { return value_; }
+    ParamValue& value() { return value_; }
 
     void setText(std::string value);
     void setInteger(std::int64_t value);

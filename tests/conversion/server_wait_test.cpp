@@ -53,7 +53,7 @@ TEST_P(ServerWaitTest, TheServersStateForTheWaitingStatementIsToldUntilItIsOver)
         holder.exec("unlock tables");
         released = true;
     };
-    conversion::runOnWorker(observer, [&](conversion::RunObserver& relay) {
+    conversion::runOnWorker(observer, {&objects.ConexaoPortaria, &objects.ConexaoVelmora}, [&](conversion::RunObserver& relay) {
         conversion::runConversion(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional,
                                   relay, destination.name(), source.name(), result, options);
     });

@@ -1,0 +1,82 @@
+#include "conversion/LinkSender.h"
+
+#include <utility>
+
+namespace conversion {
+
+LinkSender::LinkSender(db::Connection& link) : link_(link) {
+    link_.handOver();
+    thread_ = std::thread([this] { serve(); });
+}
+
+LinkSender::~LinkSender() {
+    try {
+        close();
+    } catch (...) {
+        // the failure was the caller's to take; a destructor never throws
+    }
+}
+
+void LinkSender::serve() {
+    link_.adopt();
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return next_ || closing_; });
+        if (!next_) break;
+        Work work = std::move(*next_);
+        next_.reset();
+        busy_ = true;
+        lock.unlock();
+        std::exception_ptr failure;
+        try {
+            work(link_);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        lock.lock();
+        busy_ = false;
+        if (failure && !failed_) {
+            failure_ = failure;
+            failed_ = true;
+        }
+        changed_.notify_all();
+    }
+    link_.handOver();
+}
+
+void LinkSender::throwFailure() {
+    if (!failure_) return;
+    std::exception_ptr failure = std::exchange(failure_, nullptr);
+    std::rethrow_exception(failure);
+}
+
+void LinkSender::handIn(Work work) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !next_ && !busy_; });
+    throwFailure();
+    if (closing_ || failed_) return;  // after a failure the work handed in is no longer wanted
+    next_ = std::move(work);
+    changed_.notify_all();
+}
+
+void LinkSender::wait() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !next_ && !busy_; });
+    throwFailure();
+}
+
+void LinkSender::close() {
+    {
+        std::unique_lock lock(mutex_);
+        if (!thread_.joinable()) return;
+        changed_.wait(lock, [this] { return !next_ && !busy_; });
+        closing_ = true;
+        changed_.notify_all();
+    }
+    thread_.join();
+    link_.adopt();
+    std::unique_lock lock(mutex_);
+    throwFailure();
+}
+
+}  // namespace conversion
