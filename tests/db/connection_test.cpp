@@ -6,6 +6,7 @@
 
 #include "db/Connection.h"
 #include "db/Error.h"
+#include "db/PreparedInsert.h"
 #include "db/Query.h"
 #include "tests/support/TestServer.h"
 
@@ -387,6 +388,38 @@ TEST(ConnectionTest, HandsOutTheSettingsItLogsInWith) {
     EXPECT_EQ(copy.hostName(), "127.0.0.1");
     EXPECT_EQ(copy.port(), serverPort());
     EXPECT_EQ(firstValue(copy, "select database()"), "mysql");
+}
+
+// A statement the server will not prepare is its refusal, of its kind, on either insert path;
+// preparing on a killed link is a lost link, never a refusal.
+TEST(ConnectionTest, PrepareFailuresKeepTheirKind) {
+    ScratchDatabase scratch("prep");
+    scratch.sql().exec("create table t (k int)");
+    db::Connection connection("c");
+    pointAtTestServer(connection, scratch.name());
+    connection.connect();
+    connection.maxPacketBytes();  // asked now, so that preparing is the first thing sent below
+    for (const db::InsertPath path : {db::InsertPath::Offered, db::InsertPath::MultiRow}) {
+        try {
+            db::PreparedInsert insert(connection, "nada", {"k"}, 1, {}, path);
+            ADD_FAILURE() << "prepared an insert into a table that does not exist";
+        } catch (const db::BrokenConnection& e) {
+            ADD_FAILURE() << "a refused prepare taken for a lost link: " << e.what();
+        } catch (const db::SqlError& e) {
+            EXPECT_EQ(e.number(), db::kNoSuchTable);
+            EXPECT_EQ(e.sqlState(), "42S02");
+            EXPECT_EQ(e.statement().rfind("insert into `nada`", 0), 0u) << e.statement();
+        }
+    }
+    SqlClient admin;
+    admin.exec("kill " + firstValue(connection, "select connection_id()"));
+    try {
+        db::PreparedInsert insert(connection, "t", {"k"});
+        ADD_FAILURE() << "prepared on a killed link";
+    } catch (const db::BrokenConnection& e) {
+        EXPECT_TRUE(db::meansLinkLost(e.number())) << e.number();
+        EXPECT_EQ(e.statement().rfind("insert into `t`", 0), 0u) << e.statement();
+    }
 }
 
 }  // namespace
