@@ -52,8 +52,6 @@ ResultSet::~ResultSet() {
 
 // ---- Connection -----------------------------------------------------------------------------------
 
-void Connection::LinkCloser::operator()(st_mysql* link) const noexcept { mysql_close(link); }
-
 Connection::Connection(std::string name) : name_(std::move(name)) {}
 
 Connection::~Connection() { disconnect(); }
@@ -72,7 +70,7 @@ void Connection::connect() {
     warningCount_ = 0;
     maxPacketBytes_ = 0;
     encryption_ = encryptionOf(link.get());
-    link_.reset(link.release());
+    link_ = std::move(link);
 }
 
 void Connection::disconnect() {

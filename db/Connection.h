@@ -12,6 +12,7 @@
 
 #include "db/LinkSecurity.h"
 #include "db/LinkSettings.h"
+#include "db/LinkSetup.h"
 
 struct st_mysql;
 struct st_mysql_res;
@@ -119,14 +120,10 @@ private:
     bool accepted(bool succeeded, std::string_view sql);
     void discardResult(std::string_view sql);
 
-    struct LinkCloser {
-        void operator()(st_mysql* link) const noexcept;
-    };
-
     std::string name_;
     LinkSettings settings_;
     std::optional<LinkEncryption> encryption_;
-    std::unique_ptr<st_mysql, LinkCloser> link_;
+    LinkHandle link_;
     std::vector<Query*> queries_;
     std::string lastErrorText_;
     std::uint64_t affectedRows_ = 0;

@@ -1,7 +1,7 @@
 #pragma once
 // How every link of the program is made, in one place, so the query link and a stream's own link
 // are made alike: the options before the login, the login, and the session after it
-// (db/LinkSession.h). Used by db/ only; mysql.h stays out.
+// (db/LinkSession.h). mysql.h stays out.
 
 #include <memory>
 #include <optional>
