@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "db/Error.h"
 #include "panels/ServerPanel.h"
 
 namespace app {
@@ -36,10 +37,7 @@ ConsoleSide resolveConsoleSide(const ServerAddress& typed, const db::ClientOptio
 }
 
 std::string sideMessage(const std::string& sideName, const ServerAddress& address, const std::string& message) {
-    constexpr std::string_view kSqlPrefix = "Erro SQL: ";
-    const std::string_view text =
-        message.rfind(kSqlPrefix, 0) == 0 ? std::string_view(message).substr(kSqlPrefix.size()) : message;
-    return sideName + " " + serverText(address) + ": " + std::string(text);
+    return sideName + " " + serverText(address) + ": " + std::string(db::withoutSqlErrorPrefix(message));
 }
 
 }  // namespace app

@@ -14,7 +14,7 @@ namespace {
 constexpr std::size_t kValueOverhead = 16;
 
 db::SqlError failureOf(const db::BatchResult& result) {
-    return db::SqlError("Erro SQL: " + result.message, result.errorNumber, result.sqlState);
+    return db::SqlError({result.message, result.errorNumber, result.sqlState, {}});
 }
 
 }  // namespace

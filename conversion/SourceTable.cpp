@@ -16,30 +16,11 @@ long long countRows(db::Connection& connection, const std::string& name) {
 }
 
 // How to log in as `source` does, taken on its owner's thread for a link made on another.
-struct Login {
-    std::string host, user, password, database, socket;
-    std::int32_t port = 0;
-    db::TlsSettings tls;
-    unsigned int timeout = 0;
-};
-
-Login loginOf(const db::Connection& source) {
-    return Login{source.hostName(), source.user(),  source.password(), source.database(), source.socket(),
-                 source.port(),     source.tls(),   source.connectTimeout()};
-}
-
 // The count on a link of its own, made and ended on the counting thread: the source's link stays
 // with the copy.
-long long countOnOwnLink(const Login& login, const std::string& name) {
+long long countOnOwnLink(const db::LinkSettings& settings, const std::string& name) {
     db::Connection link("RowTotal");
-    link.setHostName(login.host);
-    link.setPort(login.port);
-    link.setUser(login.user);
-    link.setPassword(login.password);
-    link.setDatabase(login.database);
-    link.setSocket(login.socket);
-    link.setTls(login.tls);
-    link.setConnectTimeout(login.timeout);
+    link.setLinkSettings(settings);
     return countRows(link, name);
 }
 
@@ -84,8 +65,8 @@ OpenedSource openSourceTable(db::Query& source, const std::string& table, bool r
         openStatement(source, select + " limit 0");
         // The count goes on a link of its own while the copy reads.
         return OpenedSource{RowTotal(std::async(std::launch::async,
-                                                [login = loginOf(source.connection()), name] {
-                                                    return countOnOwnLink(login, name);
+                                                [settings = source.connection().linkSettings(), name] {
+                                                    return countOnOwnLink(settings, name);
                                                 })),
                             true, estimate.value_or(0)};
     }

@@ -22,9 +22,7 @@ constexpr std::chrono::milliseconds kRepeatEvery{200};
 
 struct StatementInterrupt::Impl {
     const StopRequest& stop;
-    std::string host, user, password, database, socket;
-    db::TlsSettings tls;
-    std::int32_t port = 0;
+    db::LinkSettings settings;  // the server's, with a short login
 
     std::mutex mutex;
     std::condition_variable wake;
@@ -33,14 +31,9 @@ struct StatementInterrupt::Impl {
     std::thread thread;
 
     Impl(const db::Connection& server, const StopRequest& s)
-        : stop(s),
-          host(server.hostName()),
-          user(server.user()),
-          password(server.password()),
-          database(server.database()),
-          socket(server.socket()),
-          tls(server.tls()),
-          port(server.port()) {}
+        : stop(s), settings(server.linkSettings()) {
+        settings.connectTimeoutSeconds = 5;
+    }
 
     // Waits `span`; false once the run is over.
     bool pause(std::chrono::milliseconds span) {
@@ -58,14 +51,7 @@ struct StatementInterrupt::Impl {
             if (!pause(kLookEvery)) return;
         try {
             db::Connection link("StatementInterrupt");
-            link.setHostName(host);
-            link.setPort(port);
-            link.setUser(user);
-            link.setPassword(password);
-            link.setDatabase(database);
-            link.setSocket(socket);
-            link.setTls(tls);
-            link.setConnectTimeout(5);
+            link.setLinkSettings(settings);
             link.connect();
             do {
                 for (const unsigned long long id : watched()) {

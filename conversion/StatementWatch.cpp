@@ -13,8 +13,7 @@ namespace conversion {
 struct StatementWatch::Impl {
     RunObserver& observer;
     WatchTiming timing;
-    std::string host, user, password, database;
-    std::int32_t port = 0;
+    db::LinkSettings settings;  // the watched server's, with a short login
 
     std::mutex mutex;
     std::condition_variable wake;
@@ -25,11 +24,9 @@ struct StatementWatch::Impl {
     Impl(const db::Connection& server, RunObserver& o, WatchTiming t)
         : observer(o),
           timing(t),
-          host(server.hostName()),
-          user(server.user()),
-          password(server.password()),
-          database(server.database()),
-          port(server.port()) {}
+          settings(server.linkSettings()) {
+        settings.connectTimeoutSeconds = 5;
+    }
 
     // Waits `span`; false once the watch is being stopped.
     bool pause(std::chrono::milliseconds span) {
@@ -48,12 +45,7 @@ struct StatementWatch::Impl {
         bool told = false;
         try {
             db::Connection link("StatementWatch");
-            link.setHostName(host);
-            link.setPort(port);
-            link.setUser(user);
-            link.setPassword(password);
-            link.setDatabase(database);
-            link.setConnectTimeout(5);
+            link.setLinkSettings(settings);
             if (!pause(timing.after)) return;  // most statements end well before anything is asked
             link.connect();
             const auto afterSeconds = std::chrono::duration_cast<std::chrono::seconds>(timing.after).count();

@@ -27,11 +27,12 @@ TableLock::TableLock(db::Connection& destination, const std::string& table, bool
         // Names are at most 64 characters: the database and table go as a digest, the same for every run.
         const std::string key = "'" + destination.escape(table) + "'";
         name_ = "concat('conversor:', sha1(concat(database(), '.', " + key + ")))";
-        const auto given = destination_.textRows("select get_lock(" + name_ + ", @@lock_wait_timeout)");
+        const std::string ask = "select get_lock(" + name_ + ", @@lock_wait_timeout)";
+        const auto given = destination_.textRows(ask);
         if (given.empty() || !given.front().front() || *given.front().front() != "1")
-            throw db::SqlError("Erro SQL: a tabela " + table +
-                                   " está sendo gravada por outra conversão e o tempo de espera se esgotou",
-                               1205, "HY000");
+            throw db::SqlError(
+                {"a tabela " + table + " está sendo gravada por outra conversão e o tempo de espera se esgotou", 1205,
+                 "HY000", ask});
         named_ = true;
     }
     try {

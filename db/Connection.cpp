@@ -1,35 +1,19 @@
 #include "db/Connection.h"
 
-#include <errmsg.h>
 #include <mysql.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
+#include "db/ClientFailure.h"
 #include "db/Error.h"
-#include "db/LinkSession.h"
 #include "db/LinkSetup.h"
 #include "db/Query.h"
-#include "values/Text.h"
 
 namespace db {
 
 namespace {
-
-const char* const kNoLogin = "Não foi possível conectar ao servidor SQL";
-
-// The client library's texts may carry blanks or a line break at either end.
-std::string trimmed(const char* text) { return std::string(values::trimmed(text ? text : "")); }
-
-// The failure the link's last error makes: a broken link, or a statement the server refused.
-[[noreturn]] void throwFailure(st_mysql* link, const std::string& text) {
-    const unsigned int number = mysql_errno(link);
-    const char* state = mysql_sqlstate(link);
-    const std::string message = "Erro SQL: " + text;
-    if (isClientErrorNumber(number)) throw BrokenConnection(message, number, state ? state : "");
-    throw SqlError(message, number, state ? state : "");
-}
 
 // What the client library would do for a single-byte character set; only used without a link.
 void appendEscapedWithoutLink(std::string& out, std::string_view raw) {
@@ -69,8 +53,6 @@ ResultSet::~ResultSet() {
 }
 
 // ---- Connection -----------------------------------------------------------------------------------
-
-void Connection::LinkCloser::operator()(st_mysql* link) const noexcept { mysql_close(link); }
 
 Connection::Connection(std::string name) : name_(std::move(name)) {}
 
@@ -124,30 +106,13 @@ void Connection::adopt() {
 void Connection::connect() {
     checkOwner();
     if (link_) return;  // changed settings wait for the next connect after a disconnect
-
-    std::unique_ptr<st_mysql, LinkCloser> link(mysql_init(nullptr));
-    if (!link) throw Error(kNoLogin);
-
-    // A server that never answers must not hold the operator for ever; a statement that a working
-    // server is still executing is never cut, so there is no read timeout.
-    const unsigned int connectTimeout = connectTimeoutSeconds_;
-    mysql_options(link.get(), MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
-    // TCP or the socket, TLS, no local files.
-    const LinkTarget target = linkTarget();
-    applyLinkOptions(link.get(), target);
-
-    // Texts go as they are: an empty database name logs in without a default database.
-    if (!mysql_real_connect(link.get(), loginHost(target), user_.c_str(), password_.c_str(), database_.c_str(),
-                            target.port, loginSocket(target), 0)) {
-        lastErrorText_ = loginFailureText(link.get(), trimmed(mysql_error(link.get())));
-        if (mysql_errno(link.get()) == 0 || lastErrorText_.empty()) throw Error(kNoLogin);
-        throwFailure(link.get(), lastErrorText_);
+    LinkHandle link;
+    try {
+        link = openLink(settings_);
+    } catch (const SqlError& failure) {
+        lastErrorText_ = failure.serverText();
+        throw;
     }
-    if (std::string refusal = encryptionRefusal(link.get(), target); !refusal.empty()) {
-        lastErrorText_ = refusal;
-        throw BrokenConnection("Erro SQL: " + refusal, CR_SSL_CONNECTION_ERROR, "HY000");
-    }
-    prepareSession(link.get());
     lastErrorText_.clear();
     affectedRows_ = 0;
     warningCount_ = 0;
@@ -170,33 +135,31 @@ void Connection::disconnect() {
     encryption_.reset();
 }
 
-LinkTarget Connection::linkTarget() const {
-    return LinkTarget{hostName_, port_ == 0 ? 3306u : static_cast<unsigned int>(port_), socket_, tls_};
+void Connection::raiseLastError(std::string_view sql) {
+    ServerFailure failure = lastFailure(link_.get(), sql);
+    lastErrorText_ = failure.text;
+    raiseFailure(std::move(failure));
 }
 
-void Connection::raiseLastError() {
-    lastErrorText_ = trimmed(mysql_error(link_.get()));
-    throwFailure(link_.get(), lastErrorText_);
-}
-
-bool Connection::accepted(bool succeeded) {
+bool Connection::accepted(bool succeeded, std::string_view sql) {
     if (succeeded) return true;
-    lastErrorText_ = trimmed(mysql_error(link_.get()));
+    ServerFailure failure = lastFailure(link_.get(), sql);
+    lastErrorText_ = failure.text;
     // A refusal that comes without a number or a text is let through: there is nothing to report.
-    if (mysql_errno(link_.get()) == 0 || lastErrorText_.empty()) return false;
-    throwFailure(link_.get(), lastErrorText_);
+    if (failure.number == 0 || failure.text.empty()) return false;
+    raiseFailure(std::move(failure));
 }
 
 bool Connection::send(std::string_view sql) {
     lastErrorText_.clear();
     warningCount_ = 0;
-    return accepted(mysql_real_query(link_.get(), sql.data(), sql.size()) == 0);
+    return accepted(mysql_real_query(link_.get(), sql.data(), sql.size()) == 0, sql);
 }
 
 // Rows a statement happens to return are read and thrown away, so the link is ready again.
-void Connection::discardResult() {
+void Connection::discardResult(std::string_view sql) {
     ResultSet rows(mysql_store_result(link_.get()));
-    if (!rows && mysql_errno(link_.get()) != 0) raiseLastError();
+    if (!rows && mysql_errno(link_.get()) != 0) raiseLastError(sql);
     affectedRows_ = mysql_affected_rows(link_.get());
     warningCount_ = mysql_warning_count(link_.get());
 }
@@ -204,7 +167,7 @@ void Connection::discardResult() {
 void Connection::executeStatement(std::string_view sql) {
     checkOwner();
     connect();
-    if (send(sql)) discardResult();
+    if (send(sql)) discardResult(sql);
 }
 
 ResultSet Connection::openStatement(std::string_view sql) {
@@ -212,7 +175,7 @@ ResultSet Connection::openStatement(std::string_view sql) {
     connect();
     if (!send(sql)) return ResultSet();
     ResultSet rows(mysql_store_result(link_.get()));
-    if (!rows && mysql_errno(link_.get()) != 0) raiseLastError();
+    if (!rows && mysql_errno(link_.get()) != 0) raiseLastError(sql);
     affectedRows_ = mysql_affected_rows(link_.get());
     return rows;
 }

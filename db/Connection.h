@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "db/LinkSecurity.h"
+#include "db/LinkSettings.h"
+#include "db/LinkSetup.h"
 
 struct st_mysql;
 struct st_mysql_res;
@@ -25,7 +27,6 @@ struct st_mysql_res;
 namespace db {
 
 class Query;
-struct LinkTarget;
 
 // A whole result brought to the client, freed with the object.
 class ResultSet {
@@ -60,27 +61,33 @@ public:
     // far, or be this thread's already.
     void adopt();
 
-    void setHostName(std::string value) { hostName_ = std::move(value); }
-    void setPort(std::int32_t value) { port_ = value; }
-    void setUser(std::string value) { user_ = std::move(value); }
-    void setPassword(std::string value) { password_ = std::move(value); }
-    void setDatabase(std::string value) { database_ = std::move(value); }
+    // Every setting of the next login in one value, handed out so that other links (a row
+    // stream's, the statement watch's) are made the same way.
+    const LinkSettings& linkSettings() const { return settings_; }
+    void setLinkSettings(LinkSettings value) { settings_ = std::move(value); }
+
+    void setHostName(std::string value) { settings_.host = std::move(value); }
+    void setPort(std::int32_t value) { settings_.port = value; }
+    void setUser(std::string value) { settings_.user = std::move(value); }
+    void setPassword(std::string value) { settings_.password = std::move(value); }
+    void setDatabase(std::string value) { settings_.database = std::move(value); }
     // How long a login may wait for the server, in seconds (0: the client library's default).
-    void setConnectTimeout(unsigned int seconds) { connectTimeoutSeconds_ = seconds; }
+    void setConnectTimeout(unsigned int seconds) { settings_.connectTimeoutSeconds = seconds; }
     // A Unix socket's path to log in through instead of host and port; empty: TCP.
-    void setSocket(std::string value) { socket_ = std::move(value); }
-    void setTls(TlsSettings value) { tls_ = std::move(value); }
-    const std::string& hostName() const { return hostName_; }
-    std::int32_t port() const { return port_; }
-    const std::string& user() const { return user_; }
-    const std::string& password() const { return password_; }
-    const std::string& database() const { return database_; }
-    const std::string& socket() const { return socket_; }
-    const TlsSettings& tls() const { return tls_; }
-    unsigned int connectTimeout() const { return connectTimeoutSeconds_; }
+    void setSocket(std::string value) { settings_.socket = std::move(value); }
+    void setTls(TlsSettings value) { settings_.tls = std::move(value); }
+    const std::string& hostName() const { return settings_.host; }
+    std::int32_t port() const { return settings_.port; }
+    const std::string& user() const { return settings_.user; }
+    const std::string& password() const { return settings_.password; }
+    const std::string& database() const { return settings_.database; }
+    const std::string& socket() const { return settings_.socket; }
+    const TlsSettings& tls() const { return settings_.tls; }
+    unsigned int connectTimeout() const { return settings_.connectTimeoutSeconds; }
 
     // Throws "Erro SQL: <client text>" (a db::SqlError, or db::BrokenConnection when the server
-    // cannot be reached) or db::Error "Não foi possível conectar ao servidor SQL". A certificate that
+    // cannot be reached or never answers within the connect timeout, 15 s unless set) or db::Error
+    // "Não foi possível conectar ao servidor SQL". A certificate that
     // fails its check says "O certificado do servidor não pôde ser verificado (<client text>)"; a
     // mode that requires TLS refuses a server that offers none. After the login the session is set
     // up as every link needs it (db/LinkSession.h), or the login is given up.
@@ -91,8 +98,8 @@ public:
     const std::optional<LinkEncryption>& encryption() const { return encryption_; }
 
     // Statements for the query objects, one full exchange each, connecting first when needed.
-    // A rejection throws db::SqlError "Erro SQL: <client text, trimmed>" (db::BrokenConnection when
-    // the link is lost), unless the server gave no number or text.
+    // A rejection throws db::SqlError "Erro SQL: <client text, trimmed>" carrying the statement
+    // (db::BrokenConnection when the link is lost), unless the server gave no number or text.
     void executeStatement(std::string_view sql);         // any rows it returns are discarded
     ResultSet openStatement(std::string_view sql);       // a statement that returns rows, stored whole
     // Small text results (SHOW ...), NULL as nullopt.
@@ -119,33 +126,20 @@ public:
 private:
     friend class Query;
     friend class PreparedInsert;  // prepares and runs its statement on this link
-    friend class RowStream;       // opens its own link the way this one is set up
     void attach(Query* query);
     void detach(Query* query);
-    [[noreturn]] void raiseLastError();
+    [[noreturn]] void raiseLastError(std::string_view sql);
     // Runs one statement; false when the server refused it without a number or a text.
     bool send(std::string_view sql);
-    bool accepted(bool succeeded);
-    void discardResult();
-    LinkTarget linkTarget() const;
+    bool accepted(bool succeeded, std::string_view sql);
+    void discardResult(std::string_view sql);
     // Stops the program (builds without NDEBUG) when the calling thread does not own the link.
     void checkOwner() const;
 
-    struct LinkCloser {
-        void operator()(st_mysql* link) const noexcept;
-    };
-
     std::string name_;
-    std::string hostName_;
-    std::int32_t port_ = 0;
-    std::string user_;
-    std::string password_;
-    std::string database_;
-    std::string socket_;
-    TlsSettings tls_;
+    LinkSettings settings_;
     std::optional<LinkEncryption> encryption_;
-    unsigned int connectTimeoutSeconds_ = 15;
-    std::unique_ptr<st_mysql, LinkCloser> link_;
+    LinkHandle link_;
     std::vector<Query*> queries_;
     std::string lastErrorText_;
     std::uint64_t affectedRows_ = 0;

@@ -1,10 +1,26 @@
 #include "db/Error.h"
 
+#include <errmsg.h>
+
 #include <algorithm>
 
 namespace db {
 
 namespace {
+
+constexpr std::string_view kSqlErrorPrefix = "Erro SQL: ";
+
+// Server numbers that end the session rather than refuse a statement.
+constexpr unsigned int kServerShutdown = 1053;
+constexpr unsigned int kConnectionKilled = 1927;
+
+// The client library's own numbers that leave the link as it was: a character set file it cannot
+// read, and a prepared statement used wrongly or without data.
+constexpr unsigned int kClientErrorsOnALiveLink[] = {
+    CR_CANT_READ_CHARSET, CR_NO_PREPARE_STMT,    CR_PARAMS_NOT_BOUND, CR_INVALID_PARAMETER_NO,
+    CR_INVALID_BUFFER_USE, CR_UNSUPPORTED_PARAM_TYPE, CR_NO_DATA,     CR_NO_STMT_METADATA,
+    CR_STMT_CLOSED,       CR_NEW_STMT_METADATA,
+};
 
 // Server errors in the general SQLSTATE HY000 that still mean "this row's data": no default for a
 // column, an incorrect value for a column, a trigger's SIGNAL, a check constraint. MariaDB and
@@ -37,6 +53,27 @@ constexpr unsigned int kRowDataErrors[] = {
 
 }  // namespace
 
+bool meansLinkLost(unsigned int number) {
+    if (number >= CR_MIN_ERROR && number <= CR_MAX_ERROR)
+        return std::find(std::begin(kClientErrorsOnALiveLink), std::end(kClientErrorsOnALiveLink), number) ==
+               std::end(kClientErrorsOnALiveLink);
+    if (number >= CR_ERR_NET_READ && number <= CR_ERR_NET_UNCOMPRESS) return true;
+    return number == kServerShutdown || number == kConnectionKilled;
+}
+
+std::string sqlErrorMessage(std::string_view text) {
+    std::string message(kSqlErrorPrefix);
+    message += text;
+    return message;
+}
+
+std::string_view withoutSqlErrorPrefix(std::string_view message) {
+    return message.substr(0, kSqlErrorPrefix.size()) == kSqlErrorPrefix ? message.substr(kSqlErrorPrefix.size())
+                                                                         : message;
+}
+
+SqlError::SqlError(ServerFailure failure) : Error(sqlErrorMessage(failure.text)), failure_(std::move(failure)) {}
+
 bool meansTableNotFound(const Error& failure) {
     if (dynamic_cast<const UnreadableColumn*>(&failure)) return true;
     const auto* sql = dynamic_cast<const SqlError*>(&failure);
@@ -44,12 +81,14 @@ bool meansTableNotFound(const Error& failure) {
 }
 
 bool SqlError::refusesRowData() const {
-    if (isClientErrorNumber(number_)) return false;
-    if (std::find(std::begin(kRowDataErrors), std::end(kRowDataErrors), number_) != std::end(kRowDataErrors))
+    // The client library's own failures are never about a row's data.
+    if ((failure_.number >= CR_MIN_ERROR && failure_.number <= CR_MAX_ERROR) || meansLinkLost(failure_.number))
+        return false;
+    if (std::find(std::begin(kRowDataErrors), std::end(kRowDataErrors), failure_.number) != std::end(kRowDataErrors))
         return true;
     // Integrity constraint violations (23) and data exceptions (22) by their class, and the class a
     // SIGNAL uses by default (45).
-    const std::string cls = sqlState_.substr(0, 2);
+    const std::string cls = failure_.sqlState.substr(0, 2);
     return cls == "22" || cls == "23" || cls == "45";
 }
 

@@ -25,7 +25,9 @@ DeclaredTypes declaredTypes(Connection& connection, const std::string& database,
     std::vector<std::vector<std::optional<std::string>>> rows;
     try {
         rows = connection.textRows(sql);
-    } catch (const Error&) {
+    } catch (const BrokenConnection&) {
+        throw;  // a lost link is no table the server cannot list: the query fails
+    } catch (const SqlError&) {
         // A derived table, and some views, name a table the server cannot list: their columns
         // are computed as far as we can tell, and read as text.
         return types;

@@ -1,11 +1,11 @@
 #include "db/LinkSession.h"
 
-#include <errmsg.h>
 #include <mysql.h>
 
 #include <memory>
 #include <string>
 
+#include "db/ClientFailure.h"
 #include "db/Error.h"
 #include "values/Text.h"
 
@@ -32,9 +32,7 @@ void prepareSession(st_mysql* link) {
     // SET NAMES on the server, and the client library's escaping for the same set.
     if (mysql_set_character_set(link, kCharacterSet) != 0) {
         // The client library knows utf8mb4, so a refusal here comes from the server, or the link is gone.
-        const unsigned int number = mysql_errno(link);
-        if (isClientErrorNumber(number) && number != CR_CANT_READ_CHARSET)
-            throw BrokenConnection("Erro SQL: " + errorText(link), number, mysql_sqlstate(link));
+        if (meansLinkLost(mysql_errno(link))) raiseFailure(link);
         refuse(errorText(link));
     }
 
@@ -42,12 +40,7 @@ void prepareSession(st_mysql* link) {
     std::unique_ptr<MYSQL_RES, ResultFreer> result;
     if (mysql_real_query(link, ask.data(), static_cast<unsigned long>(ask.size())) == 0)
         result.reset(mysql_store_result(link));
-    if (!result) {
-        const unsigned int number = mysql_errno(link);
-        if (isClientErrorNumber(number))
-            throw BrokenConnection("Erro SQL: " + errorText(link), number, mysql_sqlstate(link));
-        throw SqlError("Erro SQL: " + errorText(link), number, mysql_sqlstate(link));
-    }
+    if (!result) raiseFailure(link, ask);
     std::string found;
     bool taken = false;
     if (MYSQL_ROW row = mysql_fetch_row(result.get())) {

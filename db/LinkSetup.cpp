@@ -3,6 +3,8 @@
 #include <errmsg.h>
 #include <mysql.h>
 
+#include "db/ClientFailure.h"
+#include "db/LinkSession.h"
 #include "values/Text.h"
 
 namespace db {
@@ -12,15 +14,19 @@ namespace {
 // Where Debian keeps the system's trusted certificates, for VERIFY_CA without a CA of its own.
 constexpr const char* kSystemCaPath = "/etc/ssl/certs";
 
+const char* const kNoLogin = "Não foi possível conectar ao servidor SQL";
+
 bool encryptionRequired(SslMode mode) { return mode != SslMode::Disabled && mode != SslMode::Preferred; }
 
 void setText(st_mysql* link, mysql_option option, const std::string& value) {
     if (!value.empty()) mysql_options(link, option, value.c_str());
 }
 
-}  // namespace
-
-void applyLinkOptions(st_mysql* link, const LinkTarget& target) {
+// Pre-login options: the connect timeout; TCP to host:port, or the socket; the TLS mode's options;
+// no local files.
+void applyLinkOptions(st_mysql* link, const LinkSettings& target) {
+    const unsigned int connectTimeout = target.connectTimeoutSeconds;
+    mysql_options(link, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
     // The window's "localhost" plus a port means that TCP port, never the local socket.
     unsigned int protocol = target.socket.empty() ? MYSQL_PROTOCOL_TCP : MYSQL_PROTOCOL_SOCKET;
     mysql_options(link, MYSQL_OPT_PROTOCOL, &protocol);
@@ -45,15 +51,44 @@ void applyLinkOptions(st_mysql* link, const LinkTarget& target) {
     setText(link, MYSQL_OPT_SSL_KEY, tls.key);
 }
 
-const char* loginHost(const LinkTarget& target) { return target.socket.empty() ? target.host.c_str() : "localhost"; }
+const char* loginHost(const LinkSettings& target) { return target.socket.empty() ? target.host.c_str() : "localhost"; }
 
-const char* loginSocket(const LinkTarget& target) { return target.socket.empty() ? nullptr : target.socket.c_str(); }
+const char* loginSocket(const LinkSettings& target) { return target.socket.empty() ? nullptr : target.socket.c_str(); }
 
+// A refused login's text: the client library's, said plainly when a certificate failed its check.
 std::string loginFailureText(st_mysql* link, const std::string& clientText) {
     const bool certificate = values::lowercase(clientText).find("certificate") != std::string::npos;
     if (mysql_errno(link) == CR_SSL_CONNECTION_ERROR && certificate)
         return "O certificado do servidor não pôde ser verificado (" + clientText + ")";
     return clientText;
+}
+
+// A mode that requires encryption refuses a link that went in the clear (the client library falls
+// back to a plain link when the server offers no TLS and no certificate check was asked for).
+// Returns the refusal's text, empty when the link may be used.
+std::string encryptionRefusal(st_mysql* link, const LinkSettings& target);
+
+}  // namespace
+
+void LinkCloser::operator()(st_mysql* link) const noexcept { mysql_close(link); }
+
+LinkHandle openLink(const LinkSettings& settings) {
+    LinkHandle link(mysql_init(nullptr));
+    if (!link) throw Error(kNoLogin);
+    applyLinkOptions(link.get(), settings);
+    const unsigned int port = settings.port == 0 ? 3306u : static_cast<unsigned int>(settings.port);
+    // Texts go as they are: an empty database name logs in without a default database.
+    if (!mysql_real_connect(link.get(), loginHost(settings), settings.user.c_str(), settings.password.c_str(),
+                            settings.database.c_str(), port, loginSocket(settings), 0)) {
+        ServerFailure failure = lastFailure(link.get());
+        if (failure.number == 0 || failure.text.empty()) throw Error(kNoLogin);
+        failure.text = loginFailureText(link.get(), failure.text);
+        raiseFailure(std::move(failure));
+    }
+    if (std::string refusal = encryptionRefusal(link.get(), settings); !refusal.empty())
+        raiseFailure(ServerFailure{std::move(refusal), CR_SSL_CONNECTION_ERROR, "HY000", {}});
+    prepareSession(link.get());
+    return link;
 }
 
 std::optional<LinkEncryption> encryptionOf(st_mysql* link) {
@@ -64,9 +99,13 @@ std::optional<LinkEncryption> encryptionOf(st_mysql* link) {
     return LinkEncryption{version ? version : "", cipher};
 }
 
-std::string encryptionRefusal(st_mysql* link, const LinkTarget& target) {
+namespace {
+
+std::string encryptionRefusal(st_mysql* link, const LinkSettings& target) {
     if (!encryptionRequired(target.tls.mode) || encryptionOf(link)) return std::string();
     return std::string("O servidor não oferece TLS, que ssl-mode=") + sslModeName(target.tls.mode) + " exige";
 }
+
+}  // namespace
 
 }  // namespace db

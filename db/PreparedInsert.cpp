@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "db/ClientFailure.h"
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "values/Text.h"
@@ -22,13 +23,6 @@ std::string trimmed(const char* text) { return std::string(values::trimmed(text 
 
 // What a cleared statement keeps of its text store for the next rows.
 constexpr std::size_t kKeptBytes = std::size_t{8} << 20;
-
-// Failures of the client library itself, and a server that dropped the session, are no refusal
-// of rows: the statement never ran to an answer.
-bool linkFailure(unsigned number) {
-    return (number >= 2000 && number < 3000) || number >= 5000 || number == 1053 /* shutdown */ ||
-           number == 1927 /* connection killed */;
-}
 
 struct StatementCloser {
     void operator()(MYSQL_STMT* statement) const noexcept { mysql_stmt_close(statement); }
@@ -104,21 +98,16 @@ struct PreparedInsert::Impl {
 
     explicit Impl(Connection& c) : connection(c) {}
 
-    [[noreturn]] void raise(const char* text) const { throw Error("Erro SQL: " + trimmed(text)); }
-
     MYSQL_STMT* prepare(const std::string& sql) {
         connection.checkOwner();
         MYSQL* link = connection.link_.get();
         MYSQL_STMT* statement = mysql_stmt_init(link);
-        if (!statement) raise(mysql_error(link));
+        if (!statement) raiseFailure(link, sql);
         if (mysql_stmt_prepare(statement, sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
-            const std::string text = mysql_stmt_error(statement);
-            const unsigned number = mysql_stmt_errno(statement);
-            const std::string state = mysql_stmt_sqlstate(statement);
+            ServerFailure failure = lastFailure(statement, sql);
             mysql_stmt_close(statement);
             // The multi-row path prepares in the middle of a table, where a lost link is no refusal.
-            if (linkFailure(number)) throw BrokenConnection("Erro SQL: " + trimmed(text.c_str()), number, state);
-            raise(text.c_str());
+            raiseFailure(std::move(failure));
         }
         return statement;
     }
@@ -317,7 +306,7 @@ struct PreparedInsert::Impl {
             const std::size_t rows = std::min(count, largestRows);
             MYSQL_STMT* statement = statementFor(rows);
             bindValues(first, rows);
-            if (mysql_stmt_bind_param(statement, binds.data()) != 0) raise(mysql_stmt_error(statement));
+            if (mysql_stmt_bind_param(statement, binds.data()) != 0) raiseFailure(statement, {});
             BatchResult result = finish(statement);
             result.affectedRows += before.affectedRows;
             result.warnings += before.warnings;
@@ -333,7 +322,7 @@ struct PreparedInsert::Impl {
         unsigned int arraySize = static_cast<unsigned int>(elements);
         if (mysql_stmt_attr_set(statement, STMT_ATTR_ARRAY_SIZE, &arraySize) != 0 ||
             mysql_stmt_bind_param(statement, binds.data()) != 0)
-            raise(mysql_stmt_error(statement));
+            raiseFailure(statement, {});
         return finish(statement);
     }
 
@@ -347,9 +336,7 @@ struct PreparedInsert::Impl {
             return result;
         }
         result.errorNumber = mysql_stmt_errno(statement);
-        if (linkFailure(result.errorNumber))
-            throw BrokenConnection("Erro SQL: " + trimmed(mysql_stmt_error(statement)), result.errorNumber,
-                                   mysql_stmt_sqlstate(statement));
+        if (meansLinkLost(result.errorNumber)) raiseFailure(statement, {});
         result.sqlState = mysql_stmt_sqlstate(statement);
         result.message = trimmed(mysql_stmt_error(statement));
         return result;
@@ -359,7 +346,7 @@ struct PreparedInsert::Impl {
 PreparedInsert::PreparedInsert(Connection& connection, std::string_view table, const std::vector<std::string>& columns,
                                std::size_t rowsPerSet, const std::vector<ColumnType>& columnTypes, InsertPath path)
     : impl_(std::make_unique<Impl>(connection)) {
-    if (columns.empty()) throw Error("Erro SQL: insert into " + quoteIdentifier(table) + " has no column to bind");
+    if (columns.empty()) throw Error(sqlErrorMessage("insert into " + quoteIdentifier(table) + " has no column to bind"));
     Impl& d = *impl_;
     d.table = table;
     d.columnNames = columns;

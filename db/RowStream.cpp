@@ -6,11 +6,12 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 
+#include "db/ClientFailure.h"
 #include "db/Connection.h"
 #include "db/Error.h"
-#include "db/LinkSession.h"
 #include "db/LinkSetup.h"
 #include "values/Text.h"
 
@@ -18,21 +19,13 @@ namespace db {
 
 namespace {
 
-std::string trimmed(const char* text) { return std::string(values::trimmed(text ? text : "")); }
-
-struct LinkCloser {
-    void operator()(MYSQL* link) const noexcept { mysql_close(link); }
-};
-
 }  // namespace
 
 struct RowStream::Impl {
-    // How to log in, taken from the source connection.
-    std::string user, password, database;
-    LinkTarget target;
+    LinkSettings settings;  // the source connection's
     Limits limits;
 
-    std::unique_ptr<MYSQL, LinkCloser> link;
+    LinkHandle link;
     std::vector<std::string> names;
     std::vector<FieldOrigin> origins;
     std::thread reader;
@@ -45,26 +38,14 @@ struct RowStream::Impl {
     bool ended = true;     // the reader has queued its last row, or failed
     bool stopping = false;
     bool linkLost = false;
-    std::string failure;   // why the read ended early
+    std::optional<ServerFailure> failure;  // why the read ended early
+    std::string statement;                 // the select being read
     std::atomic<std::uint64_t> rows{0};
 
-    [[noreturn]] void raise(const char* text) { throw Error("Erro SQL: " + trimmed(text)); }
-
     void connectLink() {
-        std::unique_ptr<MYSQL, LinkCloser> made(mysql_init(nullptr));
-        if (!made) throw Error("Não foi possível conectar ao servidor SQL");
-        unsigned int connectTimeout = 0;
-        mysql_options(made.get(), MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
-        applyLinkOptions(made.get(), target);
-        if (!mysql_real_connect(made.get(), loginHost(target), user.c_str(), password.c_str(), database.c_str(),
-                                target.port, loginSocket(target), 0)) {
-            if (mysql_errno(made.get()) == 0) throw Error("Não foi possível conectar ao servidor SQL");
-            raise(loginFailureText(made.get(), trimmed(mysql_error(made.get()))).c_str());
-        }
-        if (const std::string refusal = encryptionRefusal(made.get(), target); !refusal.empty()) raise(refusal.c_str());
-        prepareSession(made.get());  // the same session as the source connection's: the bytes it reads
+        LinkHandle made = openLink(settings);  // the same session as the source connection's: the bytes it reads
         const std::string wait = "set session net_write_timeout = " + std::to_string(limits.serverWaitSeconds);
-        if (mysql_real_query(made.get(), wait.data(), wait.size()) != 0) raise(mysql_error(made.get()));
+        if (mysql_real_query(made.get(), wait.data(), wait.size()) != 0) raiseFailure(made.get(), wait);
         link = std::move(made);
         linkLost = false;
     }
@@ -114,14 +95,15 @@ struct RowStream::Impl {
             }
         }
         const unsigned errorNumber = mysql_errno(link.get());
-        const std::string error = errorNumber ? trimmed(mysql_error(link.get())) : std::string();
+        ServerFailure error = lastFailure(link.get(), statement);
         mysql_free_result(result);  // at the end of the rows there is nothing left to drain
         if (handedAll && errorNumber == 0 && batch->rowCount() > 0) hand(std::move(batch));
         {
             std::lock_guard lock(mutex);
             if (errorNumber != 0) {
                 linkLost = true;
-                if (!stopping) failure = error.empty() ? "Lost connection to server during query" : error;
+                if (error.text.empty()) error.text = "Lost connection to server during query";
+                if (!stopping) failure = std::move(error);
             }
             ended = true;
         }
@@ -161,13 +143,11 @@ struct RowStream::Impl {
 
 RowStream::RowStream(const Connection& source) : RowStream(source, Limits{}) {}
 
-RowStream::RowStream(const Connection& source, Limits limits) : impl_(std::make_unique<Impl>()) {
-    Impl& d = *impl_;
-    d.target = source.linkTarget();
-    d.user = source.user();
-    d.password = source.password();
-    d.database = source.database();
-    d.limits = limits;
+RowStream::RowStream(const Connection& source, Limits limits) : RowStream(source.linkSettings(), limits) {}
+
+RowStream::RowStream(LinkSettings settings, Limits limits) : impl_(std::make_unique<Impl>()) {
+    impl_->settings = std::move(settings);
+    impl_->limits = limits;
 }
 
 RowStream::~RowStream() { impl_->stop(); }
@@ -184,15 +164,16 @@ void RowStream::open(std::string_view sql) {
     connect();
     d.names.clear();
     d.origins.clear();
-    d.failure.clear();
+    d.failure.reset();
+    d.statement.assign(sql);
     d.rows = 0;
     d.stopping = false;
 
     MYSQL* link = d.link.get();
     auto fail = [&] {
-        const unsigned number = mysql_errno(link);
-        if (number >= 2000 && number < 3000) d.linkLost = true;  // log in again next time
-        d.raise(mysql_error(link));
+        ServerFailure failure = lastFailure(link, sql);
+        if (meansLinkLost(failure.number)) d.linkLost = true;  // log in again next time
+        raiseFailure(std::move(failure));
     };
     if (mysql_real_query(link, sql.data(), static_cast<unsigned long>(sql.size())) != 0) fail();
     MYSQL_RES* result = mysql_use_result(link);
@@ -233,8 +214,8 @@ std::unique_ptr<RowBatch> RowStream::next() {
         d.changed.notify_all();
         return batch;
     }
-    // the read ends early only when its link fails
-    if (!d.failure.empty()) throw BrokenConnection("Erro SQL: " + d.failure, 2013, "HY000");
+    // the read ends early only when it fails: its link lost, or the server cutting the select
+    if (d.failure) raiseFailure(*d.failure);
     return nullptr;
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "db/FieldKind.h"
+#include "db/LinkSettings.h"
 #include "db/RowBatch.h"
 
 namespace db {
@@ -34,10 +35,12 @@ public:
         unsigned serverWaitSeconds = 86400;  // net_write_timeout of the stream's session
     };
 
-    // The link is made the way `source` is set up (server, login, database, the session of
-    // db/LinkSession.h); it is opened by the first open and kept for the next ones.
+    // The link is made from `source`'s settings (db/LinkSettings.h: server, login, database, TLS,
+    // connect timeout) the way every link is (db/LinkSetup.h); it is opened by the first open and
+    // kept for the next ones.
     explicit RowStream(const Connection& source);
     RowStream(const Connection& source, Limits limits);
+    RowStream(LinkSettings settings, Limits limits);
     ~RowStream();  // stops a read still going
     RowStream(const RowStream&) = delete;
     RowStream& operator=(const RowStream&) = delete;
@@ -45,14 +48,17 @@ public:
     // Logs the stream's link in, if it is not (open does it too); closes a read still going first.
     void connect();
     // Sends the select and starts reading its rows. A failure to log in or a refused select throws
-    // db::Error "Erro SQL: <text>", before any row is read. Closes a read still going first.
+    // before any row is read: db::BrokenConnection "Erro SQL: <text>" when the link is lost (a
+    // server that never answers the login within the connect timeout too), db::SqlError with the
+    // server's number, SQLSTATE and the select when it is refused. Closes a read still going first.
     void open(std::string_view sql);
     // The result's columns: names, and where each comes from (for resolveFieldKinds).
     const std::vector<std::string>& fieldNames() const;
     const std::vector<FieldOrigin>& fieldOrigins() const;
 
     // The next batch in row order, waiting for it; nullptr once every row has been handed out. A
-    // failure while reading (a lost link) throws db::Error "Erro SQL: <text>" here.
+    // failure while reading throws here, of its kind (db::BrokenConnection for a lost link), with
+    // the select.
     std::unique_ptr<RowBatch> next();
     // Hands a used batch back, so the reader reuses its memory.
     void recycle(std::unique_ptr<RowBatch> batch);

@@ -92,7 +92,7 @@ TEST(WorkerRun, FailureReachesTheWatcherWithItsKindAndTheLinesBeforeIt) {
     try {
         conversion::runOnWorker(observer, [](conversion::RunObserver& relay) {
             relay.logLine("Tabela: a");
-            throw db::BrokenConnection("Erro SQL: Lost connection to server during query", 2013, "HY000");
+            throw db::BrokenConnection({"Lost connection to server during query", 2013, "HY000", {}});
         });
         FAIL() << "the failure was lost";
     } catch (const db::BrokenConnection& e) {

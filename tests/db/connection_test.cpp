@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "db/Connection.h"
 #include "db/Error.h"
+#include "db/PreparedInsert.h"
 #include "db/Query.h"
 #include "tests/support/TestServer.h"
 
@@ -297,7 +300,7 @@ TEST(ConnectionTest, SilentServerEndsTheLoginAfterTheTimeout) {
         FAIL() << "logged in to a server that never answers";
     } catch (const db::BrokenConnection& e) {
         EXPECT_EQ(std::string(e.what()).rfind("Erro SQL: ", 0), 0u) << e.what();
-        EXPECT_TRUE(db::isClientErrorNumber(e.number())) << e.number();
+        EXPECT_TRUE(db::meansLinkLost(e.number())) << e.number();
     }
     EXPECT_FALSE(connection.connected());
 }
@@ -327,6 +330,8 @@ TEST(ConnectionTest, RefusalsCarryTheServersNumberAndState) {
             EXPECT_EQ(e.number(), c.number) << c.statement;
             EXPECT_EQ(e.sqlState(), c.state) << c.statement;
             EXPECT_EQ(e.refusesRowData(), c.rowData) << c.statement;
+            EXPECT_EQ(e.statement(), c.statement);
+            EXPECT_EQ(dynamic_cast<const db::BrokenConnection*>(&e), nullptr) << c.statement;
         }
     }
     // A link the server dropped is a broken connection, never a refusal.
@@ -337,6 +342,83 @@ TEST(ConnectionTest, RefusalsCarryTheServersNumberAndState) {
         FAIL() << "a killed link took a statement";
     } catch (const db::BrokenConnection& e) {
         EXPECT_FALSE(e.refusesRowData());
+        EXPECT_EQ(e.statement(), "insert into t values (2)");
+        EXPECT_EQ(std::string(e.what()), "Erro SQL: " + e.serverText());
+    }
+}
+
+// A link killed while its statement runs is lost too, whatever the server sends for it (its own
+// "connection killed" or nothing at all), and the operator still sees the server's words.
+TEST(ConnectionTest, ALinkKilledInTheMiddleOfAStatementIsLost) {
+    db::Connection connection("c");
+    pointAtTestServer(connection);
+    const std::string id = firstValue(connection, "select connection_id()");
+    SqlClient admin;
+    std::thread killer([&] {
+        // once the statement runs, not before
+        for (int i = 0; i < 500; ++i) {
+            if (admin.value("select count(*) from information_schema.processlist where id = " + id +
+                            " and info like 'select sleep%'") == "1")
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        admin.exec("kill " + id);
+    });
+    try {
+        connection.executeStatement("select sleep(60)");
+        ADD_FAILURE() << "the statement outlived its link";
+    } catch (const db::BrokenConnection& e) {
+        EXPECT_EQ(e.statement(), "select sleep(60)");
+        EXPECT_EQ(std::string(e.what()).rfind("Erro SQL: ", 0), 0u) << e.what();
+    } catch (const db::Error& e) {
+        ADD_FAILURE() << "not taken for a lost link: " << e.what();
+    }
+    killer.join();
+}
+
+// The settings a connection logs in with are one value it hands out, so other links are made
+// alike; the connect timeout the README promises is its default.
+TEST(ConnectionTest, HandsOutTheSettingsItLogsInWith) {
+    db::Connection connection("c");
+    EXPECT_EQ(connection.linkSettings().connectTimeoutSeconds, 15u);
+    pointAtTestServer(connection, "mysql");
+    connection.setSocket("");
+    db::Connection copy("copy");
+    copy.setLinkSettings(connection.linkSettings());
+    EXPECT_EQ(copy.hostName(), "127.0.0.1");
+    EXPECT_EQ(copy.port(), serverPort());
+    EXPECT_EQ(firstValue(copy, "select database()"), "mysql");
+}
+
+// A statement the server will not prepare is its refusal, of its kind, on either insert path;
+// preparing on a killed link is a lost link, never a refusal.
+TEST(ConnectionTest, PrepareFailuresKeepTheirKind) {
+    ScratchDatabase scratch("prep");
+    scratch.sql().exec("create table t (k int)");
+    db::Connection connection("c");
+    pointAtTestServer(connection, scratch.name());
+    connection.connect();
+    connection.maxPacketBytes();  // asked now, so that preparing is the first thing sent below
+    for (const db::InsertPath path : {db::InsertPath::Offered, db::InsertPath::MultiRow}) {
+        try {
+            db::PreparedInsert insert(connection, "nada", {"k"}, 1, {}, path);
+            ADD_FAILURE() << "prepared an insert into a table that does not exist";
+        } catch (const db::BrokenConnection& e) {
+            ADD_FAILURE() << "a refused prepare taken for a lost link: " << e.what();
+        } catch (const db::SqlError& e) {
+            EXPECT_EQ(e.number(), db::kNoSuchTable);
+            EXPECT_EQ(e.sqlState(), "42S02");
+            EXPECT_EQ(e.statement().rfind("insert into `nada`", 0), 0u) << e.statement();
+        }
+    }
+    SqlClient admin;
+    admin.exec("kill " + firstValue(connection, "select connection_id()"));
+    try {
+        db::PreparedInsert insert(connection, "t", {"k"});
+        ADD_FAILURE() << "prepared on a killed link";
+    } catch (const db::BrokenConnection& e) {
+        EXPECT_TRUE(db::meansLinkLost(e.number())) << e.number();
+        EXPECT_EQ(e.statement().rfind("insert into `t`", 0), 0u) << e.statement();
     }
 }
 

@@ -21,7 +21,7 @@ class RowDataRuleTest : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(RowDataRuleTest, TellsARefusedRowFromARefusedStatement) {
     const Refusal& refusal = GetParam();
-    EXPECT_EQ(db::SqlError("Erro SQL: x", refusal.number, refusal.state).refusesRowData(), refusal.rowData);
+    EXPECT_EQ(db::SqlError({"x", refusal.number, refusal.state, {}}).refusesRowData(), refusal.rowData);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -37,5 +37,51 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"TableFull", 1114, "HY000", false}, Refusal{"MysqlStatementTimeLimit", 3024, "HY000", false},
         Refusal{"LostLink", 2013, "HY000", false}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// The one rule for a lost link, whichever path met the failure.
+struct LinkCase {
+    const char* what;
+    unsigned int number;
+    bool lost;
+};
+
+void PrintTo(const LinkCase& c, std::ostream* out) { *out << c.what; }
+
+class LinkLostRuleTest : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(LinkLostRuleTest, TellsALostLinkFromOneThatStillWorks) {
+    EXPECT_EQ(db::meansLinkLost(GetParam().number), GetParam().lost);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, LinkLostRuleTest,
+    ::testing::Values(
+        LinkCase{"CannotConnect", 2002, true}, LinkCase{"UnknownHost", 2005, true}, LinkCase{"GoneAway", 2006, true},
+        LinkCase{"LostDuringQuery", 2013, true}, LinkCase{"OutOfSync", 2014, true},
+        LinkCase{"TlsHandshake", 2026, true}, LinkCase{"ConnectorNetworkRead", 5013, true},
+        LinkCase{"ConnectorNetworkWrite", 5014, true}, LinkCase{"ServerShutdown", 1053, true},
+        LinkCase{"ConnectionKilled", 1927, true},
+        // the link still works after these
+        LinkCase{"CharacterSetFileUnreadable", 2019, false}, LinkCase{"ParamsNotBound", 2031, false},
+        LinkCase{"UnsupportedParamType", 2036, false}, LinkCase{"ConnectorBulkWithoutParameters", 5006, false},
+        LinkCase{"QueryInterrupted", 1317, false}, LinkCase{"NoSuchTable", 1146, false},
+        LinkCase{"AccessDenied", 1045, false}, LinkCase{"LockWait", 1205, false},
+        LinkCase{"MysqlStatementTimeLimit", 3024, false}, LinkCase{"MariadbCheckConstraint", 4025, false},
+        LinkCase{"MysqlServerNumberAbove5000", 13000, false}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// The operator sees the server's words after one prefix; the statement rides along unseen.
+TEST(SqlErrorTest, ShowsTheServerTextAndCarriesTheStatement) {
+    const db::SqlError error({"Table 'x.nada' doesn't exist", 1146, "42S02", "select * from nada"});
+    EXPECT_STREQ(error.what(), "Erro SQL: Table 'x.nada' doesn't exist");
+    EXPECT_EQ(error.serverText(), "Table 'x.nada' doesn't exist");
+    EXPECT_EQ(error.statement(), "select * from nada");
+    EXPECT_EQ(db::withoutSqlErrorPrefix(error.what()), "Table 'x.nada' doesn't exist");
+    EXPECT_EQ(db::withoutSqlErrorPrefix("Banco de dados de empresa 'x' não encontrado"),
+              "Banco de dados de empresa 'x' não encontrado");
+    // every failure of the layer derives from the one root
+    const values::Error& root = db::BrokenConnection({"gone", 2006, "HY000", {}});
+    EXPECT_NE(dynamic_cast<const db::SqlError*>(&root), nullptr);
+}
 
 }  // namespace

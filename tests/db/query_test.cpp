@@ -285,4 +285,45 @@ TEST_F(QueryTest, FieldOutsideTheResultFails) {
     EXPECT_EQ(query.field(0).raw(), "1");
 }
 
+// A lost link while the columns' declared types are asked fails the query: taking the columns for
+// texts would copy every value in the wrong form. A table the server cannot list stays text.
+TEST_F(QueryTest, LostLinkWhileReadingColumnOriginsIsAFailure) {
+    scratch_.sql().exec("create table t (k int, d date)");
+    const std::vector<db::FieldOrigin> origins = {{scratch_.name(), "t", "k"}, {scratch_.name(), "t", "d"}};
+    connection_.connect();
+    EXPECT_EQ(db::resolveFieldKinds(connection_, {{scratch_.name(), "nada", "k"}}),
+              std::vector<db::FieldKind>{db::FieldKind::Text});
+    const std::vector<db::FieldKind> known = db::resolveFieldKinds(connection_, origins);
+    ASSERT_EQ(known.size(), 2u);
+    EXPECT_NE(known[0], db::FieldKind::Text);
+
+    const auto id = connection_.textRows("select connection_id()").at(0).at(0).value();
+    scratch_.sql().exec("kill " + id);
+    try {
+        db::resolveFieldKinds(connection_, origins);
+        ADD_FAILURE() << "the lost link was taken for columns of text";
+    } catch (const db::BrokenConnection& e) {
+        EXPECT_EQ(e.statement().rfind("show fields from ", 0), 0u) << e.statement();
+    }
+}
+
+// A statement the server refuses keeps its kind through a query: number, SQLSTATE and the text
+// that was sent, parameters written in.
+TEST_F(QueryTest, RefusalCarriesTheStatementSent) {
+    db::Query query("qy", connection_, settings_);
+    query.setSql({"select * from nada where k = :k"});
+    query.paramByName("k").setInteger(7);
+    try {
+        query.open();
+        ADD_FAILURE() << "opened a table that does not exist";
+    } catch (const db::BrokenConnection& e) {
+        ADD_FAILURE() << "a refusal taken for a lost link: " << e.what();
+    } catch (const db::SqlError& e) {
+        EXPECT_EQ(e.number(), db::kNoSuchTable);
+        EXPECT_EQ(e.sqlState(), "42S02");
+        EXPECT_EQ(e.statement(), query.statementToSend());
+        EXPECT_NE(e.statement().find("7"), std::string::npos) << e.statement();
+    }
+}
+
 }  // namespace

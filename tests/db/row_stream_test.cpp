@@ -160,7 +160,76 @@ TEST_F(RowStreamTest, ARefusedSelectThrowsOnOpen) {
         ADD_FAILURE() << "opened a table that does not exist";
     } catch (const db::Error& e) {
         EXPECT_EQ(std::string(e.what()), "Erro SQL: Table '" + database_.name() + ".nada' doesn't exist");
+        // a refusal, of its kind: the server's number and SQLSTATE, the select, the link kept
+        const auto* refusal = dynamic_cast<const db::SqlError*>(&e);
+        ASSERT_NE(refusal, nullptr);
+        EXPECT_EQ(dynamic_cast<const db::BrokenConnection*>(&e), nullptr);
+        EXPECT_EQ(refusal->number(), db::kNoSuchTable);
+        EXPECT_EQ(refusal->sqlState(), "42S02");
+        EXPECT_EQ(refusal->statement(), "select * from nada");
     }
+}
+
+// The stream's login keeps its kind: a refused login is the server's refusal, a link killed
+// between two selects is a lost link on the next one, and the one after logs in again.
+TEST_F(RowStreamTest, LoginAndSelectFailuresKeepTheirKind) {
+    db::LinkSettings wrongLogin = source_.linkSettings();
+    wrongLogin.user = "nobody_here";
+    wrongLogin.password = "secret";
+    db::RowStream refused(wrongLogin, db::RowStream::Limits{});
+    try {
+        refused.open("select 1");
+        ADD_FAILURE() << "logged in as a user the server lacks";
+    } catch (const db::BrokenConnection& e) {
+        ADD_FAILURE() << "a refused login taken for a lost link: " << e.what();
+    } catch (const db::SqlError& e) {
+        EXPECT_EQ(e.number(), 1045u) << e.what();
+        EXPECT_EQ(e.sqlState(), "28000");
+    }
+
+    db::RowStream stream(source_);
+    stream.open("select connection_id()");
+    const std::string id = *drain(stream).at(0).at(0);
+    database_.sql().exec("kill " + id);
+    try {
+        stream.open("select 2");
+        ADD_FAILURE() << "a killed link took a select";
+    } catch (const db::BrokenConnection& e) {
+        EXPECT_TRUE(db::meansLinkLost(e.number())) << e.number();
+        EXPECT_EQ(e.statement(), "select 2");
+    }
+    stream.open("select 3");
+    EXPECT_EQ(drain(stream), (std::vector<Row>{{"3"}}));
+}
+
+// The stream's own link logs in with the connect timeout of the settings it was made from, so a
+// server that takes the connection and never speaks cannot hold the copy for ever.
+TEST_F(RowStreamTest, LoginGivesUpOnAServerThatNeverAnswers) {
+    testsupport::SilentListener silent;
+    db::LinkSettings settings = source_.linkSettings();
+    settings.port = silent.port();
+    settings.connectTimeoutSeconds = 1;
+    db::RowStream stream(settings, db::RowStream::Limits{});
+    try {
+        stream.connect();
+        FAIL() << "logged in to a server that never answers";
+    } catch (const db::BrokenConnection& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Erro SQL: ", 0), 0u) << e.what();
+        EXPECT_TRUE(db::meansLinkLost(e.number())) << e.number();
+    }
+}
+
+// A stream made from a connection takes all of its settings, the connect timeout too.
+TEST_F(RowStreamTest, TakesTheConnectionsTimeout) {
+    testsupport::SilentListener silent;
+    db::Connection silentSide("s");
+    db::LinkSettings settings = source_.linkSettings();
+    settings.port = silent.port();
+    settings.connectTimeoutSeconds = 1;
+    silentSide.setLinkSettings(settings);
+    EXPECT_EQ(silentSide.linkSettings().connectTimeoutSeconds, 1u);
+    db::RowStream stream(silentSide);
+    EXPECT_THROW(stream.connect(), db::BrokenConnection);
 }
 
 // Closing in the middle of a large table neither waits for nor reads the rest, and the next
@@ -181,11 +250,12 @@ TEST_F(RowStreamTest, StopsInTheMiddleAndReportsALostLink) {
     stream.open("select * from t");
     ASSERT_NE(stream.next(), nullptr);
     database_.sql().exec("kill " + id);
-    EXPECT_THROW(
-        {
-            while (auto batch = stream.next()) stream.recycle(std::move(batch));
-        },
-        db::Error);
+    try {
+        while (auto batch = stream.next()) stream.recycle(std::move(batch));
+        ADD_FAILURE() << "a killed link read to the end";
+    } catch (const db::BrokenConnection& e) {
+        EXPECT_EQ(e.statement(), "select * from t");
+    }
     stream.open("select count(*) from t");
     EXPECT_EQ(drain(stream), (std::vector<Row>{{"100000"}}));
 }

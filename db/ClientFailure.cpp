@@ -1,0 +1,32 @@
+#include "db/ClientFailure.h"
+
+#include <mysql.h>
+
+#include "values/Text.h"
+
+namespace db {
+
+namespace {
+
+// The client library's texts may carry blanks or a line break at either end.
+std::string trimmed(const char* text) { return std::string(values::trimmed(text ? text : "")); }
+
+}  // namespace
+
+ServerFailure lastFailure(st_mysql* link, std::string_view statement) {
+    const char* state = mysql_sqlstate(link);
+    return ServerFailure{trimmed(mysql_error(link)), mysql_errno(link), state ? state : "", std::string(statement)};
+}
+
+ServerFailure lastFailure(st_mysql_stmt* handle, std::string_view statement) {
+    const char* state = mysql_stmt_sqlstate(handle);
+    return ServerFailure{trimmed(mysql_stmt_error(handle)), mysql_stmt_errno(handle), state ? state : "",
+                         std::string(statement)};
+}
+
+void raiseFailure(ServerFailure failure) {
+    if (meansLinkLost(failure.number)) throw BrokenConnection(std::move(failure));
+    throw SqlError(std::move(failure));
+}
+
+}  // namespace db
