@@ -96,6 +96,22 @@ protected:
         ASSERT_TRUE(ended.wait(kWorkerEnds)) << "the login did not end";
     }
 
+    // Connects both panels to the server at `port` and picks the two databases, as an operator does.
+    void connectPanels(int port, const std::string& sourceDatabase, const std::string& destinationDatabase) {
+        const QString typed = QString::number(port);
+        typeInto(window->Edit6, typed);
+        pressConnect(window->Button1);
+        typeInto(window->Edit8, typed);
+        pressConnect(window->Button2);
+        choose(window->ComboBox1, sourceDatabase);
+        choose(window->ComboBox2, destinationDatabase);
+    }
+    static void choose(QComboBox* list, const std::string& name) {
+        const int index = list->findText(QString::fromStdString(name));
+        ASSERT_GE(index, 0) << name;
+        list->setCurrentIndex(index);
+    }
+
     static QStringList items(const QComboBox* list) {
         QStringList names;
         for (int i = 0; i < list->count(); ++i) names << list->itemText(i);

@@ -40,16 +40,7 @@ protected:
         held.emplace(destination, "funcionarios");
     }
 
-    void connectPanels() {
-        const QString port = QString::number(testsupport::serverPort());
-        typeInto(window->Edit6, port);
-        pressConnect(window->Button1);
-        typeInto(window->Edit8, port);
-        pressConnect(window->Button2);
-        window->ComboBox1->setCurrentIndex(window->ComboBox1->findText(QString::fromStdString(source.name())));
-        window->ComboBox2->setCurrentIndex(window->ComboBox2->findText(QString::fromStdString(destination.name())));
-        ASSERT_EQ(window->ComboBox2->currentText().toStdString(), destination.name());
-    }
+    void connectPanels() { WindowTest::connectPanels(testsupport::serverPort(), source.name(), destination.name()); }
 
     // Presses Converter! with the delete option, and once the run waits mid-table closes the window
     // as the operator does; `answer`: the operator's answer to the question.

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QComboBox>
 #include <QtTest>
 
 #include "tests/app/WindowTesting.h"
@@ -16,14 +15,7 @@ using testsupport::Row;
 using testsupport::ScratchDatabase;
 using testsupport::SqlClient;
 
-class ClusterWindow : public windowtest::WindowTest {
-protected:
-    static void choose(QComboBox* list, const std::string& name) {
-        const int index = list->findText(QString::fromStdString(name));
-        ASSERT_GE(index, 0) << name;
-        list->setCurrentIndex(index);
-    }
-};
+using ClusterWindow = windowtest::WindowTest;
 
 TEST_F(ClusterWindow, TheLogNamesTheTableTheClusterDoesNotSpreadAndTheRestIsOnEveryNode) {
     ScratchDatabase source{"empsrc", clusterPort(1)};
@@ -36,13 +28,7 @@ TEST_F(ClusterWindow, TheLogNamesTheTableTheClusterDoesNotSpreadAndTheRestIsOnEv
     destination.sql().exec("CREATE TABLE avisos (id INT, texto VARCHAR(20)) ENGINE=MyISAM;"
                            "CREATE TABLE funcionarios (matricula INT, nome VARCHAR(20)) ENGINE=InnoDB;");
 
-    const QString port = QString::number(clusterPort(1));
-    typeInto(window->Edit6, port);
-    pressConnect(window->Button1);
-    typeInto(window->Edit8, port);
-    pressConnect(window->Button2);
-    choose(window->ComboBox1, source.name());
-    choose(window->ComboBox2, destination.name());
+    connectPanels(clusterPort(1), source.name(), destination.name());
     QTest::mouseClick(window->btConverter, Qt::LeftButton);
     waitForRunEnd();
 

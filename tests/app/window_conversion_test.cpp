@@ -44,21 +44,7 @@ protected:
             CREATE TABLE pontos (idponto INT AUTO_INCREMENT PRIMARY KEY, matricula INT, controle CHAR(1));)");
     }
 
-    void connectPanels() {
-        const QString port = QString::number(testsupport::serverPort());
-        typeInto(window->Edit6, port);
-        pressConnect(window->Button1);
-        typeInto(window->Edit8, port);
-        pressConnect(window->Button2);
-        choose(window->ComboBox1, source.name());
-        choose(window->ComboBox2, destination.name());
-    }
-
-    static void choose(QComboBox* list, const std::string& name) {
-        const int index = list->findText(QString::fromStdString(name));
-        ASSERT_GE(index, 0) << name;
-        list->setCurrentIndex(index);
-    }
+    void connectPanels() { WindowTest::connectPanels(testsupport::serverPort(), source.name(), destination.name()); }
 
     // Presses Converter! and waits for the run it starts, if any, to end.
     void pressConvert() {
