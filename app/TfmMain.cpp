@@ -262,7 +262,7 @@ void TfmMain::connectPanel(int panel, QLineEdit* host, QLineEdit* user, QLineEdi
     // The panel's link is the worker's until the login ends.
     work.connection = &connection;
     connection.handOver();
-    work.thread.reset(QThread::create([&work, &connection, &listQuery, fields] {
+    work.thread = std::make_unique<WindowWorker>(this, [&work, &connection, &listQuery, fields] {
         connection.adopt();
         try {
             work.names = panels::connectServerPanel(connection, listQuery, fields);
@@ -272,17 +272,14 @@ void TfmMain::connectPanel(int panel, QLineEdit* host, QLineEdit* user, QLineEdi
             work.failure = std::current_exception();
         }
         connection.handOver();
-    }));
-    connect(work.thread.get(), &QThread::finished, this,
-            [this, panel, databases, button] { endConnect(panel, databases, button); });
+    }, [this, panel, databases, button] { endConnect(panel, databases, button); });
     button->setEnabled(false);
-    work.thread->start();
 }
 
 void TfmMain::endConnect(int panel, QComboBox* databases, QPushButton* button) {
     PanelConnect& work = connects_[panel];
-    work.thread->wait();
-    work.thread.reset();
+    // Over and joined: the worker goes once its own call has returned.
+    work.thread.release()->deleteLater();
     work.connection->adopt();
     button->setEnabled(true);
     if (work.failure) {
@@ -324,13 +321,13 @@ void TfmMain::btConverterClick() {
     closeAfterRun_ = false;
     runFailure_ = nullptr;
     stop_ = std::make_unique<conversion::StopRequest>();
-    relay_ = std::make_unique<WindowRelay>(this, *this, deleteFirst_);
+    relay_ = std::make_unique<WindowRelay>(*this, deleteFirst_);
     // The copy works on its own thread while the window goes on with its events; the log, the
     // counter and the delete option stay with the window.
     // Both links are the run's until it ends.
     objects_.ConexaoPortaria.handOver();
     objects_.ConexaoVelmora.handOver();
-    runThread_.reset(QThread::create([this, destination, source] {
+    runThread_ = std::make_unique<WindowWorker>(this, [this, destination, source] {
         objects_.ConexaoPortaria.adopt();
         objects_.ConexaoVelmora.adopt();
         try {
@@ -345,15 +342,14 @@ void TfmMain::btConverterClick() {
         }
         objects_.ConexaoPortaria.handOver();
         objects_.ConexaoVelmora.handOver();
-    }));
-    connect(runThread_.get(), &QThread::finished, this, &TfmMain::endRun);
+    }, [this] { endRun(); }, [this] { relay_->deliver(); });
     stepTicker_->start();
-    runThread_->start();
 }
 
 void TfmMain::endRun() {
-    runThread_->wait();
-    runThread_.reset();
+    // Over and joined: what the run said last, then the worker goes once its own call has returned.
+    relay_->deliver();
+    runThread_.release()->deleteLater();
     objects_.ConexaoPortaria.adopt();
     objects_.ConexaoVelmora.adopt();
     relay_.reset();

@@ -15,7 +15,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringList>
-#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
@@ -27,6 +26,8 @@
 #include "app/JsonReport.h"
 #include "app/PictureButton.h"
 #include "app/StepStatus.h"
+#include "app/WindowRelay.h"
+#include "app/WindowWorker.h"
 #include "conversion/RunObserver.h"
 #include "conversion/StopRequest.h"
 
@@ -143,7 +144,7 @@ private:
     void centreOnScreen();
     // One panel's login on a worker; its list and box are updated when it ends.
     struct PanelConnect {
-        std::unique_ptr<QThread> thread;
+        std::unique_ptr<WindowWorker> thread;
         db::Connection* connection = nullptr;  // the panel's link, the worker's while it logs in
         std::vector<std::string> names;
         std::string refusal;           // the box's text for a login or listing that failed
@@ -161,8 +162,8 @@ private:
     StepStatus step_;
 
     // The run in progress: its thread, how it is stopped, what it is recorded as.
-    std::unique_ptr<QThread> runThread_;
-    std::unique_ptr<RunObserver> relay_;
+    std::unique_ptr<WindowWorker> runThread_;
+    std::unique_ptr<WindowRelay> relay_;
     std::unique_ptr<conversion::StopRequest> stop_;
     std::exception_ptr runFailure_;
     RunRecord record_;

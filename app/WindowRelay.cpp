@@ -1,31 +1,45 @@
 #include "app/WindowRelay.h"
 
-#include <string>
+#include <utility>
 
 namespace app {
 
 void WindowRelay::logLine(const std::string& line) {
-    post([&window = window_, line] { window.logLine(line); });
+    post([line](conversion::RunObserver& window) { window.logLine(line); });
 }
 
 void WindowRelay::appendToLastLine(const std::string& text) {
-    post([&window = window_, text] { window.appendToLastLine(text); });
+    post([text](conversion::RunObserver& window) { window.appendToLastLine(text); });
 }
 
 void WindowRelay::progress(const std::string& table, long long done, long long total) {
-    post([&window = window_, table, done, total] { window.progress(table, done, total); });
+    post([table, done, total](conversion::RunObserver& window) { window.progress(table, done, total); });
 }
 
 void WindowRelay::stepStarted(const std::string& text) {
-    post([&window = window_, text] { window.stepStarted(text); });
+    post([text](conversion::RunObserver& window) { window.stepStarted(text); });
 }
 
 void WindowRelay::stepEnded() {
-    post([&window = window_] { window.stepEnded(); });
+    post([](conversion::RunObserver& window) { window.stepEnded(); });
 }
 
 void WindowRelay::serverState(const std::string& state, long long seconds) {
-    post([&window = window_, state, seconds] { window.serverState(state, seconds); });
+    post([state, seconds](conversion::RunObserver& window) { window.serverState(state, seconds); });
+}
+
+void WindowRelay::post(std::function<void(conversion::RunObserver&)> call) {
+    std::lock_guard lock(mutex_);
+    calls_.push_back(std::move(call));
+}
+
+void WindowRelay::deliver() {
+    std::deque<std::function<void(conversion::RunObserver&)>> calls;
+    {
+        std::lock_guard lock(mutex_);
+        calls.swap(calls_);
+    }
+    for (auto& call : calls) call(window_);
 }
 
 }  // namespace app

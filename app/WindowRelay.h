@@ -1,11 +1,14 @@
 #pragma once
-// The run's observer on its worker thread, for the window: every line, counter and step goes to the
-// window by a queued call, in order, and is shown on the window's thread; the window never waits
-// for the run, nor the run for the window. The delete option is the checkbox's state as the window
-// last handed it over.
+// The run's observer on its worker thread, for the window: every line, counter and step waits in
+// a queue of its own until the window's thread takes them, in order (deliver()); the window never
+// waits for the run, nor the run for the window. The delete option is the checkbox's state as the
+// window last handed it over.
 
-#include <QObject>
 #include <atomic>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
 
 #include "conversion/RunObserver.h"
 
@@ -13,10 +16,10 @@ namespace app {
 
 class WindowRelay : public conversion::RunObserver {
 public:
-    // window: the observer on `home`'s thread, told only while `home` lives. deleteFirst: set by the
-    // window's thread whenever the checkbox changes.
-    WindowRelay(QObject* home, conversion::RunObserver& window, const std::atomic<bool>& deleteFirst)
-        : home_(home), window_(window), deleteFirst_(deleteFirst) {}
+    // window: the observer on the window's thread. deleteFirst: set by the window's thread whenever
+    // the checkbox changes.
+    WindowRelay(conversion::RunObserver& window, const std::atomic<bool>& deleteFirst)
+        : window_(window), deleteFirst_(deleteFirst) {}
 
     void logLine(const std::string& line) override;
     void appendToLastLine(const std::string& text) override;
@@ -28,15 +31,16 @@ public:
     void serverState(const std::string& state, long long seconds) override;
     bool serverStateFromAnyThread() const override { return true; }
 
-private:
-    template <typename Call>
-    void post(Call&& call) {
-        QMetaObject::invokeMethod(home_, std::forward<Call>(call), Qt::QueuedConnection);
-    }
+    // On the window's thread: tells the window everything that came so far, in order.
+    void deliver();
 
-    QObject* home_;
+private:
+    void post(std::function<void(conversion::RunObserver&)> call);
+
     conversion::RunObserver& window_;
     const std::atomic<bool>& deleteFirst_;
+    std::mutex mutex_;
+    std::deque<std::function<void(conversion::RunObserver&)>> calls_;
 };
 
 }  // namespace app

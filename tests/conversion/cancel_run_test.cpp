@@ -62,7 +62,7 @@ TEST_P(CancelRun, StopInterruptsTheWaitingStatementAndEndsTheRunAsStopped) {
     bool stopped = false;
     try {
         conversion::runOnWorker(
-            observer,
+            observer, {&objects.ConexaoPortaria, &objects.ConexaoVelmora},
             [&](conversion::RunObserver& relay) {
                 conversion::runStoppable(stop, result, [&] {
                     conversion::runConversion(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional, relay,
