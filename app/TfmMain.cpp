@@ -109,9 +109,7 @@ TfmMain::TfmMain(QWidget* parent) : QWidget(parent) {
     objects_.regional = systemRegionalSettings();
     stepTicker_ = new QTimer(this);
     stepTicker_->setInterval(20);
-    connect(stepTicker_, &QTimer::timeout, this, [this] {
-        if (const auto text = step_.tick(StepStatus::Clock::now())) setStatus(*text);
-    });
+    connect(stepTicker_, &QTimer::timeout, this, &TfmMain::keepResponsive);
     FormCreate();
 }
 
