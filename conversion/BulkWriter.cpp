@@ -136,6 +136,7 @@ void BulkWriter::sendGathered() {
         });
     // Taken once the other statement is answered, which is then gathered into again.
     db::PreparedInsert* sending = gathering_;
+    sending->prepareToSend();
     sender_->handIn([this, sending](db::Connection&) { send(*sending); });
     gathering_ = gathering_ == &first_ ? &*second_ : &first_;
     statementRows_ = std::min(largestRows_, transactional_ ? statementRows_ * 2 + 1 : statementRows_ * 2);
@@ -144,6 +145,7 @@ void BulkWriter::sendGathered() {
 void BulkWriter::finish() {
     if (gathering_->rowCount() > 0) {
         db::PreparedInsert* last = gathering_;
+        last->prepareToSend();
         sender_->handIn([this, last](db::Connection&) { send(*last); });
     }
     sender_->close();

@@ -25,6 +25,9 @@ void LinkSender::serve() {
         if (!next_) break;
         Work work = std::move(*next_);
         next_.reset();
+        dropped_ = failed_;  // handed in after a failure: no longer wanted
+        changed_.notify_all();  // the caller waits for its piece to be taken
+        if (dropped_) continue;
         busy_ = true;
         lock.unlock();
         std::exception_ptr failure;
@@ -52,11 +55,15 @@ void LinkSender::throwFailure() {
 
 void LinkSender::handIn(Work work) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !next_ && !busy_; });
+    changed_.wait(lock, [this] { return !next_; });
     throwFailure();
     if (closing_ || failed_) return;  // after a failure the work handed in is no longer wanted
     next_ = std::move(work);
     changed_.notify_all();
+    // Taken means everything before it is done. The sender takes it the moment the previous piece
+    // ends, without waiting for this thread to wake: the link goes straight on to the next piece.
+    changed_.wait(lock, [this] { return !next_; });
+    if (dropped_) throwFailure();  // an earlier piece failed; this one's own failure comes later
 }
 
 void LinkSender::wait() {

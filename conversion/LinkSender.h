@@ -3,8 +3,9 @@
 // one piece at a time, while the caller prepares the next. The caller never touches the link
 // meanwhile: it takes it back when the sender closes.
 //
-// handIn waits while the previous piece still runs, so at most one piece is with the sender while
-// the caller gathers the next. A piece that throws ends the sender's work: its failure is thrown
+// handIn returns once the sender has taken the piece, that is once the previous one is done, so at
+// most one piece is with the sender while the caller gathers the next. A piece handed in while the
+// previous one runs waits in line and starts as soon as that one ends. A piece that throws ends the sender's work: its failure is thrown
 // to the caller at the next handIn, wait or close, and nothing handed in after it runs.
 
 #include <condition_variable>
@@ -29,7 +30,7 @@ public:
     LinkSender(const LinkSender&) = delete;
     LinkSender& operator=(const LinkSender&) = delete;
 
-    // Hands `work` to the sender once the previous piece is done.
+    // Hands `work` to the sender, and returns once the sender has taken it (the previous piece done).
     void handIn(Work work);
     // Waits until everything handed in is done.
     void wait();
@@ -53,6 +54,7 @@ private:
     bool busy_ = false;
     bool closing_ = false;
     bool failed_ = false;
+    bool dropped_ = false;  // the piece taken last was not run: an earlier one had failed
     std::exception_ptr failure_;
     std::thread thread_;
 };

@@ -94,7 +94,7 @@ struct PreparedInsert::Impl {
     std::size_t rows = 0;
     std::vector<MYSQL_BIND> binds;
     std::vector<SetArrays> setArrays;  // rowsPerSet x columns
-    bool readyToSend = false;          // texts and reals filled for the gathered rows
+    bool readyToSend = false;          // texts, reals and (multi-row) binds laid out for the gathered rows
 
     explicit Impl(Connection& c) : connection(c) {}
 
@@ -132,6 +132,7 @@ struct PreparedInsert::Impl {
                 }
             }
         }
+        if (multiRow) bindValues();
     }
 
     static MYSQL_TIME timeOf(const DateTimeFields& fields) {
@@ -269,17 +270,22 @@ struct PreparedInsert::Impl {
         return made.statement.get();
     }
 
-    // One parameter per value of rows [first, first + rows): row by row, column by column.
-    void bindValues(std::size_t first, std::size_t rows) {
+    // One parameter per value of every gathered row, row by row, column by column: the rows
+    // [first, first + n) of any statement are the slice from first * width on. The array is kept
+    // from statement to statement and every field the client library reads is set anew.
+    void bindValues() {
         const std::size_t width = columns.size();
-        binds.assign(rows * width, MYSQL_BIND{});
-        for (std::size_t r = 0; r < rows; ++r) {
-            const std::size_t row = first + r;
+        if (binds.size() < rows * width) binds.resize(rows * width);
+        for (std::size_t row = 0; row < rows; ++row) {
             for (std::size_t c = 0; c < width; ++c) {
                 Column& column = columns[c];
-                MYSQL_BIND& bind = binds[r * width + c];
+                MYSQL_BIND& bind = binds[row * width + c];
+                bind.buffer_length = 0;
+                bind.length = nullptr;
+                bind.is_unsigned = false;
                 if (column.indicators[row] == STMT_INDICATOR_NULL) {
                     bind.buffer_type = MYSQL_TYPE_NULL;
+                    bind.buffer = nullptr;
                     continue;
                 }
                 setType(bind, column.bindClass);
@@ -305,8 +311,7 @@ struct PreparedInsert::Impl {
         for (;;) {
             const std::size_t rows = std::min(count, largestRows);
             MYSQL_STMT* statement = statementFor(rows);
-            bindValues(first, rows);
-            if (mysql_stmt_bind_param(statement, binds.data()) != 0) raiseFailure(statement, {});
+            if (mysql_stmt_bind_param(statement, binds.data() + first * columns.size()) != 0) raiseFailure(statement, {});
             BatchResult result = finish(statement);
             result.affectedRows += before.affectedRows;
             result.warnings += before.warnings;
@@ -427,6 +432,8 @@ PreparedInsert::Add PreparedInsert::addRow(std::span<const ParamValue* const> va
     d.readyToSend = false;
     return Add::Added;
 }
+
+void PreparedInsert::prepareToSend() { impl_->prepareSending(); }
 
 BatchResult PreparedInsert::execute(std::size_t first, std::size_t count) {
     Impl& d = *impl_;

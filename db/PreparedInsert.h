@@ -82,6 +82,11 @@ public:
     // values: one per column, in column order; their bytes are copied.
     Add addRow(std::span<const ParamValue* const> values);
 
+    // Lays out what the client library reads for the rows gathered so far, which execute does
+    // itself otherwise: the thread that gathers calls it before handing the rows to the link's
+    // owner, so that the server does not wait on it. Touches no link.
+    void prepareToSend();
+
     // Sends gathered rows [first, first + count) as one statement; with several rows per set, the
     // whole sets as one statement and the rows left over as a second; on the multi-row path, more
     // than largestStatementRows() as several. A refusal comes back as a result; a broken link or a

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -32,6 +34,26 @@ TEST(LinkSender, RunsWorkInOrderOnItsOwnThreadAndGivesTheLinkBack) {
     EXPECT_NE(threads.front(), std::this_thread::get_id());
     EXPECT_EQ(threads.front(), threads.back());
     EXPECT_EQ(link.escape("'"), "\\'");  // ours again
+}
+
+// The caller gathers into what the previous piece used as soon as handIn returns: by then that
+// piece must be over, even when the next one was handed in while it still ran.
+TEST(LinkSender, HandInReturnsOnceThePreviousPieceIsOver) {
+    db::Connection link("ConexaoPortaria");
+    conversion::LinkSender sender(link);
+    std::promise<void> release;
+    std::atomic<bool> firstOver = false;
+    sender.handIn([&, go = release.get_future().share()](db::Connection&) {
+        go.wait();
+        firstOver = true;
+    });
+    std::thread releaser([&] { release.set_value(); });
+    std::atomic<bool> secondRan = false;
+    sender.handIn([&](db::Connection&) { secondRan = true; });
+    EXPECT_TRUE(firstOver);
+    releaser.join();
+    sender.close();
+    EXPECT_TRUE(secondRan);
 }
 
 TEST(LinkSender, FailureReachesTheNextHandInAndStopsLaterWork) {
