@@ -38,11 +38,10 @@ BulkWriter::BulkWriter(db::Connection& destination, const std::string& table, co
       transactional_(traits.transactional),
       packetBytes_(destination.maxPacketBytes()),
       largestStatement_(largestStatement(destination)),
-      columns_(columns),
-      columnTypes_(traits.columnTypes),
       rowsPerSet_(rowsPerSetFor(traits, limits)),
-      path_(limits.path),
-      first_(destination, table, columns, rowsPerSet_, columnTypes_, path_),
+      first_(destination, table, columns, rowsPerSet_, traits.columnTypes, limits.path),
+      // Takes the first's prepared statements: nothing is prepared twice.
+      second_(first_, db::PreparedInsert::Shared{}),
       gathering_(&first_) {
     largestRows_ = std::max<std::size_t>(1, limits.statementRows);
     if (!transactional_) largestRows_ = (largestRows_ + rowsPerSet_ - 1) / rowsPerSet_ * rowsPerSet_;
@@ -59,6 +58,12 @@ BulkWriter::BulkWriter(db::Connection& destination, const std::string& table, co
 
     if (!transactional_) stored_ = storedRows();
     sender_.emplace(destination_);
+    // A big table's first statements are prepared while its first rows are gathered.
+    if (first_.multiRow() && traits.rows >= static_cast<long long>(statementRows_))
+        sender_->handIn([this](db::Connection&) {
+            first_.prepareAhead(statementRows_);
+            first_.prepareAhead(largestRows_);
+        });
 }
 
 BulkWriter::~BulkWriter() { sender_.reset(); }
@@ -129,16 +134,11 @@ void BulkWriter::sendAsText(std::span<const db::ParamValue* const> values) {
 
 void BulkWriter::sendGathered() {
     if (gathering_->rowCount() == 0) return;
-    // Prepared the first time the table needs it, once nothing else is on the link.
-    if (!second_)
-        sender_->run([this](db::Connection& link) {
-            second_.emplace(link, table_, columns_, rowsPerSet_, columnTypes_, path_);
-        });
     // Taken once the other statement is answered, which is then gathered into again.
     db::PreparedInsert* sending = gathering_;
     sending->prepareToSend();
     sender_->handIn([this, sending](db::Connection&) { send(*sending); });
-    gathering_ = gathering_ == &first_ ? &*second_ : &first_;
+    gathering_ = gathering_ == &first_ ? &second_ : &first_;
     statementRows_ = std::min(largestRows_, transactional_ ? statementRows_ * 2 + 1 : statementRows_ * 2);
 }
 

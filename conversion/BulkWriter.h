@@ -87,12 +87,9 @@ private:
     std::size_t largestRows_;     // and grow up to this
     std::size_t statementBytes_;  // a statement's bound on its values' bytes, well within the packet
     std::size_t largestStatement_;
-    std::vector<std::string> columns_;
-    std::vector<db::ColumnType> columnTypes_;
     std::size_t rowsPerSet_;
-    db::InsertPath path_;
     db::PreparedInsert first_;
-    std::optional<db::PreparedInsert> second_;  // prepared once a table needs a second statement
+    db::PreparedInsert second_;  // gathered into while first_ is with the server, and the other way round
     db::PreparedInsert* gathering_;
     unsigned long long stored_ = 0;  // MyISAM: the table's rows as far as this copy knows
     std::string scratch_;

@@ -77,17 +77,23 @@ constexpr std::size_t kMostParameters = 65535;
 // multi-row statements stay at this size unless a row alone has more.
 constexpr std::size_t kParametersPerStatement = 8191;
 
-struct PreparedInsert::Impl {
-    Connection& connection;
+// The statements of one table's insert on one link, shared by the inserts made alike from the first
+// (see the sharing constructor): each is bound anew before every execution.
+struct Statements {
     std::unique_ptr<MYSQL_STMT, StatementCloser> single;  // one value list
     std::unique_ptr<MYSQL_STMT, StatementCloser> sets;    // rowsPerSet value lists
+    std::vector<SizedStatement> sized;                     // the multi-row path's statements
+    std::uint64_t uses = 0;
+};
+
+struct PreparedInsert::Impl {
+    Connection& connection;
+    std::shared_ptr<Statements> statements = std::make_shared<Statements>();
     std::size_t rowsPerSet = 1;
     bool multiRow = false;
     std::string table;
     std::vector<std::string> columnNames;
     std::size_t largestRows = std::numeric_limits<std::size_t>::max();
-    std::vector<SizedStatement> sized;  // the multi-row path's statements
-    std::uint64_t uses = 0;
     std::vector<Column> columns;
     std::vector<BoundValue> bound;  // the row being added
     std::string bytes;              // every gathered text, back to back
@@ -251,21 +257,21 @@ struct PreparedInsert::Impl {
 
     // The multi-row statement for `rows` rows: kept from before, or prepared now.
     MYSQL_STMT* statementFor(std::size_t rows) {
-        ++uses;
-        for (SizedStatement& kept : sized) {
-            if (kept.rows != rows) continue;
-            kept.lastUse = uses;
-            return kept.statement.get();
+        Statements& kept = *statements;
+        ++kept.uses;
+        for (SizedStatement& sized : kept.sized) {
+            if (sized.rows != rows) continue;
+            sized.lastUse = kept.uses;
+            return sized.statement.get();
         }
-        if (sized.size() >= kKeptStatements) {
-            const auto oldest = std::min_element(sized.begin(), sized.end(), [](const auto& a, const auto& b) {
-                return a.lastUse < b.lastUse;
-            });
-            sized.erase(oldest);
+        if (kept.sized.size() >= kKeptStatements) {
+            const auto oldest = std::min_element(kept.sized.begin(), kept.sized.end(),
+                                                 [](const auto& a, const auto& b) { return a.lastUse < b.lastUse; });
+            kept.sized.erase(oldest);
         }
-        SizedStatement& made = sized.emplace_back();
+        SizedStatement& made = kept.sized.emplace_back();
         made.rows = rows;
-        made.lastUse = uses;
+        made.lastUse = kept.uses;
         made.statement.reset(prepare(insertText(table, columnNames, rows)));
         return made.statement.get();
     }
@@ -367,15 +373,36 @@ PreparedInsert::PreparedInsert(Connection& connection, std::string_view table, c
         d.statementFor(1);
     } else {
         d.rowsPerSet = std::max<std::size_t>(1, std::min(rowsPerSet, kMostParameters / columns.size()));
-        d.single.reset(d.prepare(insertText(table, columns, 1)));
-        if (d.rowsPerSet > 1) d.sets.reset(d.prepare(insertText(table, columns, d.rowsPerSet)));
+        d.statements->single.reset(d.prepare(insertText(table, columns, 1)));
+        if (d.rowsPerSet > 1) d.statements->sets.reset(d.prepare(insertText(table, columns, d.rowsPerSet)));
     }
     d.columns.resize(columns.size());
     for (std::size_t c = 0; c < columns.size() && c < columnTypes.size(); ++c) d.columns[c].type = columnTypes[c];
     d.bound.resize(columns.size());
 }
 
+PreparedInsert::PreparedInsert(const PreparedInsert& like, Shared)
+    : impl_(std::make_unique<Impl>(like.impl_->connection)) {
+    const Impl& from = *like.impl_;
+    Impl& d = *impl_;
+    d.statements = from.statements;
+    d.rowsPerSet = from.rowsPerSet;
+    d.multiRow = from.multiRow;
+    d.table = from.table;
+    d.columnNames = from.columnNames;
+    d.largestRows = from.largestRows;
+    d.columns.resize(from.columns.size());
+    for (std::size_t c = 0; c < from.columns.size(); ++c) d.columns[c].type = from.columns[c].type;
+    d.bound.resize(from.columns.size());
+}
+
 PreparedInsert::~PreparedInsert() = default;
+
+void PreparedInsert::prepareAhead(std::size_t rows) {
+    Impl& d = *impl_;
+    d.connection.checkOwner();
+    if (d.multiRow && rows > 0) d.statementFor(std::min(rows, d.largestRows));
+}
 
 bool PreparedInsert::multiRow() const { return impl_->multiRow; }
 
@@ -443,16 +470,17 @@ BatchResult PreparedInsert::execute(std::size_t first, std::size_t count) {
                     std::to_string(d.rows) + " gathered");
     d.prepareSending();
     if (d.multiRow) return d.runMultiRow(first, count);
-    const std::size_t sets = d.sets ? count / d.rowsPerSet : 0;
+    Statements& statements = *d.statements;
+    const std::size_t sets = statements.sets ? count / d.rowsPerSet : 0;
     BatchResult before;  // of the whole sets, when the rows left over follow
     if (sets > 0) {
         d.bindSets(first, sets);
-        before = d.run(d.sets.get(), sets);
+        before = d.run(statements.sets.get(), sets);
         if (!before.accepted || sets * d.rowsPerSet == count) return before;
     }
     const std::size_t rest = first + sets * d.rowsPerSet;
     d.bindRows(rest);
-    BatchResult result = d.run(d.single.get(), count - sets * d.rowsPerSet);
+    BatchResult result = d.run(statements.single.get(), count - sets * d.rowsPerSet);
     result.affectedRows += before.affectedRows;
     result.warnings += before.warnings;
     return result;

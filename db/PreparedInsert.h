@@ -62,11 +62,20 @@ public:
     PreparedInsert(Connection& connection, std::string_view table, const std::vector<std::string>& columns,
                    std::size_t rowsPerSet = 1, const std::vector<ColumnType>& columnTypes = {},
                    InsertPath path = InsertPath::Offered);
+    // A second insert of like's table on like's link, gathering rows of its own but sharing like's
+    // statements (none prepared here, so the link need not be the caller's): the two may be sent
+    // one after the other, never at once. like's statements live as long as either insert.
+    struct Shared {};
+    PreparedInsert(const PreparedInsert& like, Shared);
     ~PreparedInsert();
     PreparedInsert(const PreparedInsert&) = delete;
     PreparedInsert& operator=(const PreparedInsert&) = delete;
 
     bool multiRow() const;  // the rows travel as multi-row statements
+    // On the multi-row path, prepares the statement for `rows` rows (at most largestStatementRows)
+    // now, so that the first statement of that size does not wait for it: a big table's first
+    // statement, while its first rows are still on their way. Nothing on the array path.
+    void prepareAhead(std::size_t rows);
     // The most rows execute sends as one statement; more go as several, in order, up to the first
     // refused one. No bound on the array path.
     std::size_t largestStatementRows() const;

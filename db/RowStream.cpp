@@ -2,6 +2,7 @@
 
 #include <mysql.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -18,6 +19,9 @@
 namespace db {
 
 namespace {
+
+// A table's first read batch: the rows of a statement or two.
+constexpr std::size_t kFirstBatchRows = 512;
 
 }  // namespace
 
@@ -82,16 +86,20 @@ struct RowStream::Impl {
         mysql_thread_init();
         const std::size_t fieldCount = mysql_num_fields(result);
         std::unique_ptr<RowBatch> batch = takeSpare(fieldCount);
+        // The first rows reach the consumer soon, so that its writes start early: the first batch
+        // is small, and each next one twice the last up to the limit.
+        std::size_t batchRows = std::min(limits.rowsPerBatch, kFirstBatchRows);
         bool handedAll = true;
         while (MYSQL_ROW row = mysql_fetch_row(result)) {
             batch->appendRow(row, mysql_fetch_lengths(result));
             rows.fetch_add(1, std::memory_order_relaxed);
-            if (batch->rowCount() >= limits.rowsPerBatch || batch->byteCount() >= limits.bytesPerBatch) {
+            if (batch->rowCount() >= batchRows || batch->byteCount() >= limits.bytesPerBatch) {
                 if (!hand(std::move(batch))) {
                     handedAll = false;
                     break;
                 }
                 batch = takeSpare(fieldCount);
+                batchRows = std::min(limits.rowsPerBatch, batchRows * 2);
             }
         }
         const unsigned errorNumber = mysql_errno(link.get());
