@@ -40,7 +40,6 @@ BulkWriter::BulkWriter(db::Connection& destination, const std::string& table, co
       largestStatement_(largestStatement(destination)),
       rowsPerSet_(rowsPerSetFor(traits, limits)),
       first_(destination, table, columns, rowsPerSet_, traits.columnTypes, limits.path),
-      // Takes the first's prepared statements: nothing is prepared twice.
       second_(first_, db::PreparedInsert::Shared{}),
       gathering_(&first_) {
     largestRows_ = std::max<std::size_t>(1, limits.statementRows);
@@ -61,8 +60,10 @@ BulkWriter::BulkWriter(db::Connection& destination, const std::string& table, co
     // A big table's first statements are prepared while its first rows are gathered.
     if (first_.multiRow() && traits.rows >= static_cast<long long>(statementRows_))
         sender_->handIn([this](db::Connection&) {
-            first_.prepareAhead(statementRows_);
-            first_.prepareAhead(largestRows_);
+            for (db::PreparedInsert* insert : {&first_, &second_}) {
+                insert->prepareAhead(statementRows_);
+                insert->prepareAhead(largestRows_);
+            }
         });
 }
 

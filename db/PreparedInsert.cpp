@@ -41,6 +41,11 @@ struct Column {
     std::vector<double> reals;
     std::vector<MYSQL_TIME> times;
     std::vector<MYSQL_TIME*> timePointers;  // the client library reads date-times through pointers
+    // Multi-row path: the class its parameters are bound as (kept while a batch is all NULL), and
+    // where its texts sit in each row's part of the text area.
+    BindClass boundClass = BindClass::Null;
+    std::size_t textRoom = 0;
+    std::size_t textOffset = 0;
 };
 
 bool isText(BindClass bindClass) { return bindClass == BindClass::String || bindClass == BindClass::Decimal; }
@@ -63,6 +68,8 @@ struct SizedStatement {
     std::size_t rows = 0;
     std::unique_ptr<MYSQL_STMT, StatementCloser> statement;
     std::uint64_t lastUse = 0;
+    std::uint64_t boundLayout = 0;  // the insert's layout it was bound to last (0: none)
+    std::size_t boundFirst = 0;     // from which gathered row
 };
 
 // Statements of other sizes than those kept are rare (a MyISAM statement resumed after a refused
@@ -77,14 +84,22 @@ constexpr std::size_t kMostParameters = 65535;
 // multi-row statements stay at this size unless a row alone has more.
 constexpr std::size_t kParametersPerStatement = 8191;
 
-// The statements of one table's insert on one link, shared by the inserts made alike from the first
-// (see the sharing constructor): each is bound anew before every execution.
+// The array path's statements of one table's insert on one link, shared by the inserts made alike
+// from the first (see the sharing constructor): each is bound anew before every execution.
 struct Statements {
     std::unique_ptr<MYSQL_STMT, StatementCloser> single;  // one value list
     std::unique_ptr<MYSQL_STMT, StatementCloser> sets;    // rowsPerSet value lists
-    std::vector<SizedStatement> sized;                     // the multi-row path's statements
-    std::uint64_t uses = 0;
 };
+
+// Multi-row path: the texts of a batch are copied into slots of a fixed room per column, so that
+// they stay where the statements were bound to them; past this many bytes for the batch they are
+// bound where they were gathered instead, and every statement is bound anew.
+constexpr std::size_t kTextAreaBytes = std::size_t{4} << 20;
+
+std::size_t roomFor(std::size_t bytes) { return std::bit_ceil(std::max<std::size_t>(bytes, 8)); }
+
+static_assert(STMT_INDICATOR_NULL == 1 && STMT_INDICATOR_NONE == 0 && sizeof(my_bool) == sizeof(char),
+              "a value's indicator is read as its is_null flag");
 
 struct PreparedInsert::Impl {
     Connection& connection;
@@ -94,6 +109,16 @@ struct PreparedInsert::Impl {
     std::string table;
     std::vector<std::string> columnNames;
     std::size_t largestRows = std::numeric_limits<std::size_t>::max();
+    // The multi-row path's statements, each bound to this insert's gathered values. These stay at
+    // the same addresses from batch to batch (see layOutTexts), so a statement is bound again only
+    // when a parameter's type or place changes, which bumps the layout: binding makes the next
+    // execution send every parameter's type, and the server set each one up anew.
+    std::vector<SizedStatement> sized;
+    std::uint64_t uses = 0;
+    std::uint64_t layout = 1;
+    std::vector<char> textArea;  // row r's text of a column at r * textRowRoom + its textOffset
+    std::size_t textRowRoom = 0;
+    bool textsInArea = false;    // this batch's texts are in the area (else where gathered)
     std::vector<Column> columns;
     std::vector<BoundValue> bound;  // the row being added
     std::string bytes;              // every gathered text, back to back
@@ -103,6 +128,23 @@ struct PreparedInsert::Impl {
     bool readyToSend = false;          // texts, reals and (multi-row) binds laid out for the gathered rows
 
     explicit Impl(Connection& c) : connection(c) {}
+
+    // The column arrays are kept at one size from batch to batch, so that the multi-row path's
+    // parameters keep pointing at the same places.
+    void setUpColumns(std::size_t count) {
+        columns.resize(count);
+        bound.resize(count);
+        if (!multiRow) return;
+        const std::size_t capacity = std::min<std::size_t>(largestRows, kParametersPerStatement);
+        for (Column& column : columns) {
+            column.indicators.reserve(capacity);
+            column.lengths.reserve(capacity);
+            column.slots.reserve(capacity);
+            column.texts.reserve(capacity);
+            column.reals.reserve(capacity);
+            column.times.reserve(capacity);
+        }
+    }
 
     MYSQL_STMT* prepare(const std::string& sql) {
         connection.checkOwner();
@@ -138,7 +180,44 @@ struct PreparedInsert::Impl {
                 }
             }
         }
-        if (multiRow) bindValues();
+        if (multiRow) {
+            layOutTexts();
+            bindValues();
+        }
+    }
+
+    // Multi-row path: each text column gets a room per row that fits this batch's longest text;
+    // rooms only change when a text outgrows its room or the rooms take too much memory.
+    void layOutTexts() {
+        std::vector<std::size_t> needed(columns.size(), 0);
+        bool outgrown = false;
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            const Column& column = columns[c];
+            if (!isText(column.bindClass)) continue;
+            std::size_t longest = 0;
+            for (std::size_t i = 0; i < rows; ++i) longest = std::max<std::size_t>(longest, column.lengths[i]);
+            needed[c] = roomFor(longest);
+            outgrown = outgrown || needed[c] > column.textRoom;
+        }
+        if (outgrown || rows * textRowRoom > kTextAreaBytes) {
+            textRowRoom = 0;
+            for (std::size_t c = 0; c < columns.size(); ++c) {
+                columns[c].textRoom = needed[c];
+                columns[c].textOffset = textRowRoom;
+                textRowRoom += needed[c];
+            }
+        }
+        textsInArea = rows * textRowRoom <= kTextAreaBytes;
+        if (!textsInArea) return;
+        if (textArea.size() < rows * textRowRoom) textArea.resize(rows * textRowRoom);
+        for (Column& column : columns) {
+            if (!isText(column.bindClass)) continue;
+            for (std::size_t i = 0; i < rows; ++i) {
+                char* slot = textArea.data() + i * textRowRoom + column.textOffset;
+                std::memcpy(slot, column.texts[i], column.lengths[i]);
+                column.texts[i] = slot;
+            }
+        }
     }
 
     static MYSQL_TIME timeOf(const DateTimeFields& fields) {
@@ -256,58 +335,81 @@ struct PreparedInsert::Impl {
     }
 
     // The multi-row statement for `rows` rows: kept from before, or prepared now.
-    MYSQL_STMT* statementFor(std::size_t rows) {
-        Statements& kept = *statements;
-        ++kept.uses;
-        for (SizedStatement& sized : kept.sized) {
-            if (sized.rows != rows) continue;
-            sized.lastUse = kept.uses;
-            return sized.statement.get();
+    SizedStatement& statementFor(std::size_t rows) {
+        ++uses;
+        for (SizedStatement& kept : sized) {
+            if (kept.rows != rows) continue;
+            kept.lastUse = uses;
+            return kept;
         }
-        if (kept.sized.size() >= kKeptStatements) {
-            const auto oldest = std::min_element(kept.sized.begin(), kept.sized.end(),
-                                                 [](const auto& a, const auto& b) { return a.lastUse < b.lastUse; });
-            kept.sized.erase(oldest);
+        if (sized.size() >= kKeptStatements) {
+            const auto oldest = std::min_element(sized.begin(), sized.end(), [](const auto& a, const auto& b) {
+                return a.lastUse < b.lastUse;
+            });
+            sized.erase(oldest);
         }
-        SizedStatement& made = kept.sized.emplace_back();
+        SizedStatement made;
         made.rows = rows;
-        made.lastUse = kept.uses;
+        made.lastUse = uses;
         made.statement.reset(prepare(insertText(table, columnNames, rows)));
-        return made.statement.get();
+        return sized.emplace_back(std::move(made));
     }
 
     // One parameter per value of every gathered row, row by row, column by column: the rows
-    // [first, first + n) of any statement are the slice from first * width on. The array is kept
-    // from statement to statement and every field the client library reads is set anew.
+    // [first, first + n) of any statement are the slice from first * width on. A NULL is told by
+    // its indicator, read as the parameter's is_null flag, so that it leaves the type alone; an
+    // all-NULL batch keeps its column's type. Bumps the layout when anything differs from before.
     void bindValues() {
         const std::size_t width = columns.size();
         if (binds.size() < rows * width) binds.resize(rows * width);
+        bool changed = false;
+        const auto set = [&changed](auto& field, auto value) {
+            if (field == value) return;
+            field = value;
+            changed = true;
+        };
+        for (Column& column : columns)
+            if (column.bindClass != BindClass::Null) column.boundClass = column.bindClass;
         for (std::size_t row = 0; row < rows; ++row) {
             for (std::size_t c = 0; c < width; ++c) {
                 Column& column = columns[c];
                 MYSQL_BIND& bind = binds[row * width + c];
-                bind.buffer_length = 0;
-                bind.length = nullptr;
-                bind.is_unsigned = false;
-                if (column.indicators[row] == STMT_INDICATOR_NULL) {
-                    bind.buffer_type = MYSQL_TYPE_NULL;
-                    bind.buffer = nullptr;
-                    continue;
+                MYSQL_BIND wanted{};
+                setType(wanted, column.boundClass);
+                if (column.boundClass == BindClass::Null) wanted.buffer_type = MYSQL_TYPE_NULL;
+                wanted.is_null = reinterpret_cast<my_bool*>(&column.indicators[row]);
+                switch (column.boundClass) {
+                    case BindClass::Signed:
+                    case BindClass::Unsigned:
+                        wanted.buffer = &column.slots[row];
+                        break;
+                    case BindClass::Double:
+                        wanted.buffer = &column.reals[row];
+                        break;
+                    case BindClass::DateTime:
+                    case BindClass::Time:
+                        wanted.buffer = &column.times[row];
+                        break;
+                    case BindClass::String:
+                    case BindClass::Decimal:
+                        // A NULL of a batch whose column had a text before: no text to point at.
+                        wanted.buffer = column.bindClass == BindClass::Null ? nullptr : column.texts[row];
+                        wanted.buffer_length = textsInArea ? column.textRoom : column.lengths[row];
+                        wanted.length = &column.lengths[row];
+                        break;
+                    case BindClass::Null:
+                    case BindClass::NotBindable:
+                        break;
                 }
-                setType(bind, column.bindClass);
-                if (column.bindClass == BindClass::Signed || column.bindClass == BindClass::Unsigned) {
-                    bind.buffer = &column.slots[row];
-                } else if (column.bindClass == BindClass::Double) {
-                    bind.buffer = &column.reals[row];
-                } else if (column.bindClass == BindClass::DateTime || column.bindClass == BindClass::Time) {
-                    bind.buffer = &column.times[row];
-                } else {
-                    bind.buffer = column.texts[row];
-                    bind.buffer_length = column.lengths[row];
-                    bind.length = &column.lengths[row];
-                }
+                set(bind.buffer_type, wanted.buffer_type);
+                set(bind.buffer, wanted.buffer);
+                set(bind.buffer_length, wanted.buffer_length);
+                set(bind.length, wanted.length);
+                set(bind.is_null, wanted.is_null);
+                set(bind.is_unsigned, wanted.is_unsigned);
             }
         }
+        if (changed) ++layout;
     }
 
     // Rows [first, first + count) as multi-row statements of at most largestRows rows, in order,
@@ -316,9 +418,17 @@ struct PreparedInsert::Impl {
         BatchResult before;  // of the statements accepted so far
         for (;;) {
             const std::size_t rows = std::min(count, largestRows);
-            MYSQL_STMT* statement = statementFor(rows);
-            if (mysql_stmt_bind_param(statement, binds.data() + first * columns.size()) != 0) raiseFailure(statement, {});
+            SizedStatement& sizedStatement = statementFor(rows);
+            MYSQL_STMT* statement = sizedStatement.statement.get();
+            if (sizedStatement.boundLayout != layout || sizedStatement.boundFirst != first) {
+                if (mysql_stmt_bind_param(statement, binds.data() + first * columns.size()) != 0)
+                    raiseFailure(statement, {});
+                sizedStatement.boundLayout = layout;
+                sizedStatement.boundFirst = first;
+            }
             BatchResult result = finish(statement);
+            // After a refusal the statement is bound afresh, its types sent again.
+            if (!result.accepted) sizedStatement.boundLayout = 0;
             result.affectedRows += before.affectedRows;
             result.warnings += before.warnings;
             if (!result.accepted || rows == count) return result;
@@ -376,9 +486,8 @@ PreparedInsert::PreparedInsert(Connection& connection, std::string_view table, c
         d.statements->single.reset(d.prepare(insertText(table, columns, 1)));
         if (d.rowsPerSet > 1) d.statements->sets.reset(d.prepare(insertText(table, columns, d.rowsPerSet)));
     }
-    d.columns.resize(columns.size());
+    d.setUpColumns(columns.size());
     for (std::size_t c = 0; c < columns.size() && c < columnTypes.size(); ++c) d.columns[c].type = columnTypes[c];
-    d.bound.resize(columns.size());
 }
 
 PreparedInsert::PreparedInsert(const PreparedInsert& like, Shared)
@@ -391,9 +500,8 @@ PreparedInsert::PreparedInsert(const PreparedInsert& like, Shared)
     d.table = from.table;
     d.columnNames = from.columnNames;
     d.largestRows = from.largestRows;
-    d.columns.resize(from.columns.size());
+    d.setUpColumns(from.columns.size());
     for (std::size_t c = 0; c < from.columns.size(); ++c) d.columns[c].type = from.columns[c].type;
-    d.bound.resize(from.columns.size());
 }
 
 PreparedInsert::~PreparedInsert() = default;

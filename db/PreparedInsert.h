@@ -62,9 +62,10 @@ public:
     PreparedInsert(Connection& connection, std::string_view table, const std::vector<std::string>& columns,
                    std::size_t rowsPerSet = 1, const std::vector<ColumnType>& columnTypes = {},
                    InsertPath path = InsertPath::Offered);
-    // A second insert of like's table on like's link, gathering rows of its own but sharing like's
-    // statements (none prepared here, so the link need not be the caller's): the two may be sent
-    // one after the other, never at once. like's statements live as long as either insert.
+    // A second insert of like's table on like's link, gathering rows of its own. Nothing is
+    // prepared here, so the link need not be the caller's: on the array path it shares like's
+    // statements (the two may be sent one after the other, never at once), on the multi-row path
+    // it prepares its own as it needs them.
     struct Shared {};
     PreparedInsert(const PreparedInsert& like, Shared);
     ~PreparedInsert();

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -211,6 +212,47 @@ TEST_P(PreparedInsertTest, BatchesLeaveWhatTheRowsLeaveOneByOne) {
         EXPECT_EQ(takeStored(), literalRows);
         EXPECT_EQ(warnings, expectedWarnings);
         EXPECT_LT(statements, accepted.size() / 2);  // most rows travel together
+    }
+}
+
+// A statement of the same rows is bound once and then only refilled: every batch must still store
+// its own values, through a text that outgrows the room of those before it, a column NULL for a
+// whole batch, and back.
+TEST(PreparedInsertReuse, EachBatchStoresItsOwnValues) {
+    ScratchDatabase database{"reuse"};
+    database.sql().exec("create table r (id int auto_increment primary key, n int, s varchar(80))");
+    db::Connection connection{"destino"};
+    connection.setHostName("127.0.0.1");
+    connection.setPort(database.port());
+    connection.setUser("root");
+    connection.setDatabase(database.name());
+    const std::vector<std::vector<std::pair<db::ParamValue, db::ParamValue>>> batches = {
+        {{integer(1), text("a")}, {integer(2), text("bb")}, {integer(3), {}}},
+        {{integer(4), text("cc")}, {integer(5), text("d")}, {integer(6), text("e")}},
+        {{integer(7), {}}, {integer(8), {}}, {integer(9), {}}},
+        {{integer(10), text("bem mais longo que os textos de antes, ç")}, {integer(11), text("")}, {integer(12), text("x")}},
+        {{{}, text("f")}, {integer(14), text("g")}, {integer(15), text("h")}},
+    };
+    std::vector<Row> expected;
+    for (const auto& batch : batches)
+        for (const auto& [n, s] : batch)
+            expected.push_back({n.kind == db::ParamValue::Kind::Unset ? std::nullopt : std::optional(std::to_string(n.integer)),
+                                s.kind == db::ParamValue::Kind::Unset ? std::nullopt : std::optional(s.text)});
+
+    for (const db::InsertPath path : {db::InsertPath::MultiRow, db::InsertPath::Offered}) {
+        SCOPED_TRACE(path == db::InsertPath::MultiRow ? "multi-row" : "offered");
+        db::PreparedInsert insert(connection, "r", {"n", "s"}, 1, {}, path);
+        for (const auto& batch : batches) {
+            for (const auto& [n, s] : batch) {
+                const db::ParamValue* row[] = {&n, &s};
+                ASSERT_EQ(insert.addRow(row), db::PreparedInsert::Add::Added);
+            }
+            insert.prepareToSend();
+            ASSERT_TRUE(insert.executeAll().accepted);
+            insert.clear();
+        }
+        EXPECT_EQ(database.sql().rows("select n, s from r order by id"), expected);
+        database.sql().exec("delete from r");
     }
 }
 
