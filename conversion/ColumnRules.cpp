@@ -103,6 +103,12 @@ void bindColumnValue(const ColumnForm& form, const db::Field* sourceField, db::P
             param.setText(value ? values::floatToGeneralText(*value, ".") : std::string());
             return;
         }
+        if (sourceField && (sourceField->kind() == db::FieldKind::Text || sourceField->kind() == db::FieldKind::Raw)) {
+            // The bytes as they came, which is what such a field's text is: copied into the
+            // parameter's room rather than into a new text per row.
+            param.copyText(sourceField->raw());
+            return;
+        }
         auto value = guardedRead(sourceField, [](const db::Field& f) { return f.asText(); });
         param.setText(value ? std::move(*value) : std::string());
         return;

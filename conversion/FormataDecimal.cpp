@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 #include "values/FloatText.h"
 #include "values/RegionalSettings.h"
@@ -16,38 +15,55 @@ void commasToPoints(std::string& text) {
         if (c == ',') c = '.';
 }
 
-// The digits of |x| * 100 rounded half away from zero, taken from x's 18 significant decimal digits.
-// At least three digits, so the last two are the decimals.
-std::string hundredthsDigits(double x) {
+// The digits of |x| * 100 rounded half away from zero, taken from x's 18 significant decimal digits,
+// into out (room for 24); returns how many. At least three digits, so the last two are the
+// decimals. |x| < 10^18. Every value of a big table passes here, so no text is allocated.
+std::size_t hundredthsDigits(double x, char* out) {
     // "d.ddddddddddddddddde±x": the 18 significant digits and the power of ten of the first one.
     char buffer[48];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(x), std::chars_format::scientific, 17);
-    const std::string text(buffer, written.ptr);
-    const auto e = text.find('e');
-    const int exponent = std::atoi(text.c_str() + e + 1);
-    const std::string digits = text.substr(0, 1) + text.substr(2, e - 2);
+    const char* end = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(x), std::chars_format::scientific, 17).ptr;
+    const char* e = buffer;
+    while (*e != 'e') ++e;
+    int exponent = 0;
+    for (const char* c = e + 2; c < end; ++c) exponent = exponent * 10 + (*c - '0');
+    if (e[1] == '-') exponent = -exponent;
+    char digits[18];
+    std::size_t digitCount = 0;
+    digits[digitCount++] = buffer[0];
+    for (const char* c = buffer + 2; c < e; ++c) digits[digitCount++] = *c;
 
     // Digit i stands for 10^(exponent - i); the hundredths digit is i = exponent + 2.
     const int kept = exponent + 3;
-    std::string out;
+    std::size_t count = 0;
     bool roundUp = false;
     if (kept <= 0) {
         // Everything lies below the hundredths; only a first digit at the thousandths can carry.
         roundUp = kept == 0 && digits[0] >= '5';
-    } else if (static_cast<std::size_t>(kept) >= digits.size()) {
-        out = digits + std::string(static_cast<std::size_t>(kept) - digits.size(), '0');
+    } else if (static_cast<std::size_t>(kept) >= digitCount) {
+        for (std::size_t i = 0; i < digitCount; ++i) out[count++] = digits[i];
+        while (count < static_cast<std::size_t>(kept)) out[count++] = '0';
     } else {
-        out = digits.substr(0, static_cast<std::size_t>(kept));
-        roundUp = digits[static_cast<std::size_t>(kept)] >= '5';
+        for (std::size_t i = 0; i < static_cast<std::size_t>(kept); ++i) out[count++] = digits[i];
+        roundUp = digits[kept] >= '5';
     }
     if (roundUp) {
-        std::size_t i = out.size();
+        std::size_t i = count;
         while (i > 0 && out[i - 1] == '9') out[--i] = '0';
-        if (i == 0) out.insert(out.begin(), '1');
-        else ++out[i - 1];
+        if (i == 0) {
+            for (std::size_t j = count; j > 0; --j) out[j] = out[j - 1];
+            out[0] = '1';
+            ++count;
+        } else {
+            ++out[i - 1];
+        }
     }
-    if (out.size() < 3) out.insert(0, 3 - out.size(), '0');
-    return out;
+    if (count < 3) {
+        const std::size_t pad = 3 - count;
+        for (std::size_t j = count; j > 0; --j) out[j - 1 + pad] = out[j - 1];
+        for (std::size_t j = 0; j < pad; ++j) out[j] = '0';
+        count = 3;
+    }
+    return count;
 }
 
 }  // namespace
@@ -57,12 +73,14 @@ std::string FormataDecimal(double x, std::string_view decimalSymbol) {
     if (!std::isfinite(x) || std::fabs(x) >= 1e18) {
         text = values::floatToGeneralText(x, decimalSymbol);
     } else {
-        const std::string digits = hundredthsDigits(x);
-        const bool zero = digits.find_first_not_of('0') == std::string::npos;
-        if (x < 0 && !zero) text = "-";
-        text.append(digits, 0, digits.size() - 2);
+        char digitBuffer[24];
+        const std::string_view digits(digitBuffer, hundredthsDigits(x, digitBuffer));
+        const bool zero = digits.find_first_not_of('0') == std::string_view::npos;
+        text.reserve(digits.size() + 1 + decimalSymbol.size());
+        if (x < 0 && !zero) text += '-';
+        text.append(digits.data(), digits.size() - 2);
         text += decimalSymbol;
-        text.append(digits, digits.size() - 2, 2);
+        text.append(digits.data() + digits.size() - 2, 2);
     }
     commasToPoints(text);
     return text;

@@ -13,6 +13,11 @@ void ParamValue::setText(std::string value) {
     text = std::move(value);
 }
 
+void ParamValue::copyText(std::string_view value) {
+    kind = Kind::Text;
+    text.assign(value);
+}
+
 void ParamValue::setInteger(std::int64_t value) {
     kind = Kind::Integer;
     integer = value;

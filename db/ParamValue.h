@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace db {
 
@@ -17,6 +18,7 @@ struct ParamValue {
     double number = 0;                  // Kind::Float and Kind::DateTime (days from 30 December 1899)
 
     void setText(std::string value);
+    void copyText(std::string_view value);  // into the text's own room, kept from value to value
     void setInteger(std::int64_t value);
     void setUnsignedInteger(std::uint64_t value);
     void setFloat(double value);

@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 namespace values {
 
@@ -11,18 +10,25 @@ std::string floatToGeneralText(double value, std::string_view decimalSymbol) {
     if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
     if (value == 0) return "0";
 
-    // d.dddddddddddddde±x: the 15 significant digits and the power of ten of the first one.
+    // "d.dddddddddddddde±x": the 15 significant digits and the power of ten of the first one. Every
+    // value of a big table passes here, so the digits stay in buffers of their own.
     char buffer[40];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
-    std::string text(buffer, written.ptr);
-    const bool negative = text[0] == '-';
-    if (negative) text.erase(0, 1);
-    const auto e = text.find('e');
-    const int exponent = std::atoi(text.c_str() + e + 1);
-    std::string digits = text.substr(0, 1) + text.substr(2, e - 2);
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    const char* end = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, 14).ptr;
+    const char* e = buffer;
+    while (*e != 'e') ++e;
+    int exponent = 0;
+    for (const char* c = e + 2; c < end; ++c) exponent = exponent * 10 + (*c - '0');
+    if (e[1] == '-') exponent = -exponent;
+    char digitBuffer[16];
+    std::size_t count = 0;
+    digitBuffer[count++] = buffer[0];
+    for (const char* c = buffer + 2; c < e; ++c) digitBuffer[count++] = *c;
+    while (count > 1 && digitBuffer[count - 1] == '0') --count;
+    const std::string_view digits(digitBuffer, count);
 
-    std::string out = negative ? "-" : "";
+    std::string out;
+    out.reserve(24 + decimalSymbol.size());
+    if (value < 0) out += '-';
     const int pointAt = exponent + 1;  // digits before the decimal symbol
     if (pointAt > 15 || pointAt < -3) {
         out += digits[0];
@@ -31,15 +37,16 @@ std::string floatToGeneralText(double value, std::string_view decimalSymbol) {
             out += digits.substr(1);
         }
         out += 'E';
-        out += std::to_string(exponent);
+        char exponentText[8];
+        out.append(exponentText, std::to_chars(exponentText, exponentText + sizeof exponentText, exponent).ptr);
     } else if (pointAt <= 0) {
         out += '0';
         out += decimalSymbol;
-        out += std::string(static_cast<std::size_t>(-pointAt), '0');
+        out.append(static_cast<std::size_t>(-pointAt), '0');
         out += digits;
     } else if (static_cast<std::size_t>(pointAt) >= digits.size()) {
         out += digits;
-        out += std::string(static_cast<std::size_t>(pointAt) - digits.size(), '0');
+        out.append(static_cast<std::size_t>(pointAt) - digits.size(), '0');
     } else {
         out += digits.substr(0, static_cast<std::size_t>(pointAt));
         out += decimalSymbol;
