@@ -13,7 +13,9 @@
 //   per parameter, prepared for the exact number of rows sent and kept for the next time that
 //   number comes (the copy sends mostly 2^k - 1 rows). A statement has at most 65535 parameters
 //   (here 8191, which the server executes faster) and must fit the server's packet, which bounds
-//   its rows (largestStatementRows).
+//   its rows (largestStatementRows). Each statement is bound once to where this insert keeps its
+//   gathered values and refilled from batch to batch, so its parameters' types go to the server
+//   only when they change.
 //
 // What a refused statement leaves depends on the engine: a transactional table keeps none of its
 // rows, MyISAM keeps the rows before the refused one. A refusal names the first refused row's
