@@ -19,18 +19,10 @@ void commasToPoints(std::string& text) {
 // into out (room for 24); returns how many. At least three digits, so the last two are the
 // decimals. |x| < 10^18. Every value of a big table passes here, so no text is allocated.
 std::size_t hundredthsDigits(double x, char* out) {
-    // "d.ddddddddddddddddde±x": the 18 significant digits and the power of ten of the first one.
-    char buffer[48];
-    const char* end = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(x), std::chars_format::scientific, 17).ptr;
-    const char* e = buffer;
-    while (*e != 'e') ++e;
-    int exponent = 0;
-    for (const char* c = e + 2; c < end; ++c) exponent = exponent * 10 + (*c - '0');
-    if (e[1] == '-') exponent = -exponent;
-    char digits[18];
-    std::size_t digitCount = 0;
-    digits[digitCount++] = buffer[0];
-    for (const char* c = buffer + 2; c < e; ++c) digits[digitCount++] = *c;
+    const values::DecimalDigits parts = values::decimalDigits(x, 18);
+    const char* digits = parts.digits;
+    const std::size_t digitCount = parts.count;
+    const int exponent = parts.exponent;
 
     // Digit i stands for 10^(exponent - i); the hundredths digit is i = exponent + 2.
     const int kept = exponent + 3;

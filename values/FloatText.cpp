@@ -10,21 +10,10 @@ std::string floatToGeneralText(double value, std::string_view decimalSymbol) {
     if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
     if (value == 0) return "0";
 
-    // "d.dddddddddddddde±x": the 15 significant digits and the power of ten of the first one. Every
-    // value of a big table passes here, so the digits stay in buffers of their own.
-    char buffer[40];
-    const char* end = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, 14).ptr;
-    const char* e = buffer;
-    while (*e != 'e') ++e;
-    int exponent = 0;
-    for (const char* c = e + 2; c < end; ++c) exponent = exponent * 10 + (*c - '0');
-    if (e[1] == '-') exponent = -exponent;
-    char digitBuffer[16];
-    std::size_t count = 0;
-    digitBuffer[count++] = buffer[0];
-    for (const char* c = buffer + 2; c < e; ++c) digitBuffer[count++] = *c;
-    while (count > 1 && digitBuffer[count - 1] == '0') --count;
-    const std::string_view digits(digitBuffer, count);
+    DecimalDigits parts = decimalDigits(value, 15);
+    while (parts.count > 1 && parts.digits[parts.count - 1] == '0') --parts.count;
+    const int exponent = parts.exponent;
+    const std::string_view digits = parts.view();
 
     std::string out;
     out.reserve(24 + decimalSymbol.size());
@@ -53,6 +42,21 @@ std::string floatToGeneralText(double value, std::string_view decimalSymbol) {
         out += digits.substr(static_cast<std::size_t>(pointAt));
     }
     return out;
+}
+
+DecimalDigits decimalDigits(double value, int significant) {
+    // "d.ddde±x": the digits and the power of ten of the first one.
+    char buffer[48];
+    const char* end =
+        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, significant - 1).ptr;
+    const char* e = buffer;
+    while (*e != 'e') ++e;
+    DecimalDigits parts;
+    for (const char* c = e + 2; c < end; ++c) parts.exponent = parts.exponent * 10 + (*c - '0');
+    if (e[1] == '-') parts.exponent = -parts.exponent;
+    parts.digits[parts.count++] = buffer[0];
+    for (const char* c = buffer + 2; c < e; ++c) parts.digits[parts.count++] = *c;
+    return parts;
 }
 
 }  // namespace values
