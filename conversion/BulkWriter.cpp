@@ -59,10 +59,10 @@ BulkWriter::BulkWriter(db::Connection& destination, const std::string& table, co
     sender_.emplace(destination_);
     // A big table's first statements are prepared while its first rows are gathered.
     if (first_.multiRow() && traits.rows >= static_cast<long long>(statementRows_))
-        sender_->handIn([this](db::Connection&) {
+        sender_->handIn([this, first = statementRows_, largest = largestRows_](db::Connection&) {
             for (db::PreparedInsert* insert : {&first_, &second_}) {
-                insert->prepareAhead(statementRows_);
-                insert->prepareAhead(largestRows_);
+                insert->prepareAhead(first);
+                insert->prepareAhead(largest);
             }
         });
 }

@@ -77,7 +77,9 @@ public:
     bool multiRow() const;  // the rows travel as multi-row statements
     // On the multi-row path, prepares the statement for `rows` rows (at most largestStatementRows)
     // now, so that the first statement of that size does not wait for it: a big table's first
-    // statement, while its first rows are still on their way. Nothing on the array path.
+    // statement, while its first rows are still on their way. Nothing on the array path. Touches
+    // the statements only, never the gathered rows: the link's owner may call it while another
+    // thread gathers rows into this insert.
     void prepareAhead(std::size_t rows);
     // The most rows execute sends as one statement; more go as several, in order, up to the first
     // refused one. No bound on the array path.
