@@ -20,8 +20,7 @@ void commasToPoints(std::string& text) {
 // decimals. |x| < 10^18. Every value of a big table passes here, so no text is allocated.
 std::size_t hundredthsDigits(double x, char* out) {
     const values::DecimalDigits parts = values::decimalDigits(x, 18);
-    const char* digits = parts.digits;
-    const std::size_t digitCount = parts.count;
+    const std::string_view digits = parts.view();
     const int exponent = parts.exponent;
 
     // Digit i stands for 10^(exponent - i); the hundredths digit is i = exponent + 2.
@@ -31,8 +30,8 @@ std::size_t hundredthsDigits(double x, char* out) {
     if (kept <= 0) {
         // Everything lies below the hundredths; only a first digit at the thousandths can carry.
         roundUp = kept == 0 && digits[0] >= '5';
-    } else if (static_cast<std::size_t>(kept) >= digitCount) {
-        for (std::size_t i = 0; i < digitCount; ++i) out[count++] = digits[i];
+    } else if (static_cast<std::size_t>(kept) >= digits.size()) {
+        for (std::size_t i = 0; i < digits.size(); ++i) out[count++] = digits[i];
         while (count < static_cast<std::size_t>(kept)) out[count++] = '0';
     } else {
         for (std::size_t i = 0; i < static_cast<std::size_t>(kept); ++i) out[count++] = digits[i];

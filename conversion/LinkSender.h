@@ -5,8 +5,9 @@
 //
 // handIn returns once the sender has taken the piece, that is once the previous one is done, so at
 // most one piece is with the sender while the caller gathers the next. A piece handed in while the
-// previous one runs waits in line and starts as soon as that one ends. A piece that throws ends the sender's work: its failure is thrown
-// to the caller at the next handIn, wait or close, and nothing handed in after it runs.
+// previous one runs waits in line and starts as soon as that one ends. A piece that throws ends the
+// sender's work: its failure is thrown to the caller at the next handIn, wait or close, and nothing
+// handed in after it runs.
 
 #include <condition_variable>
 #include <exception>

@@ -47,8 +47,9 @@ std::string floatToGeneralText(double value, std::string_view decimalSymbol) {
 DecimalDigits decimalDigits(double value, int significant) {
     // "d.ddde±x": the digits and the power of ten of the first one.
     char buffer[48];
-    const char* end =
-        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, significant - 1).ptr;
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
+                                       std::chars_format::scientific, significant - 1);
+    const char* end = written.ptr;
     const char* e = buffer;
     while (*e != 'e') ++e;
     DecimalDigits parts;
