@@ -49,9 +49,9 @@ Planner::Planner(db::Connection& destination, db::Connection& source, const Plan
     }
     // Every table's columns in one question instead of a "show fields from" per table: the same
     // names and type texts.
-    for (const auto& row : destination.textRows(
-             "select table_name, column_name, column_type, extra from information_schema.columns "
-             "where table_schema = database() order by table_name, ordinal_position"))
+    for (const auto& row :
+         destination.textRows("select table_name, column_name, column_type, extra from information_schema.columns "
+                              "where table_schema = database() order by table_name, ordinal_position"))
         if (row.size() == 4 && row[0] && row[1] && row[2]) {
             const std::string extra = row[3].value_or("");
             layouts_[*row[0]].push_back({*row[1], *row[2], extraSays(extra, "auto_increment"), generatedExtra(extra)});
@@ -105,8 +105,10 @@ TablePlan Planner::startPlan(const std::string& name) {
         column.name = destinationColumn.name;
         column.typeText = destinationColumn.typeText;
         column.autoIncrement = destinationColumn.autoIncrement;
-        if (!takesPart(column.name)) column.serverFill = ServerFill::Idponto;
-        else if (destinationColumn.generated) column.serverFill = ServerFill::Generated;
+        if (!takesPart(column.name))
+            column.serverFill = ServerFill::Idponto;
+        else if (destinationColumn.generated)
+            column.serverFill = ServerFill::Generated;
         column.takesPart = column.serverFill == ServerFill::None;
         column.controle = table.controleRule && values::lowercase(column.name) == "controle";
         if (column.takesPart) written.emplace_back(column.name, column.typeText);

@@ -417,9 +417,9 @@ TEST_P(ConsoleReport, TellsTheRunTableByTable) {
     EXPECT_EQ(byName.at("visitantes")["outcome"].toString(), QStringLiteral("not_found"));
     EXPECT_EQ(byName.at("turnos")["outcome"].toString(), QStringLiteral("skipped"));
     // The report holds no password anywhere: the addresses are all it says of the servers.
-    EXPECT_EQ(report.keys(), (QStringList{"broken_foreign_keys", "delete", "destination", "destination_cluster",
-                                          "destination_tls", "failure", "finished", "outcome", "source", "source_tls",
-                                          "started", "tables"}));
+    EXPECT_EQ(report.keys(),
+              (QStringList{"broken_foreign_keys", "delete", "destination", "destination_cluster", "destination_tls",
+                           "failure", "finished", "outcome", "source", "source_tls", "started", "tables"}));
     EXPECT_EQ(report["broken_foreign_keys"], QJsonValue(QJsonArray{}));
     // The test server offers no TLS.
     EXPECT_TRUE(report["source_tls"].isNull());
@@ -777,8 +777,9 @@ TEST_F(ConsoleTest, PlanTellsWhatARunWouldDoAndWritesNothing) {
 TEST(ConsoleSchemas, ViewsAreSkippedAndBrokenKeysTold) {
     ScratchDatabase source{"empsrc"};
     ScratchDatabase destination{"empdst"};
-    source.sql().exec("CREATE TABLE v (a INT); INSERT INTO v VALUES (9);"
-                      "CREATE TABLE f (matricula INT); INSERT INTO f VALUES (1);");
+    source.sql().exec(
+        "CREATE TABLE v (a INT); INSERT INTO v VALUES (9);"
+        "CREATE TABLE f (matricula INT); INSERT INTO f VALUES (1);");
     destination.sql().exec(
         "CREATE TABLE base (a INT); INSERT INTO base VALUES (1), (2); CREATE VIEW v AS SELECT a FROM base;"
         "CREATE TABLE f (matricula INT PRIMARY KEY) ENGINE=InnoDB; INSERT INTO f VALUES (1), (2);"
@@ -799,9 +800,9 @@ TEST(ConsoleSchemas, ViewsAreSkippedAndBrokenKeysTold) {
     const ConsoleOutcome run = runConversor(c);
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     const std::vector<std::string> lines = linesOf(run.out);
-    for (const char* line : {"Tabela: base - NÃO ENCONTRADA ", "Tabela: f OK!", "Tabela: p - NÃO ENCONTRADA ",
-                             "Tabela: v - VISÃO, ignorada",
-                             "Chave estrangeira fk_p_matricula: 1 registro de p sem correspondente em f"})
+    for (const char* line :
+         {"Tabela: base - NÃO ENCONTRADA ", "Tabela: f OK!", "Tabela: p - NÃO ENCONTRADA ",
+          "Tabela: v - VISÃO, ignorada", "Chave estrangeira fk_p_matricula: 1 registro de p sem correspondente em f"})
         EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << "\n" << run.out;
     EXPECT_EQ(lines.back(), kCompletion);
     EXPECT_EQ(destination.sql().rows("SELECT a FROM base ORDER BY a"), (std::vector<Row>{Row{"1"}, Row{"2"}}));
@@ -814,10 +815,8 @@ TEST(ConsoleSchemas, ViewsAreSkippedAndBrokenKeysTold) {
     EXPECT_EQ(outcomes["v"], QStringLiteral("skipped_view"));
     EXPECT_EQ(outcomes["f"], QStringLiteral("copied"));
     EXPECT_EQ(report["broken_foreign_keys"],
-              QJsonValue(QJsonArray{QJsonObject{{"name", "fk_p_matricula"},
-                                                {"table", "p"},
-                                                {"referenced_table", "f"},
-                                                {"rows_without_parent", 1}}}));
+              QJsonValue(QJsonArray{QJsonObject{
+                  {"name", "fk_p_matricula"}, {"table", "p"}, {"referenced_table", "f"}, {"rows_without_parent", 1}}}));
 }
 
 // A destination set up as real ones often are: on -03:00, with latin1 sessions for clients that do

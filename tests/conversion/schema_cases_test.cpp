@@ -24,18 +24,18 @@ using testsupport::ScratchDatabase;
 
 struct SchemaCase {
     const char* name;
-    const char* source;       // set-up SQL of the source database
+    const char* source;  // set-up SQL of the source database
     const char* destination;  // and of the destination's
     bool deleteFirst;
     // destination select, source select: the same rows after the run
     std::vector<std::pair<std::string, std::string>> sameRows;
     // destination select and the rows it must give (what the run must leave alone)
     std::vector<std::pair<std::string, std::vector<Row>>> keeps;
-    std::vector<std::string> logLines;     // each in the run's log
-    std::vector<std::string> planLines;    // each in --plan's text
-    std::vector<std::string> notInLog;     // no log line starts with one of these
+    std::vector<std::string> logLines;  // each in the run's log
+    std::vector<std::string> planLines;  // each in --plan's text
+    std::vector<std::string> notInLog;  // no log line starts with one of these
     std::vector<std::pair<std::string, std::string>> outcomes;  // table, report outcome
-    std::vector<std::string> brokenKeys;   // "name table referenced rows", in the run's result
+    std::vector<std::string> brokenKeys;  // "name table referenced rows", in the run's result
 };
 
 void PrintTo(const SchemaCase& c, std::ostream* out) { *out << c.name; }
@@ -84,8 +84,7 @@ const std::vector<SchemaCase> kCases = {
       {"select id, nome from cadastros order by id", "select id, nome from cadastros order by id"}},
      {},
      {"Tabela: visitas OK!", "Tabela: cadastros OK!"},
-     {"  id int(11): não copiada, ausente na origem: o servidor a numera (auto_increment)",
-      "  id int(11): inteiro"},
+     {"  id int(11): não copiada, ausente na origem: o servidor a numera (auto_increment)", "  id int(11): inteiro"},
      {"Registros recusados"},
      {{"visitas", "copied"}, {"cadastros", "copied"}},
      {}},
@@ -214,8 +213,9 @@ TEST_P(SessionKeyChecks, AreGivenBackAsTheyWere) {
     ScratchDatabase source{"empsrc"};
     ScratchDatabase destination{"empdst"};
     source.sql().exec("CREATE TABLE f (a INT); INSERT INTO f VALUES (1);");
-    destination.sql().exec("CREATE TABLE f (a INT PRIMARY KEY) ENGINE=InnoDB;"
-                           "CREATE TABLE p (a INT, FOREIGN KEY (a) REFERENCES f (a)) ENGINE=InnoDB;");
+    destination.sql().exec(
+        "CREATE TABLE f (a INT PRIMARY KEY) ENGINE=InnoDB;"
+        "CREATE TABLE p (a INT, FOREIGN KEY (a) REFERENCES f (a)) ENGINE=InnoDB;");
     app::DatabaseObjects objects;
     testsupport::logIn(objects.ConexaoPortaria, destination.port(), "root", "", destination.name());
     testsupport::logIn(objects.ConexaoVelmora, source.port(), "root", "", source.name());

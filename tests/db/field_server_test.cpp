@@ -215,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(Columns, FieldServerTest, ::testing::ValuesIn(kColumns)
 struct TextTypeCase {
     const char* type;
     const char* value;  // SQL
-    const char* text;   // as the server writes it
+    const char* text;  // as the server writes it
 };
 
 void PrintTo(const TextTypeCase& c, std::ostream* out) { *out << c.type; }
@@ -245,11 +245,11 @@ TEST_P(TextTypeColumnTest, ReadsAsItsText) {
     EXPECT_TRUE(query.field(1).isNull());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Types, TextTypeColumnTest,
-    ::testing::Values(TextTypeCase{"uuid", "'123e4567-E89B-12d3-a456-426614174000'", "123e4567-e89b-12d3-a456-426614174000"},
-                      TextTypeCase{"inet6", "'2001:DB8::0:1'", "2001:db8::1"},
-                      TextTypeCase{"inet6", "'::ffff:192.0.2.1'", "::ffff:192.0.2.1"},
-                      TextTypeCase{"inet4", "'192.168.0.10'", "192.168.0.10"}));
+INSTANTIATE_TEST_SUITE_P(Types, TextTypeColumnTest,
+                         ::testing::Values(TextTypeCase{"uuid", "'123e4567-E89B-12d3-a456-426614174000'",
+                                                        "123e4567-e89b-12d3-a456-426614174000"},
+                                           TextTypeCase{"inet6", "'2001:DB8::0:1'", "2001:db8::1"},
+                                           TextTypeCase{"inet6", "'::ffff:192.0.2.1'", "::ffff:192.0.2.1"},
+                                           TextTypeCase{"inet4", "'192.168.0.10'", "192.168.0.10"}));
 
 }  // namespace
