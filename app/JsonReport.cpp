@@ -79,7 +79,8 @@ QJsonArray brokenKeysArray(const std::vector<conversion::BrokenForeignKey>& keys
         array.append(QJsonObject{{"name", text(key.name)},
                                  {"table", text(key.table)},
                                  {"referenced_table", text(key.referencedTable)},
-                                 {"rows_without_parent", key.rows}});
+                                 {"rows_without_parent", key.failure.empty() ? QJsonValue(key.rows) : QJsonValue()},
+                                 {"failure", key.failure.empty() ? QJsonValue() : QJsonValue(text(key.failure))}});
     return array;
 }
 

@@ -15,7 +15,8 @@
 //                            replicated (false: its rows stay on the cluster node written to),
 //                            fragmented (its transaction replicated to the cluster in fragments)
 //   broken_foreign_keys      the destination's foreign keys left with child rows that have no parent
-//                            after a whole run: name, table, referenced_table, rows_without_parent
+//                            after a whole run: name, table, referenced_table, rows_without_parent,
+//                            failure (the server's message for a key it would not count; its rows then null)
 
 #include <QDateTime>
 #include <QJsonObject>

@@ -75,13 +75,21 @@ std::vector<BrokenForeignKey> brokenForeignKeys(db::Connection& destination, con
     std::vector<BrokenForeignKey> broken;
     for (const ForeignKey& key : foreignKeys(destination)) {
         if (written.count(key.table) == 0 && written.count(key.referencedTable) == 0) continue;
-        if (const long long rows = orphanRows(destination, key); rows > 0)
-            broken.push_back({key.name, key.table, key.referencedTable, rows});
+        try {
+            if (const long long rows = orphanRows(destination, key); rows > 0)
+                broken.push_back({key.name, key.table, key.referencedTable, rows, {}});
+        } catch (const db::BrokenConnection&) {
+            throw;
+        } catch (const db::SqlError& failure) {
+            broken.push_back({key.name, key.table, key.referencedTable, 0,
+                              std::string(db::withoutSqlErrorPrefix(failure.what()))});
+        }
     }
     return broken;
 }
 
 std::string brokenKeyLine(const BrokenForeignKey& key) {
+    if (!key.failure.empty()) return "Chave estrangeira " + key.name + ": não conferida - " + key.failure;
     return "Chave estrangeira " + key.name + ": " + std::to_string(key.rows) +
            (key.rows == 1 ? " registro de " : " registros de ") + key.table + " sem correspondente em " +
            key.referencedTable;

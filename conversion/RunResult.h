@@ -44,6 +44,7 @@ struct BrokenForeignKey {
     std::string table;            // the child table
     std::string referencedTable;  // the parent table
     long long rows = 0;           // child rows, their key columns all set, without a parent row
+    std::string failure;          // why it could not be checked (no right to read a table); rows is then 0
 };
 
 struct RunResult {

@@ -238,7 +238,8 @@ TEST_F(WindowConversion, ViewsAndBrokenKeysAreInTheLogAndTheRecord) {
     EXPECT_EQ(report["broken_foreign_keys"], QJsonValue(QJsonArray{QJsonObject{{"name", "fk_pontos"},
                                                                                {"table", "pontos"},
                                                                                {"referenced_table", "cadastro"},
-                                                                               {"rows_without_parent", 2}}}));
+                                                                               {"rows_without_parent", 2},
+                                                                               {"failure", QJsonValue()}}}));
     QStringList outcomes;
     for (const QJsonValue& table : report["tables"].toArray())
         outcomes << table["name"].toString() + QLatin1Char(' ') + table["outcome"].toString();

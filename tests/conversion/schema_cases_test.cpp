@@ -205,6 +205,40 @@ TEST_P(SchemaCaseTest, PlansAndCopiesAsTheLayoutsAllow) {
 INSTANTIATE_TEST_SUITE_P(Layouts, SchemaCaseTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<SchemaCase>& info) { return std::string(info.param.name); });
 
+// A login that may write the destination's tables but not read them: the key cannot be counted,
+// which the log and the result say, and the run succeeds as it would have.
+TEST(UncheckedForeignKey, IsToldAndTheRunGoesOn) {
+    ScratchDatabase source{"empsrc"};
+    ScratchDatabase destination{"empdst"};
+    source.sql().exec("CREATE TABLE p (matricula INT); INSERT INTO p VALUES (1), (3);");
+    destination.sql().exec("CREATE TABLE f (matricula INT PRIMARY KEY) ENGINE=InnoDB; INSERT INTO f VALUES (1);"
+                           "CREATE TABLE p (matricula INT, CONSTRAINT fk_p_matricula FOREIGN KEY (matricula)"
+                           "  REFERENCES f (matricula)) ENGINE=InnoDB;");
+    const std::string user = "conversor_fk_" + destination.name();
+    testsupport::SqlClient admin;
+    admin.exec("CREATE USER '" + user + "'@'127.0.0.1'");
+    admin.exec("GRANT INSERT, DELETE ON `" + destination.name() + "`.* TO '" + user + "'@'127.0.0.1'");
+    admin.exec("GRANT SELECT ON `" + source.name() + "`.* TO '" + user + "'@'127.0.0.1'");
+    app::DatabaseObjects objects;
+    testsupport::logIn(objects.ConexaoPortaria, destination.port(), user);
+    testsupport::logIn(objects.ConexaoVelmora, source.port(), user);
+
+    testsupport::RecordingObserver observer;
+    conversion::RunResult result;
+    EXPECT_NO_THROW(conversion::runConversion(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional,
+                                              observer, destination.name(), source.name(), result));
+    admin.exec("DROP USER '" + user + "'@'127.0.0.1'");
+    EXPECT_TRUE(contains(observer.log, "Tabela: p OK!"));
+    EXPECT_EQ(destination.sql().rows("select matricula from p order by matricula"),
+              source.sql().rows("select matricula from p order by matricula"));
+    ASSERT_EQ(result.brokenKeys.size(), 1u);
+    EXPECT_EQ(result.brokenKeys[0].name, "fk_p_matricula");
+    EXPECT_NE(result.brokenKeys[0].failure.find("SELECT command denied"), std::string::npos)
+        << result.brokenKeys[0].failure;
+    EXPECT_TRUE(contains(observer.log, "Chave estrangeira fk_p_matricula: não conferida - " +
+                                           result.brokenKeys[0].failure));
+}
+
 // The copy turns the foreign-key checks off and gives the session its own setting back, whichever
 // it was.
 class SessionKeyChecks : public ::testing::TestWithParam<const char*> {};
