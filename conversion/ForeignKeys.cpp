@@ -81,8 +81,8 @@ std::vector<BrokenForeignKey> brokenForeignKeys(db::Connection& destination, con
         } catch (const db::BrokenConnection&) {
             throw;
         } catch (const db::SqlError& failure) {
-            broken.push_back({key.name, key.table, key.referencedTable, 0,
-                              std::string(db::withoutSqlErrorPrefix(failure.what()))});
+            broken.push_back(
+                {key.name, key.table, key.referencedTable, 0, std::string(db::withoutSqlErrorPrefix(failure.what()))});
         }
     }
     return broken;

@@ -814,13 +814,11 @@ TEST(ConsoleSchemas, ViewsAreSkippedAndBrokenKeysTold) {
         outcomes[table["name"].toString().toStdString()] = table["outcome"].toString();
     EXPECT_EQ(outcomes["v"], QStringLiteral("skipped_view"));
     EXPECT_EQ(outcomes["f"], QStringLiteral("copied"));
-    EXPECT_EQ(report["broken_foreign_keys"],
-              QJsonValue(QJsonArray{QJsonObject{
-                  {"name", "fk_p_matricula"},
-                  {"table", "p"},
-                  {"referenced_table", "f"},
-                  {"rows_without_parent", 1},
-                  {"failure", QJsonValue()}}}));
+    EXPECT_EQ(report["broken_foreign_keys"], QJsonValue(QJsonArray{QJsonObject{{"name", "fk_p_matricula"},
+                                                                               {"table", "p"},
+                                                                               {"referenced_table", "f"},
+                                                                               {"rows_without_parent", 1},
+                                                                               {"failure", QJsonValue()}}}));
 }
 
 // A destination set up as real ones often are: on -03:00, with latin1 sessions for clients that do

@@ -211,9 +211,10 @@ TEST(UncheckedForeignKey, IsToldAndTheRunGoesOn) {
     ScratchDatabase source{"empsrc"};
     ScratchDatabase destination{"empdst"};
     source.sql().exec("CREATE TABLE p (matricula INT); INSERT INTO p VALUES (1), (3);");
-    destination.sql().exec("CREATE TABLE f (matricula INT PRIMARY KEY) ENGINE=InnoDB; INSERT INTO f VALUES (1);"
-                           "CREATE TABLE p (matricula INT, CONSTRAINT fk_p_matricula FOREIGN KEY (matricula)"
-                           "  REFERENCES f (matricula)) ENGINE=InnoDB;");
+    destination.sql().exec(
+        "CREATE TABLE f (matricula INT PRIMARY KEY) ENGINE=InnoDB; INSERT INTO f VALUES (1);"
+        "CREATE TABLE p (matricula INT, CONSTRAINT fk_p_matricula FOREIGN KEY (matricula)"
+        "  REFERENCES f (matricula)) ENGINE=InnoDB;");
     const std::string user = "conversor_fk_" + destination.name();
     testsupport::SqlClient admin;
     admin.exec("CREATE USER '" + user + "'@'127.0.0.1'");
@@ -235,8 +236,8 @@ TEST(UncheckedForeignKey, IsToldAndTheRunGoesOn) {
     EXPECT_EQ(result.brokenKeys[0].name, "fk_p_matricula");
     EXPECT_NE(result.brokenKeys[0].failure.find("SELECT command denied"), std::string::npos)
         << result.brokenKeys[0].failure;
-    EXPECT_TRUE(contains(observer.log, "Chave estrangeira fk_p_matricula: não conferida - " +
-                                           result.brokenKeys[0].failure));
+    EXPECT_TRUE(
+        contains(observer.log, "Chave estrangeira fk_p_matricula: não conferida - " + result.brokenKeys[0].failure));
 }
 
 // The copy turns the foreign-key checks off and gives the session its own setting back, whichever
