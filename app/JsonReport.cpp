@@ -73,6 +73,17 @@ QJsonValue clusterValue(const std::optional<conversion::ClusterNode>& cluster) {
                        {"max_ws_rows", cluster->maxWriteSetRows}};
 }
 
+QJsonArray brokenKeysArray(const std::vector<conversion::BrokenForeignKey>& keys) {
+    QJsonArray array;
+    for (const conversion::BrokenForeignKey& key : keys)
+        array.append(QJsonObject{{"name", text(key.name)},
+                                 {"table", text(key.table)},
+                                 {"referenced_table", text(key.referencedTable)},
+                                 {"rows_without_parent", key.failure.empty() ? QJsonValue(key.rows) : QJsonValue()},
+                                 {"failure", key.failure.empty() ? QJsonValue() : QJsonValue(text(key.failure))}});
+    return array;
+}
+
 }  // namespace
 
 QJsonObject reportObject(const RunRecord& record) {
@@ -92,6 +103,7 @@ QJsonObject reportObject(const RunRecord& record) {
         {"destination_tls", encryptionValue(record.destinationTls)},
         {"destination_cluster", clusterValue(record.result.cluster)},
         {"tables", tables},
+        {"broken_foreign_keys", brokenKeysArray(record.result.brokenKeys)},
     };
 }
 

@@ -6,6 +6,8 @@
 namespace conversion {
 
 DestinationSession::DestinationSession(db::Query& query) : query_(query) {
+    const auto checks = query_.connection().textRows("select @@session.foreign_key_checks");
+    savedKeyChecks_ = !checks.empty() && checks[0][0] && *checks[0][0] == "0" ? "0" : "1";
     executeStatement(query_, "set foreign_key_checks=0");
     savedModes_ = relaxSqlModes(query_);
     const auto rows = query_.connection().textRows("select @@session.max_error_count");
@@ -26,7 +28,7 @@ void DestinationSession::restore() {
     restored_ = true;
     query_.connection().executeStatement("set session max_error_count = " + std::to_string(std::stoul(savedMaxErrors_)));
     restoreSqlModes(query_, savedModes_);
-    executeStatement(query_, "set foreign_key_checks=1");
+    executeStatement(query_, "set foreign_key_checks=" + savedKeyChecks_);
 }
 
 UtcSession::UtcSession(db::Connection& connection, bool needed) : connection_(connection), active_(needed) {

@@ -19,12 +19,13 @@ public:
     DestinationSession(const DestinationSession&) = delete;
     DestinationSession& operator=(const DestinationSession&) = delete;
 
-    // The session's own modes back, then the foreign-key checks on; failures leave.
+    // The session's own modes back, then its own foreign-key checks; failures leave.
     void restore();
 
 private:
     db::Query& query_;
     std::string savedModes_;
+    std::string savedKeyChecks_;
     std::string savedMaxErrors_;
     bool restored_ = false;
 };

@@ -19,7 +19,12 @@ const char* kindName(DestinationKind kind) {
 }
 
 std::string ruleText(const ColumnPlan& column) {
-    if (!column.takesPart) return "não copiada, o destino a preenche";
+    switch (column.serverFill) {
+    case ServerFill::None: break;
+    case ServerFill::Idponto: return "não copiada, o destino a preenche";
+    case ServerFill::AutoIncrement: return "não copiada, ausente na origem: o servidor a numera (auto_increment)";
+    case ServerFill::Generated: return "não copiada, coluna gerada: o servidor a calcula";
+    }
     std::string text = kindName(column.kind);
     if (column.numberText) text += " numérico";
     switch (column.dateForm) {
@@ -60,6 +65,7 @@ std::vector<std::string> planLines(const std::vector<TablePlan>& plan, bool dele
             break;
         case TableOutcome::NotFound: lines.push_back(table.table + ": não encontrada na origem"); break;
         case TableOutcome::Skipped: lines.push_back(table.table + ": ignorada"); break;
+        case TableOutcome::View: lines.push_back(table.table + ": visão, ignorada"); break;
         case TableOutcome::Failed: lines.push_back(table.table + ": falhou"); break;
         case TableOutcome::Interrupted: lines.push_back(table.table + ": interrompida"); break;
         }

@@ -26,6 +26,7 @@ std::vector<TablePlan> planConversion(db::Connection& destination, db::Connectio
 //     ramal varchar(5): texto, ausente na origem (valor padrão em todos os registros)
 //   visitantes: não encontrada na origem
 //   turnos: ignorada
+//   resumo: visão, ignorada
 // deleteFirst adds ", apagada antes" to each copied table.
 std::vector<std::string> planLines(const std::vector<TablePlan>& plan, bool deleteFirst);
 

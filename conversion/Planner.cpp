@@ -1,5 +1,7 @@
 #include "conversion/Planner.h"
 
+#include <string_view>
+
 #include "conversion/ControleRule.h"
 #include "conversion/InsertStatement.h"
 #include "conversion/QuerySteps.h"
@@ -18,6 +20,16 @@ bool sameDatabase(db::Connection& source, db::Connection& destination) {
     return source.textRows(where) == destination.textRows(where);
 }
 
+// From a column's "extra" in the catalog: AUTO_INCREMENT, and a generated column (MySQL's
+// DEFAULT_GENERATED is a default, not a generated column).
+bool extraSays(const std::string& extra, std::string_view what) {
+    return values::lowercase(extra).find(what) != std::string::npos;
+}
+bool generatedExtra(const std::string& extra) {
+    return extraSays(extra, "virtual generated") || extraSays(extra, "stored generated") ||
+           extraSays(extra, "persistent generated");
+}
+
 }  // namespace
 
 Planner::Planner(db::Connection& destination, db::Connection& source, const PlanOptions& options)
@@ -27,18 +39,23 @@ Planner::Planner(db::Connection& destination, db::Connection& source, const Plan
     // replaced in one transaction, where a failed statement leaves nothing behind, so that its rows
     // may travel together and be sent again one by one.
     for (const auto& row : destination.textRows(
-             "select t.table_name, t.engine, e.transactions from information_schema.tables t "
+             "select t.table_name, t.engine, e.transactions, t.table_type from information_schema.tables t "
              "left join information_schema.engines e on e.engine = t.engine where t.table_schema = database()")) {
-        if (row.size() != 3 || !row[0]) continue;
+        if (row.size() != 4 || !row[0]) continue;
         if (row[1]) engines_[*row[0]] = *row[1];
         if (row[2] && *row[2] == "YES") transactional_.insert(*row[0]);
+        // "show tables" lists views too; a delete or insert through one would reach its base table.
+        if (row[3] && *row[3] == "VIEW") views_.insert(*row[0]);
     }
     // Every table's columns in one question instead of a "show fields from" per table: the same
     // names and type texts.
-    for (const auto& row : destination.textRows(
-             "select table_name, column_name, column_type from information_schema.columns "
-             "where table_schema = database() order by table_name, ordinal_position"))
-        if (row.size() == 3 && row[0] && row[1] && row[2]) layouts_[*row[0]].emplace_back(*row[1], *row[2]);
+    for (const auto& row :
+         destination.textRows("select table_name, column_name, column_type, extra from information_schema.columns "
+                              "where table_schema = database() order by table_name, ordinal_position"))
+        if (row.size() == 4 && row[0] && row[1] && row[2]) {
+            const std::string extra = row[3].value_or("");
+            layouts_[*row[0]].push_back({*row[1], *row[2], extraSays(extra, "auto_increment"), generatedExtra(extra)});
+        }
     intoItself_ = sameDatabase(source, destination);
     estimates_ = estimatedRows(source);
     timestamps_ = sourceTimestampColumns(source);
@@ -50,14 +67,17 @@ Planner::Layout Planner::destinationLayout(const std::string& table) {
     if (const auto found = layouts_.find(table); found != layouts_.end()) return found->second;
     // a table the first look did not see
     Layout columns;
-    for (const auto& row : destination_.textRows("show fields from " + db::quoteIdentifier(table)))
-        if (row.size() >= 2 && row[0] && row[1]) columns.emplace_back(*row[0], *row[1]);
+    for (const auto& row : destination_.textRows("show fields from " + db::quoteIdentifier(table))) {
+        if (row.size() < 2 || !row[0] || !row[1]) continue;
+        const std::string extra = row.size() >= 6 ? row[5].value_or("") : "";
+        columns.push_back({*row[0], *row[1], extraSays(extra, "auto_increment"), generatedExtra(extra)});
+    }
     return columns;
 }
 
 TablePlan Planner::plan(const std::string& name, db::Query& source) {
     TablePlan table = startPlan(name);
-    if (table.outcome != TableOutcome::Skipped) finishPlan(table, source);
+    if (table.outcome == TableOutcome::NotFound) finishPlan(table, source);
     return table;
 }
 
@@ -69,20 +89,31 @@ TablePlan Planner::startPlan(const std::string& name) {
         table.outcome = TableOutcome::Skipped;
         return table;
     }
+    if (views_.count(name) > 0) {
+        table.outcome = TableOutcome::View;
+        return table;
+    }
     table.outcome = TableOutcome::NotFound;
     table.transactional = transactional_.count(name) > 0;
     table.controleRule = appliesControleRule(name);
     table.readWhole = intoItself_;
     if (const auto estimate = estimates_.find(name); estimate != estimates_.end()) table.estimate = estimate->second;
     const Layout layout = destinationLayout(name);
-    table.instants = instantReads(timestamps_, name, layout);
-    for (const auto& [columnName, typeText] : layout) {
+    std::vector<std::pair<std::string, std::string>> written;  // the columns the insert may name
+    for (const DestinationColumn& destinationColumn : layout) {
         ColumnPlan& column = table.columns.emplace_back();
-        column.name = columnName;
-        column.typeText = typeText;
-        column.takesPart = takesPart(columnName);
-        column.controle = table.controleRule && values::lowercase(columnName) == "controle";
+        column.name = destinationColumn.name;
+        column.typeText = destinationColumn.typeText;
+        column.autoIncrement = destinationColumn.autoIncrement;
+        if (!takesPart(column.name))
+            column.serverFill = ServerFill::Idponto;
+        else if (destinationColumn.generated)
+            column.serverFill = ServerFill::Generated;
+        column.takesPart = column.serverFill == ServerFill::None;
+        column.controle = table.controleRule && values::lowercase(column.name) == "controle";
+        if (column.takesPart) written.emplace_back(column.name, column.typeText);
     }
+    table.instants = instantReads(timestamps_, name, written);
     return table;
 }
 
@@ -111,6 +142,13 @@ void Planner::finishPlan(TablePlan& table, db::Query& source, const SourceOpenin
         if (column.takesPart) column.dateForm = form.dateForm;
         column.inSource = field >= 0;
         column.sourceField = instant >= 0 ? firstInstant + instant : field;
+        // An id the source does not have is the server's to number, as "idponto" is: a fallback
+        // would give every row the same id.
+        if (column.takesPart && column.autoIncrement && !column.inSource) {
+            column.takesPart = false;
+            column.serverFill = ServerFill::AutoIncrement;
+            column.dateForm = ServerDateForm::None;
+        }
     }
     if (options_.exactCounts) table.sourceRows = countSourceRows(source_, table.table);
     table.outcome = TableOutcome::Copied;

@@ -27,7 +27,7 @@ public:
     // Both connections on their databases. Only reads.
     Planner(db::Connection& destination, db::Connection& source, const PlanOptions& options = {});
 
-    // The destination's tables, in the order "show tables" gives them.
+    // The destination's tables and views, in the order "show tables" gives them.
     const std::vector<std::string>& tables() const { return tables_; }
     // The cluster the destination is a node of, if any.
     const std::optional<ClusterNode>& cluster() const { return cluster_; }
@@ -35,8 +35,8 @@ public:
     // One table's plan: startPlan, then finishPlan unless the table is skipped.
     TablePlan plan(const std::string& table, db::Query& source);
 
-    // What the destination's catalog decides: a skipped table's plan is complete; any other is
-    // not found until finishPlan has seen the source table.
+    // What the destination's catalog decides: a skipped table's plan, or a view's, is complete; any
+    // other is not found until finishPlan has seen the source table.
     TablePlan startPlan(const std::string& table);
     // How a source table's columns come onto the source query: opened with no rows (the default),
     // or opened for reading by the copy, so that judging a table costs no question of its own.
@@ -48,7 +48,13 @@ public:
     void finishPlan(TablePlan& table, db::Query& source, const SourceOpening& open = {});
 
 private:
-    using Layout = std::vector<std::pair<std::string, std::string>>;
+    struct DestinationColumn {
+        std::string name;
+        std::string typeText;
+        bool autoIncrement = false;
+        bool generated = false;
+    };
+    using Layout = std::vector<DestinationColumn>;
     Layout destinationLayout(const std::string& table);
 
     db::Connection& destination_;
@@ -58,6 +64,7 @@ private:
     std::map<std::string, Layout> layouts_;
     std::map<std::string, std::string> engines_;
     std::set<std::string> transactional_;
+    std::set<std::string> views_;
     std::optional<ClusterNode> cluster_;
     bool intoItself_ = false;
     std::map<std::string, SourceEstimate> estimates_;

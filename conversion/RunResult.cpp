@@ -7,6 +7,7 @@ const char* outcomeName(TableOutcome outcome) {
     case TableOutcome::Copied: return "copied";
     case TableOutcome::NotFound: return "not_found";
     case TableOutcome::Skipped: return "skipped";
+    case TableOutcome::View: return "skipped_view";
     case TableOutcome::Failed: return "failed";
     case TableOutcome::Interrupted: return "interrupted";
     }

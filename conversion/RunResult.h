@@ -13,11 +13,12 @@ enum class TableOutcome {
     Copied,     // "Tabela: T OK!"
     NotFound,   // "Tabela: T - NÃO ENCONTRADA "
     Skipped,    // "turnos": never copied, never logged
+    View,       // a view of the destination: "Tabela: T - VISÃO, ignorada", nothing written through it
     Failed,       // the run ended while this table was being copied
     Interrupted,  // the run was stopped while this table was being copied
 };
 
-// "copied", "not_found", "skipped", "failed", "interrupted"
+// "copied", "not_found", "skipped", "skipped_view", "failed", "interrupted"
 const char* outcomeName(TableOutcome outcome);
 
 struct TableResult {
@@ -36,11 +37,22 @@ struct TableResult {
     bool fragmented = false;     // its transaction replicated to the cluster in fragments
 };
 
+// A foreign key of the destination that the run left with child rows pointing at no parent row
+// (the checks are off during the copy).
+struct BrokenForeignKey {
+    std::string name;
+    std::string table;            // the child table
+    std::string referencedTable;  // the parent table
+    long long rows = 0;           // child rows, their key columns all set, without a parent row
+    std::string failure;          // why it could not be checked (no right to read a table); rows is then 0
+};
+
 struct RunResult {
     std::string sourceDatabase;
     std::string destinationDatabase;
     std::vector<TableResult> tables;
     std::optional<ClusterNode> cluster;  // the destination, when it is a node of a Galera cluster
+    std::vector<BrokenForeignKey> brokenKeys;  // found after the last table, in the catalog's order
 };
 
 }  // namespace conversion

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "conversion/ControleRule.h"
 #include "conversion/DestinationSession.h"
 #include "conversion/EventPump.h"
+#include "conversion/ForeignKeys.h"
 #include "conversion/InsertStatement.h"
 #include "conversion/Planner.h"
 #include "conversion/BulkWriter.h"
@@ -276,6 +278,11 @@ void ImportaTabelas(db::Connection& destination, db::Connection& source, const v
             table.outcome = TableOutcome::Skipped;
             continue;
         }
+        if (plan.outcome == TableOutcome::View) {
+            observer.logLine("Tabela: " + name + " - VISÃO, ignorada");
+            table.outcome = TableOutcome::View;
+            continue;
+        }
         const auto started = std::chrono::steady_clock::now();
         pump.runNow();
 
@@ -322,7 +329,7 @@ void ImportaTabelas(db::Connection& destination, db::Connection& source, const v
             executeStatement(insert, "delete from " + db::quoteIdentifier(name));
         }
 
-        const InsertStatement statement = buildInsertStatement(name, plan.layout());
+        const InsertStatement statement = buildInsertStatement(name, plan.insertLayout());
         insert.close();
         insert.setSql(statement.lines);
         db::RowStream* rows = nullptr;
@@ -350,6 +357,17 @@ void ImportaTabelas(db::Connection& destination, db::Connection& source, const v
         }
         pump.runNow();
     }
+
+    // The checks were off: the keys that the tables written may have broken are told, the run
+    // stays what it was.
+    std::set<std::string> written;
+    for (const TableResult& table : result.tables)
+        if (table.outcome == TableOutcome::Copied) written.insert(table.table);
+    if (!written.empty()) {
+        const StepNotice checking(observer, "Conferindo chaves estrangeiras");
+        result.brokenKeys = brokenForeignKeys(destination, written);
+    }
+    for (const BrokenForeignKey& key : result.brokenKeys) observer.logLine(brokenKeyLine(key));
 
     session.restore();
 }

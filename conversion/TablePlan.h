@@ -16,10 +16,20 @@
 
 namespace conversion {
 
+// Why a column is left out of the insert, its value left to the server.
+enum class ServerFill {
+    None,           // it takes part
+    Idponto,        // "idponto", which the destination gives
+    AutoIncrement,  // an AUTO_INCREMENT column the source table lacks: the server numbers the rows
+    Generated,      // a generated column (VIRTUAL, STORED, PERSISTENT): the server computes it
+};
+
 struct ColumnPlan {
     std::string name;
     std::string typeText;
-    bool takesPart = true;   // false: "idponto", which the destination gives
+    bool takesPart = true;   // false: see serverFill
+    ServerFill serverFill = ServerFill::None;
+    bool autoIncrement = false;  // declared AUTO_INCREMENT
     DestinationKind kind = DestinationKind::Text;
     bool numberText = false;  // a number column of the text kind (takesNumberText)
     ServerDateForm dateForm = ServerDateForm::None;  // a temporal column fed from a date or time
@@ -32,7 +42,7 @@ struct ColumnPlan {
 
 struct TablePlan {
     std::string table;
-    TableOutcome outcome = TableOutcome::NotFound;  // Copied, NotFound or Skipped
+    TableOutcome outcome = TableOutcome::NotFound;  // Copied, NotFound, Skipped or View
     long long sourceRows = 0;                       // Copied, when the planner was asked for exact counts
     std::string engine;                             // the destination table's engine
     bool transactional = false;                     // its engine has transactions
@@ -42,10 +52,11 @@ struct TablePlan {
     InstantReads instants;                          // the source TIMESTAMPs read as instants
     std::vector<ColumnPlan> columns;                // Copied only, in the destination's order
 
-    // Name and declared type of every column, in the destination's order.
-    std::vector<std::pair<std::string, std::string>> layout() const {
+    // Name and declared type of every column the insert names, in the destination's order.
+    std::vector<std::pair<std::string, std::string>> insertLayout() const {
         std::vector<std::pair<std::string, std::string>> pairs;
-        for (const ColumnPlan& column : columns) pairs.emplace_back(column.name, column.typeText);
+        for (const ColumnPlan& column : columns)
+            if (column.takesPart) pairs.emplace_back(column.name, column.typeText);
         return pairs;
     }
 };

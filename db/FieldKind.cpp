@@ -84,6 +84,8 @@ FieldKind fieldKindFromDeclaredType(const std::string& typeText) {
         return FieldKind::Text;
     }
     if (name == "char" || name == "varchar" || name == "set") return FieldKind::Text;
+    // Sent as their text form (MySQL's json too): read as any text.
+    if (name == "uuid" || name == "inet4" || name == "inet6" || name == "json") return FieldKind::Text;
     static constexpr std::string_view rawTypes[] = {
         "tinytext", "text", "mediumtext", "longtext", "binary", "varbinary", "tinyblob", "blob",
         "mediumblob", "longblob", "bit", "geometry", "point", "linestring", "polygon", "multipoint",

@@ -12,7 +12,7 @@ class Connection;
 enum class FieldKind { Integer, LargeInteger, Floating, Date, Time, DateTime, Text, YesNo, Raw };
 
 // The kind for a declared type text as "show fields from" lists it (int(11), int(10) unsigned,
-// decimal(10,2), enum('Y','N') ...). A type the program cannot read (uuid, inet6 ...) throws db::Error.
+// decimal(10,2), enum('Y','N'), uuid ...). A type the program does not know throws db::Error.
 FieldKind fieldKindFromDeclaredType(const std::string& typeText);
 
 // Where a result column comes from, as the client library reports it.

@@ -417,8 +417,10 @@ TEST_P(ConsoleReport, TellsTheRunTableByTable) {
     EXPECT_EQ(byName.at("visitantes")["outcome"].toString(), QStringLiteral("not_found"));
     EXPECT_EQ(byName.at("turnos")["outcome"].toString(), QStringLiteral("skipped"));
     // The report holds no password anywhere: the addresses are all it says of the servers.
-    EXPECT_EQ(report.keys(), (QStringList{"delete", "destination", "destination_cluster", "destination_tls", "failure", "finished",
-                                          "outcome", "source", "source_tls", "started", "tables"}));
+    EXPECT_EQ(report.keys(),
+              (QStringList{"broken_foreign_keys", "delete", "destination", "destination_cluster", "destination_tls",
+                           "failure", "finished", "outcome", "source", "source_tls", "started", "tables"}));
+    EXPECT_EQ(report["broken_foreign_keys"], QJsonValue(QJsonArray{}));
     // The test server offers no TLS.
     EXPECT_TRUE(report["source_tls"].isNull());
     EXPECT_TRUE(report["destination_tls"].isNull());
@@ -768,6 +770,55 @@ TEST_F(ConsoleTest, PlanTellsWhatARunWouldDoAndWritesNothing) {
         for (const std::string& line : linesFor.at(table)) expected.push_back(line);
     EXPECT_EQ(linesOf(run.out), expected);
     EXPECT_EQ(contentsOf(destination), before);
+}
+
+// A view in the gatehouse database is passed over, never deleted through; a foreign key the copy
+// left broken is told in the log and the report; the plan says both beforehand.
+TEST(ConsoleSchemas, ViewsAreSkippedAndBrokenKeysTold) {
+    ScratchDatabase source{"empsrc"};
+    ScratchDatabase destination{"empdst"};
+    source.sql().exec(
+        "CREATE TABLE v (a INT); INSERT INTO v VALUES (9);"
+        "CREATE TABLE f (matricula INT); INSERT INTO f VALUES (1);");
+    destination.sql().exec(
+        "CREATE TABLE base (a INT); INSERT INTO base VALUES (1), (2); CREATE VIEW v AS SELECT a FROM base;"
+        "CREATE TABLE f (matricula INT PRIMARY KEY) ENGINE=InnoDB; INSERT INTO f VALUES (1), (2);"
+        "CREATE TABLE p (matricula INT, CONSTRAINT fk_p_matricula FOREIGN KEY (matricula) REFERENCES f (matricula))"
+        "  ENGINE=InnoDB; INSERT INTO p VALUES (1), (2);");
+    ConsoleCall c;
+    c.arguments = {"--source", address("root", source), "--destination", address("root", destination), "--delete"};
+    ConsoleCall plan = c;
+    plan.arguments.push_back("--plan");
+    const ConsoleOutcome planned = runConversor(plan);
+    EXPECT_EQ(planned.exitStatus, 0) << planned.err;
+    const std::vector<std::string> planLines = linesOf(planned.out);
+    EXPECT_NE(std::find(planLines.begin(), planLines.end(), "v: visão, ignorada"), planLines.end()) << planned.out;
+
+    const ReportFolder folder;
+    const QString reportPath = folder.filePath(QStringLiteral("relatorio.json"));
+    c.arguments.insert(c.arguments.end(), {"--report", reportPath.toStdString()});
+    const ConsoleOutcome run = runConversor(c);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    const std::vector<std::string> lines = linesOf(run.out);
+    for (const char* line :
+         {"Tabela: base - NÃO ENCONTRADA ", "Tabela: f OK!", "Tabela: p - NÃO ENCONTRADA ",
+          "Tabela: v - VISÃO, ignorada", "Chave estrangeira fk_p_matricula: 1 registro de p sem correspondente em f"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << "\n" << run.out;
+    EXPECT_EQ(lines.back(), kCompletion);
+    EXPECT_EQ(destination.sql().rows("SELECT a FROM base ORDER BY a"), (std::vector<Row>{Row{"1"}, Row{"2"}}));
+
+    const QJsonObject report = readReport(reportPath);
+    EXPECT_EQ(report["outcome"].toString(), QStringLiteral("succeeded"));
+    std::map<std::string, QString> outcomes;
+    for (const QJsonValue& table : report["tables"].toArray())
+        outcomes[table["name"].toString().toStdString()] = table["outcome"].toString();
+    EXPECT_EQ(outcomes["v"], QStringLiteral("skipped_view"));
+    EXPECT_EQ(outcomes["f"], QStringLiteral("copied"));
+    EXPECT_EQ(report["broken_foreign_keys"], QJsonValue(QJsonArray{QJsonObject{{"name", "fk_p_matricula"},
+                                                                               {"table", "p"},
+                                                                               {"referenced_table", "f"},
+                                                                               {"rows_without_parent", 1},
+                                                                               {"failure", QJsonValue()}}}));
 }
 
 // A destination set up as real ones often are: on -03:00, with latin1 sessions for clients that do

@@ -213,6 +213,40 @@ TEST_F(WindowConversion, EachRunLeavesItsLogAndReportInTheDataFolder) {
     }
 }
 
+// A view the window's run passes over and a foreign key it left broken: both in the window's log
+// and in the record the run leaves.
+TEST_F(WindowConversion, ViewsAndBrokenKeysAreInTheLogAndTheRecord) {
+    destination.sql().exec(
+        "CREATE VIEW resumo AS SELECT matricula FROM funcionarios;"
+        "CREATE TABLE cadastro (matricula INT PRIMARY KEY) ENGINE=InnoDB; INSERT INTO cadastro VALUES (10);"
+        "ALTER TABLE pontos ADD CONSTRAINT fk_pontos FOREIGN KEY (matricula) REFERENCES cadastro (matricula);");
+    connectPanels();
+    pressConvert();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].kind, app::BoxKind::Information);
+    const QStringList log = window->logLines();
+    EXPECT_TRUE(log.contains(QStringLiteral("Tabela: resumo - VISÃO, ignorada"))) << log.join('\n').toStdString();
+    const QString broken =
+        QStringLiteral("Chave estrangeira fk_pontos: 2 registros de pontos sem correspondente em cadastro");
+    EXPECT_TRUE(log.contains(broken)) << log.join('\n').toStdString();
+
+    const QDir folder(app::runArchiveFolder());
+    const QStringList files = folder.entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), 2) << files.join(' ').toStdString();
+    EXPECT_TRUE(QString::fromUtf8(fileBytes(folder.filePath(files[1]))).contains(broken + QLatin1Char('\n')));
+    const QJsonObject report = QJsonDocument::fromJson(fileBytes(folder.filePath(files[0]))).object();
+    EXPECT_EQ(report["broken_foreign_keys"], QJsonValue(QJsonArray{QJsonObject{{"name", "fk_pontos"},
+                                                                               {"table", "pontos"},
+                                                                               {"referenced_table", "cadastro"},
+                                                                               {"rows_without_parent", 2},
+                                                                               {"failure", QJsonValue()}}}));
+    QStringList outcomes;
+    for (const QJsonValue& table : report["tables"].toArray())
+        outcomes << table["name"].toString() + QLatin1Char(' ') + table["outcome"].toString();
+    EXPECT_EQ(outcomes,
+              (QStringList{"cadastro not_found", "funcionarios copied", "pontos copied", "resumo skipped_view"}));
+}
+
 // A data folder that cannot be made costs the record only: the run and the window go as always.
 TEST_F(WindowConversion, ARecordThatCannotBeKeptChangesNothingOfTheRun) {
     const QString blocker = dataHome.filePath(QStringLiteral("not-a-folder"));

@@ -117,8 +117,8 @@ TEST(Plan, ForetellsTheRunAndWritesNothing) {
         }
     }
     EXPECT_EQ(tables.at("visitantes")->outcome, conversion::TableOutcome::NotFound);
-    // a source column the reads cannot take: not found, like a missing table
-    EXPECT_EQ(tables.at("enderecos")->outcome, conversion::TableOutcome::NotFound);
+    // a source column no destination column uses does not matter, whatever its type
+    EXPECT_EQ(tables.at("enderecos")->outcome, conversion::TableOutcome::Copied);
     EXPECT_EQ(tables.at("Turnos")->outcome, conversion::TableOutcome::Skipped);
 
     // The run then does what the plan said, table by table.
@@ -138,8 +138,7 @@ TEST(Plan, ForetellsTheRunAndWritesNothing) {
             if (column.takesPart && !column.inSource) missing.push_back(column.name);
         EXPECT_EQ(missing, result.tables[i].missingColumns);
     }
-    EXPECT_NE(std::find(observer.log.begin(), observer.log.end(), "Tabela: enderecos - NÃO ENCONTRADA "),
-              observer.log.end());
+    EXPECT_NE(std::find(observer.log.begin(), observer.log.end(), "Tabela: enderecos OK!"), observer.log.end());
 }
 
 }  // namespace

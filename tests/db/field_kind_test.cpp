@@ -76,6 +76,10 @@ INSTANTIATE_TEST_SUITE_P(Types, FieldKindTest, ::testing::Values(
     KindCase{"enum('Y', 'N')", FieldKind::Text},
     KindCase{"enum('S','N')", FieldKind::Text},
     KindCase{"enum('Y')", FieldKind::Text},
+    KindCase{"uuid", FieldKind::Text},
+    KindCase{"inet4", FieldKind::Text},
+    KindCase{"INET6", FieldKind::Text},
+    KindCase{"json", FieldKind::Text},
     // yes/no
     KindCase{"enum('Y','N')", FieldKind::YesNo},
     KindCase{"enum('N','Y')", FieldKind::YesNo},
@@ -114,6 +118,6 @@ TEST_P(UnreadableTypeTest, Refuses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, UnreadableTypeTest, ::testing::Values(
-    "uuid", "inet6", "inet4", "json", "numeric(10,2)", "serial", "", "intx", "varchar2(10)", "datetime2"));
+    "vector(3)", "uuidx", "numeric(10,2)", "serial", "", "intx", "varchar2(10)", "datetime2"));
 
 }  // namespace

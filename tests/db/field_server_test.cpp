@@ -210,13 +210,23 @@ TEST_P(FieldServerTest, ReadsAsItsDeclaredTypeSays) {
 INSTANTIATE_TEST_SUITE_P(Columns, FieldServerTest, ::testing::ValuesIn(kColumns),
                          [](const ::testing::TestParamInfo<ColumnCase>& info) { return std::string(info.param.name); });
 
-// A column of a type the reads do not know makes the query fail to open, and it stays closed.
-class UnreadableColumnTest : public ::testing::TestWithParam<const char*> {};
+// The newer types the server sends in their text form read as that text, on a table whose other
+// columns read as before.
+struct TextTypeCase {
+    const char* type;
+    const char* value;  // SQL
+    const char* text;  // as the server writes it
+};
 
-TEST_P(UnreadableColumnTest, RefusesToOpen) {
+void PrintTo(const TextTypeCase& c, std::ostream* out) { *out << c.type; }
+
+class TextTypeColumnTest : public ::testing::TestWithParam<TextTypeCase> {};
+
+TEST_P(TextTypeColumnTest, ReadsAsItsText) {
+    const TextTypeCase& c = GetParam();
     testsupport::ScratchDatabase scratch("fld");
-    scratch.sql().exec(std::string("create table t (id int, v ") + GetParam() + ")");
-    scratch.sql().exec("insert into t (id) values (1)");
+    scratch.sql().exec(std::string("create table t (id int, v ") + c.type + ")");
+    scratch.sql().exec(std::string("insert into t values (1, ") + c.value + "), (2, null)");
     db::Connection connection("ConexaoVelmora");
     connection.setHostName("127.0.0.1");
     connection.setPort(scratch.port());
@@ -225,21 +235,21 @@ TEST_P(UnreadableColumnTest, RefusesToOpen) {
 
     const values::RegionalSettings settings;
     db::Query query("tbParadox", connection, settings);
-    query.setSql({"select * from t"});
-    try {
-        query.open();
-        FAIL() << "opened a table with a " << GetParam() << " column";
-    } catch (const db::Error& e) {
-        EXPECT_NE(std::string(e.what()).find(GetParam()), std::string::npos) << e.what();
-    }
-    EXPECT_FALSE(query.isOpen());
-
-    // the other columns alone still open
-    query.setSql({"select id from t"});
+    query.setSql({"select * from t order by id"});
     query.open();
-    EXPECT_EQ(query.field(0).asInteger(), 1);
+    EXPECT_EQ(query.fieldKind(0), FieldKind::Integer);
+    EXPECT_EQ(query.fieldKind(1), FieldKind::Text);
+    EXPECT_EQ(query.field(1).asText(), c.text);
+    EXPECT_EQ(query.field(1).asText(), scratch.sql().value("select v from t where id = 1"));
+    query.next();
+    EXPECT_TRUE(query.field(1).isNull());
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, UnreadableColumnTest, ::testing::Values("uuid", "inet6", "inet4"));
+INSTANTIATE_TEST_SUITE_P(Types, TextTypeColumnTest,
+                         ::testing::Values(TextTypeCase{"uuid", "'123e4567-E89B-12d3-a456-426614174000'",
+                                                        "123e4567-e89b-12d3-a456-426614174000"},
+                                           TextTypeCase{"inet6", "'2001:DB8::0:1'", "2001:db8::1"},
+                                           TextTypeCase{"inet6", "'::ffff:192.0.2.1'", "::ffff:192.0.2.1"},
+                                           TextTypeCase{"inet4", "'192.168.0.10'", "192.168.0.10"}));
 
 }  // namespace

@@ -263,16 +263,14 @@ TEST_F(QueryTest, OpeningAStatementWithoutRowsLeavesTheQueryClosed) {
     EXPECT_EQ(scratch_.sql().value("select count(*) from t"), "0");
 }
 
-TEST_F(QueryTest, UnreadableDeclaredTypeFailsTheOpen) {
-    scratch_.sql().exec("create table t (a int, g point)");
+TEST_F(QueryTest, NewerTypesOpenAsText) {
+    scratch_.sql().exec("create table w (a int, ip inet6, u uuid)");
     db::Query query("tbParadox", connection_, settings_);
-    query.setSql({"select a from t"});
-    query.open();  // only the columns selected count
-    EXPECT_EQ(query.fieldKind(0), db::FieldKind::Integer);
-    scratch_.sql().exec("create table w (a int, ip inet6)");
     query.setSql({"select * from w"});
-    EXPECT_THROW(query.open(), db::Error);
-    EXPECT_FALSE(query.isOpen());
+    query.open();
+    EXPECT_EQ(query.fieldKind(0), db::FieldKind::Integer);
+    EXPECT_EQ(query.fieldKind(1), db::FieldKind::Text);
+    EXPECT_EQ(query.fieldKind(2), db::FieldKind::Text);
 }
 
 TEST_F(QueryTest, FieldOutsideTheResultFails) {
