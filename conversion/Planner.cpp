@@ -42,6 +42,7 @@ Planner::Planner(db::Connection& destination, db::Connection& source, const Plan
     intoItself_ = sameDatabase(source, destination);
     estimates_ = estimatedRows(source);
     timestamps_ = sourceTimestampColumns(source);
+    json_ = nullableJsonColumns(destination);
     for (const auto& row : destination.textRows("show tables"))
         if (!row.empty() && row.front()) tables_.push_back(*row.front());
 }
@@ -82,6 +83,7 @@ TablePlan Planner::startPlan(const std::string& name) {
         column.typeText = typeText;
         column.takesPart = takesPart(columnName);
         column.controle = table.controleRule && values::lowercase(columnName) == "controle";
+        column.keepsNull = json_.count({name, columnName}) > 0;
     }
     return table;
 }
@@ -109,6 +111,10 @@ void Planner::finishPlan(TablePlan& table, db::Query& source, const SourceOpenin
         column.kind = form.kind;
         column.numberText = form.numberColumn;
         if (column.takesPart) column.dateForm = form.dateForm;
+        column.fractionDigits = form.fractionDigits;
+        column.wholeNumber = form.wholeNumber;
+        column.destinationClock =
+            column.takesPart && instant < 0 && !table.instants.columns.empty() && keepsInstant(column.typeText);
         column.inSource = field >= 0;
         column.sourceField = instant >= 0 ? firstInstant + instant : field;
     }

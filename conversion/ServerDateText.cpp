@@ -55,14 +55,58 @@ ServerDateForm serverDateForm(std::string_view typeText, db::FieldKind sourceKin
     return ServerDateForm::None;
 }
 
-std::string serverDateText(ServerDateForm form, const db::Field& field) {
+bool isServerDateTimeText(std::string_view text) {
+    const auto number = [&](std::size_t at, std::size_t digits, int& value) {
+        if (at + digits > text.size()) return false;
+        value = 0;
+        for (std::size_t i = at; i < at + digits; ++i) {
+            if (!values::isDigit(text[i])) return false;
+            value = value * 10 + (text[i] - '0');
+        }
+        return true;
+    };
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!number(0, 4, year) || text.size() < 10 || text[4] != '-' || !number(5, 2, month) || text[7] != '-' ||
+        !number(8, 2, day) || !values::isValidDate(year, month, day))
+        return false;
+    if (text.size() == 10) return true;
+    if ((text[10] != ' ' && text[10] != 'T') || text.size() < 19 || !number(11, 2, hour) || text[13] != ':' ||
+        !number(14, 2, minute) || text[16] != ':' || !number(17, 2, second) || hour > 23 || minute > 59 || second > 59)
+        return false;
+    if (text.size() == 19) return true;
+    if (text[19] != '.' || text.size() == 20 || text.size() > 26) return false;
+    for (const char c : text.substr(20))
+        if (!values::isDigit(c)) return false;
+    return true;
+}
+
+std::string_view secondFraction(const db::Field& field) {
+    if (field.isNull() || (field.kind() != db::FieldKind::Time && field.kind() != db::FieldKind::DateTime)) return {};
+    const std::string_view text = field.raw();
+    const std::size_t point = text.rfind('.');
+    if (point == std::string_view::npos) return {};
+    const std::string_view digits = text.substr(point + 1);
+    if (digits.empty() || digits.find_first_not_of('0') == std::string_view::npos) return {};
+    for (const char c : digits)
+        if (!values::isDigit(c)) return {};
+    return digits;
+}
+
+std::string serverDateText(ServerDateForm form, const db::Field& field, bool withFraction) {
     if (form == ServerDateForm::Instant) return utcText(field.raw());
     std::string out;
+    const std::string_view fraction = withFraction ? secondFraction(field) : std::string_view();
+    const auto addFraction = [&] {
+        if (out.empty() || fraction.empty()) return;
+        out += '.';
+        out += fraction;
+    };
     // Before the zero test below: midnight is a time like any other for a TIME column, which the
     // empty text would only reach as a truncated value.
     if (form == ServerDateForm::Time && field.kind() == db::FieldKind::Time && !field.isNull()) {
         const std::string_view text = field.raw();
         out.assign(text.substr(0, text.find('.')));
+        addFraction();
         return out;
     }
     // The date-time read gives the zero for every value that reads as empty.
@@ -72,9 +116,11 @@ std::string serverDateText(ServerDateForm form, const db::Field& field) {
     switch (form) {
     case ServerDateForm::Timestamp:
         values::appendServerDateTime(out, parts);
+        addFraction();
         break;
     case ServerDateForm::Time:
         values::appendServerClock(out, parts);
+        addFraction();
         break;
     case ServerDateForm::Year:
         out += std::to_string(parts.year);
