@@ -56,28 +56,32 @@ ServerDateForm serverDateForm(std::string_view typeText, db::FieldKind sourceKin
 }
 
 bool isServerDateTimeText(std::string_view text) {
-    const auto number = [&](std::size_t at, std::size_t digits, int& value) {
-        if (at + digits > text.size()) return false;
+    std::size_t at = 0;
+    // A run of `least` to `most` digits at `at`.
+    const auto number = [&](std::size_t least, std::size_t most, int& value) {
         value = 0;
-        for (std::size_t i = at; i < at + digits; ++i) {
-            if (!values::isDigit(text[i])) return false;
-            value = value * 10 + (text[i] - '0');
-        }
+        std::size_t count = 0;
+        for (; at < text.size() && count < most && values::isDigit(text[at]); ++at, ++count)
+            value = value * 10 + (text[at] - '0');
+        return count >= least;
+    };
+    const auto mark = [&](char c) {
+        if (at >= text.size() || text[at] != c) return false;
+        ++at;
         return true;
     };
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    if (!number(0, 4, year) || text.size() < 10 || text[4] != '-' || !number(5, 2, month) || text[7] != '-' ||
-        !number(8, 2, day) || !values::isValidDate(year, month, day))
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, fraction = 0;
+    if (!number(4, 4, year) || !mark('-') || !number(1, 2, month) || !mark('-') || !number(1, 2, day) ||
+        !values::isValidDate(year, month, day))
         return false;
-    if (text.size() == 10) return true;
-    if ((text[10] != ' ' && text[10] != 'T') || text.size() < 19 || !number(11, 2, hour) || text[13] != ':' ||
-        !number(14, 2, minute) || text[16] != ':' || !number(17, 2, second) || hour > 23 || minute > 59 || second > 59)
+    if (at == text.size()) return true;
+    if (!(mark(' ') || mark('T')) || !number(1, 2, hour) || !mark(':') || !number(1, 2, minute) || hour > 23 ||
+        minute > 59)
         return false;
-    if (text.size() == 19) return true;
-    if (text[19] != '.' || text.size() == 20 || text.size() > 26) return false;
-    for (const char c : text.substr(20))
-        if (!values::isDigit(c)) return false;
-    return true;
+    if (at == text.size()) return true;
+    if (!mark(':') || !number(1, 2, second) || second > 59) return false;
+    if (at == text.size()) return true;
+    return mark('.') && number(1, 6, fraction) && at == text.size();
 }
 
 std::string_view secondFraction(const db::Field& field) {

@@ -23,8 +23,8 @@ enum class ServerDateForm {
 // The form for a destination column of this declared type fed from a source field of this kind.
 ServerDateForm serverDateForm(std::string_view typeText, db::FieldKind sourceKind);
 
-// A date or date-time as the server writes one, 'yyyy-mm-dd[ hh:nn:ss[.f]]' (or with a T between
-// them), of a real calendar day: what the server reads as a wall clock without a warning.
+// A date or date-time the server reads as a wall clock without a warning: 'yyyy-m-d[ h:n[:s[.f]]]'
+// (one or two digits each, a T or a blank between date and time) of a real calendar day.
 bool isServerDateTimeText(std::string_view text);
 
 // The digits of the field's fraction of a second ("999999" of '2024-05-10 08:00:01.999999'), for a

@@ -197,7 +197,8 @@ TEST(TimeZones, WallClocksIntoTimestampsKeepTheDestinationsClockBesideInstants) 
                                        (2, '2024-05-10 23:59:59.5', '2024-05-10T21:30:00.25', '1970-01-01 00:00:01'),
                                        (3, NULL, 'não é data', '2024-05-10 18:00:00'),
                                        (4, '1970-01-01 00:00:00', '2024-02-30 10:00:00', '2038-01-19 00:14:07'),
-                                       (5, '0000-00-00 00:00:00', '2024-05-10', '2024-11-03 01:30:00');
+                                       (5, '0000-00-00 00:00:00', '2024-05-10', '2024-11-03 01:30:00'),
+                                       (6, '2024-05-10 08:00:00', '2024-5-9 7:05', '2024-05-10 08:00:00');
             CREATE TABLE sozinha (id INT, entrada DATETIME(6), texto VARCHAR(30));
             INSERT INTO sozinha SELECT id, entrada, texto FROM visitas;)");
         destination.sql().exec(R"(
@@ -225,6 +226,7 @@ TEST(TimeZones, WallClocksIntoTimestampsKeepTheDestinationsClockBesideInstants) 
             Row{"3", "0000-00-00 00:00:00.000000", "0000-00-00 00:00:00.00"},
             Row{"4", "1970-01-01 00:00:00.000000", "0000-00-00 00:00:00.00"},
             Row{"5", "0000-00-00 00:00:00.000000", "2024-05-10 00:00:00.00"},
+            Row{"6", "2024-05-10 08:00:00.000000", "2024-05-09 07:05:00.00"},
         };
         for (const char* table : {"sozinha", "visitas"}) {
             SCOPED_TRACE(table);
