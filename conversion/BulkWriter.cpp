@@ -35,11 +35,12 @@ BulkWriter::BulkWriter(db::Connection& destination, const std::string& table, co
     : destination_(destination),
       table_(table),
       head_(db::insertHead(table, columns)),
+      forms_(traits.valueForms),
       transactional_(traits.transactional),
       packetBytes_(destination.maxPacketBytes()),
       largestStatement_(largestStatement(destination)),
       rowsPerSet_(rowsPerSetFor(traits, limits)),
-      first_(destination, table, columns, rowsPerSet_, traits.columnTypes, limits.path),
+      first_(destination, table, columns, rowsPerSet_, traits.columnTypes, limits.path, traits.valueForms),
       second_(first_, db::PreparedInsert::Shared{}),
       gathering_(&first_) {
     largestRows_ = std::max<std::size_t>(1, limits.statementRows);
@@ -72,6 +73,7 @@ BulkWriter::~BulkWriter() { sender_.reset(); }
 std::size_t BulkWriter::rowStatementBytes(std::span<const db::ParamValue* const> values) {
     // An upper bound first: a text's literal is at most twice its bytes and two quotes.
     std::size_t bound = head_.size() + 2;
+    for (const std::string& form : forms_) bound += form.size() + 1;
     for (const db::ParamValue* value : values) bound += 2 * value->text.size() + 32;
     if (bound <= largestStatement_) return bound;
     // Near the limit: the statement exactly as the text path writes it, which decides.
@@ -81,7 +83,7 @@ std::size_t BulkWriter::rowStatementBytes(std::span<const db::ParamValue* const>
 
 void BulkWriter::writeTextStatement(std::span<const db::ParamValue* const> values) {
     scratch_.assign(head_);
-    db::appendValueList(scratch_, values, destination_);
+    db::appendValueList(scratch_, values, destination_, forms_);
 }
 
 bool BulkWriter::refusedAsTooLarge(std::span<const db::ParamValue* const> values) {
@@ -174,7 +176,10 @@ unsigned long long BulkWriter::storedRows() {
 }
 
 void BulkWriter::accept(const db::BatchResult& result) {
-    tally_.addWarnings(result.warnings, destination_);
+    if (!result.firstWarning.empty())
+        tally_.addWarnings(result.warnings, result.firstWarning);
+    else
+        tally_.addWarnings(result.warnings, destination_);
     stored_ += result.affectedRows;
 }
 
@@ -211,7 +216,8 @@ void BulkWriter::sendRange(db::PreparedInsert& insert, std::size_t first, std::s
         const unsigned long long stored = storedRows();
         const auto kept = static_cast<std::size_t>(stored - stored_);
         const unsigned long long keptByRefused = kept - std::min<unsigned long long>(kept, result.affectedRows);
-        if (result.warnings > 0) tally_.addWarnings(result.warnings, destination_);
+        // The link's warnings are the refused statement's: the accepted one's first came with the result.
+        tally_.addWarnings(result.warnings, result.firstWarning);
         unsigned long long keptWarnings = 0;
         std::string firstKeptWarning;
         for (const auto& warning : warnings) {

@@ -24,6 +24,7 @@
 #include "conversion/InsertTally.h"
 #include "conversion/LinkSender.h"
 #include "db/Connection.h"
+#include "db/InsertText.h"
 #include "db/ParamValue.h"
 #include "db/PreparedInsert.h"
 
@@ -33,7 +34,10 @@ namespace conversion {
 struct TableTraits {
     bool transactional = false;  // its engine has transactions (InnoDB)
     long long rows = 0;          // the rows about to come
-    std::vector<db::ColumnType> columnTypes;  // per column, as far as values may travel as what they stand for
+    std::vector<db::ColumnType> columnTypes;  // per value, as far as values may travel as what they stand for
+    // How each column's value stands in the value list (see db/InsertText.h): a row then has one value
+    // per marker. None: one per column.
+    db::ValueForms valueForms;
 };
 
 struct BulkLimits {
@@ -57,7 +61,7 @@ public:
     BulkWriter(const BulkWriter&) = delete;
     BulkWriter& operator=(const BulkWriter&) = delete;
 
-    // One row's values, in column order.
+    // One row's values, in column order (one per marker, with value forms).
     void addRow(std::span<const db::ParamValue* const> values);
     // Sends what is gathered and waits for every answer; the link is the caller's again. Failures
     // of any statement sent leave here or at the addRow after them.
@@ -81,6 +85,7 @@ private:
     db::Connection& destination_;  // used on the sender only, while there is one
     std::string table_;
     std::string head_;  // "insert into `T`(`a`,`b`) values ": a row's statement as the text path sends it
+    db::ValueForms forms_;
     bool transactional_;
     std::size_t packetBytes_;     // the server's packet limit
     std::size_t statementRows_;   // now: statements start small, so the server starts early

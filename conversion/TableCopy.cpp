@@ -21,6 +21,7 @@
 #include "conversion/StatementInterrupt.h"
 #include "conversion/TableLock.h"
 #include "conversion/QuerySteps.h"
+#include "conversion/ServerDateText.h"
 #include "conversion/TimestampInstants.h"
 #include "db/Error.h"
 #include "db/Identifier.h"
@@ -36,13 +37,21 @@ namespace {
 struct ColumnBinding {
     ColumnForm form;
     int sourceField;  // -1: the source table lacks the column
+    bool destinationClock = false;  // see ColumnPlan
 };
+
+// While a table's session is on UTC for its instants, a wall clock bound for a TIMESTAMP column is
+// read in the session's own zone, converted by the server: the first value is the bound text when it
+// is a date-time, else NULL (no conversion, no warning), the second the zone, the third the bound
+// value as it is, which then goes as before. The cast keeps a fraction of a second that a prepared
+// statement would otherwise cut.
+constexpr const char* kDestinationClockForm = "coalesce(convert_tz(cast(? as datetime(6)),?,'+00:00'),?)";
 
 // The plan's forms and source fields, one per column that takes part, in the insert's order.
 std::vector<ColumnBinding> resolveBindings(const TablePlan& plan) {
     std::vector<ColumnBinding> bindings;
     for (const ColumnPlan& column : plan.columns)
-        if (column.takesPart) bindings.push_back({column.form(), column.sourceField});
+        if (column.takesPart) bindings.push_back({column.form(), column.sourceField, column.destinationClock});
     return bindings;
 }
 
@@ -120,9 +129,11 @@ private:
 // One table's copy: its columns resolved once, then every source row bound and inserted.
 class TableCopier {
 public:
+    // ownZone: the destination session's own zone, for wall clocks into TIMESTAMP columns while the
+    // session is on UTC (see UtcSession).
     TableCopier(db::Query& source, db::Query& insert, RunObserver& observer, EventPump& pump, const TablePlan& plan,
                 const InsertStatement& statement, const CopyOptions& options, TableTraits traits, RowTotal& total,
-                TableResult& result)
+                TableResult& result, const std::string& ownZone)
         : source_(source),
           destination_(insert.connection()),
           observer_(observer),
@@ -132,18 +143,33 @@ public:
           total_(total),
           stop_(options.stop),
           bindings_(resolveBindings(plan)),
-          values_(bindings_.size()) {
+          values_(bindings_.size()),
+          clocks_(bindings_.size()) {
         std::vector<std::string> names;
         for (const InsertColumn& column : statement.columns) names.push_back(column.name);
         for (std::size_t i = 0; i < bindings_.size(); ++i)
             if (bindings_[i].sourceField < 0) result_.missingColumns.push_back(names[i]);
         // Without a "controle" column the rule asks the text query, whose failure names it.
         if (plan.controleRule) controle_.emplace(source_, insert, controleValue(statement, values_));
-        for (const db::ParamValue& value : values_) valuePointers_.push_back(&value);
+        zone_.setText(ownZone);
+        std::vector<db::ColumnType> types;  // per value
+        for (std::size_t i = 0; i < bindings_.size(); ++i) {
+            const db::ColumnType type = parameterColumnType(statement.columns[i].typeText);
+            if (bindings_[i].destinationClock) {
+                forms_.resize(i + 1);
+                forms_[i] = kDestinationClockForm;
+                valuePointers_.insert(valuePointers_.end(), {&clocks_[i], &zone_, &values_[i]});
+                types.insert(types.end(), {db::ColumnType::Other, db::ColumnType::Other, type});
+            } else {
+                valuePointers_.push_back(&values_[i]);
+                types.push_back(type);
+            }
+        }
+        if (!forms_.empty()) forms_.resize(bindings_.size());
         // A table whose only column is "idponto" has nothing to bind: its rows go one by one.
         if (!options.oneInsertPerRow && !statement.columns.empty()) {
-            for (const InsertColumn& column : statement.columns)
-                traits.columnTypes.push_back(parameterColumnType(column.typeText));
+            traits.columnTypes = std::move(types);
+            traits.valueForms = forms_;
             bulk_.emplace(destination_, table_, names, traits, options.bulk);
         } else {
             head_ = db::insertHead(table_, names);
@@ -195,12 +221,20 @@ private:
         }
         bindRow(bindings_, row, values_);
         if (controle_) controle_->apply(row);
+        for (std::size_t i = 0; i < bindings_.size(); ++i) {
+            if (!bindings_[i].destinationClock) continue;
+            const db::ParamValue& value = values_[i];
+            if (value.kind == db::ParamValue::Kind::Text && isServerDateTimeText(value.text))
+                clocks_[i].copyText(value.text);
+            else
+                clocks_[i].clear();
+        }
         if (bulk_) {
             bulk_->addRow(valuePointers_);
             return;
         }
         statement_.assign(head_);
-        db::appendValueList(statement_, valuePointers_, destination_);
+        db::appendValueList(statement_, valuePointers_, destination_, forms_);
         sendRow(destination_, statement_, tally_);
     }
 
@@ -214,7 +248,10 @@ private:
     const StopRequest* stop_;
     const std::vector<ColumnBinding> bindings_;
     std::vector<db::ParamValue> values_;  // the row's values, in column order
-    std::vector<const db::ParamValue*> valuePointers_;
+    std::vector<db::ParamValue> clocks_;  // per column: a wall clock to convert (destinationClock only)
+    db::ParamValue zone_;  // the zone it is read in
+    db::ValueForms forms_;  // none unless a column has a wall clock to convert
+    std::vector<const db::ParamValue*> valuePointers_;  // one per marker
     std::optional<ControleRule> controle_;  // only in "pontos"
     std::optional<StepNotice> counting_;    // while the counter waits for the table's count
     std::optional<BulkWriter> bulk_;
@@ -306,7 +343,7 @@ void ImportaTabelas(db::Connection& destination, db::Connection& source, const v
         observer.logLine("Tabela: " + name);
 
         const bool inTransaction = plan.transactional;
-        const TableTraits traits{inTransaction, opened->expected, {}};
+        const TableTraits traits{inTransaction, opened->expected, {}, {}};
         const bool replacing = observer.deleteBeforeCopy();
         // Into a cluster, a transaction past its write-set limits would be refused at the commit:
         // a table's delete and inserts replicate in fragments once they grow near the limits, still
@@ -342,7 +379,8 @@ void ImportaTabelas(db::Connection& destination, db::Connection& source, const v
         }
         SourceRows sourceRows(reader, rows);
         UtcSession utc(destination, !plan.instants.columns.empty());
-        TableCopier(reader, insert, observer, pump, plan, statement, options, traits, opened->total, table)
+        TableCopier(reader, insert, observer, pump, plan, statement, options, traits, opened->total, table,
+                    utc.ownZone())
             .run(sourceRows, lock);
         utc.restore();
         transaction.commit();
