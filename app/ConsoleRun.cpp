@@ -92,15 +92,21 @@ int runConsole(const std::vector<std::string>& arguments) {
         return 0;
     }
 
+    if (passwordOnCommandLine(options))
+        writeLine(stderr, "Aviso: uma senha na linha de comando pode ser vista por outros usuários desta máquina.");
+
     ConsoleSide source, destination;
+    std::vector<std::string> ignoredFiles;
     try {
-        source = resolveConsoleSide(options.source,
-                                    db::readClientOptions(options.optionFiles, db::optionGroupsFor("source")));
+        source = resolveConsoleSide(
+            options.source, db::readClientOptions(options.optionFiles, db::optionGroupsFor("source"), &ignoredFiles));
         destination = resolveConsoleSide(
             options.destination, db::readClientOptions(options.optionFiles, db::optionGroupsFor("destination")));
     } catch (const std::exception& failure) {  // a usage error, or an option file that cannot be used
         return usageFailure(failure.what());
     }
+    // Both sides read the same files: each one passed over is told once.
+    for (const std::string& file : ignoredFiles) writeLine(stderr, db::ignoredFileWarning(file));
 
     RunRecord record;
     record.source = addressText(source.address);
@@ -117,11 +123,15 @@ int runConsole(const std::vector<std::string>& arguments) {
         return 1;
     }
 
-    const std::string sourcePassword = consolePassword("CONVERSOR_SOURCE_PASSWORD", source.filePassword,
-                                                       "Senha de " + serverText(source.address) + " (origem): ");
+    // A password in the address wins: it is the one this command names.
+    const std::string sourcePassword = source.address.password
+                                           ? *source.address.password
+                                           : consolePassword("CONVERSOR_SOURCE_PASSWORD", source.filePassword,
+                                                             "Senha de " + serverText(source.address) + " (origem): ");
     const std::string destinationPassword =
-        consolePassword("CONVERSOR_DESTINATION_PASSWORD", destination.filePassword,
-                        "Senha de " + serverText(destination.address) + " (destino): ");
+        destination.address.password ? *destination.address.password
+                                     : consolePassword("CONVERSOR_DESTINATION_PASSWORD", destination.filePassword,
+                                                       "Senha de " + serverText(destination.address) + " (destino): ");
 
     DatabaseObjects objects;
     objects.regional = regionalSettingsOf(QLocale::system());

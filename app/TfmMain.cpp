@@ -64,7 +64,7 @@ QString defaultPort() {
 
 // "user@host:port/database" as the console's report writes it, from what the panel connected with.
 std::string connectedAddress(const db::Connection& connection, const std::string& database) {
-    return addressText({connection.user(), connection.hostName(), std::to_string(connection.port()), database, {}});
+    return addressText({connection.user(), connection.hostName(), std::to_string(connection.port()), database, {}, {}});
 }
 
 std::string failureMessage(const std::exception_ptr& failure) {
