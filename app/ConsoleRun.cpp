@@ -139,6 +139,13 @@ int runConsole(const std::vector<std::string>& arguments) {
 
     StopSignals stopSignals;
     record.started = QDateTime::currentDateTimeUtc();
+    // From here the report says the run is going: a kill leaves that, not the run before's outcome.
+    try {
+        if (report) report->writeStarted(record);
+    } catch (const std::exception& failure) {
+        writeLine(stderr, errorReportText(failure.what()).toStdString());
+        return 1;
+    }
     try {
         // The destination first, as the run tests and points them.
         connectSide(objects.ConexaoPortaria, objects.qySQL, destination, destinationPassword, "Destino");

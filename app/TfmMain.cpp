@@ -316,6 +316,11 @@ void TfmMain::btConverterClick() {
     record_.deleteFirst = CheckBox1->isChecked();
     firstLogLine_ = logLines().size();
     record_.started = QDateTime::currentDateTimeUtc();
+    try {
+        archiveRunStart(record_);
+    } catch (const std::exception& failure) {
+        qWarning("%s", failure.what());  // the record only: the run goes on
+    }
     closeAfterRun_ = false;
     runFailure_ = nullptr;
     stop_ = std::make_unique<conversion::StopRequest>();
