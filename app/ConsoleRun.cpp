@@ -23,6 +23,7 @@
 #include "conversion/StopRequest.h"
 #include "conversion/WorkerRun.h"
 #include "panels/ServerPanel.h"
+#include "values/Text.h"
 
 namespace app {
 
@@ -60,13 +61,16 @@ void printPlan(DatabaseObjects& objects, const ConsoleSide& source, const Consol
     const std::vector<conversion::TablePlan> plan =
         conversion::planConversion(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional,
                                    options.destination.database, options.source.database);
-    writeLine(stdout, "origem: " + addressText(source.address));
-    writeLine(stdout, "destino: " + addressText(destination.address));
+    writeLine(stdout, values::printable("origem: " + addressText(source.address)));
+    writeLine(stdout, values::printable("destino: " + addressText(destination.address)));
     writeLine(stdout, "criptografia da origem: " + db::encryptionText(objects.ConexaoVelmora.encryption()));
     writeLine(stdout, "criptografia do destino: " + db::encryptionText(objects.ConexaoPortaria.encryption()));
     if (const auto cluster = conversion::clusterOf(objects.ConexaoPortaria))
-        for (const std::string& line : conversion::clusterPlanLines(*cluster, plan)) writeLine(stdout, line);
-    for (const std::string& line : conversion::planLines(plan, options.deleteFirst)) writeLine(stdout, line);
+        for (const std::string& line : conversion::clusterPlanLines(*cluster, plan))
+            writeLine(stdout, values::printable(line));
+    // Names come from the databases: none may break a line.
+    for (const std::string& line : conversion::planLines(plan, options.deleteFirst))
+        writeLine(stdout, values::printable(line));
 }
 
 int usageFailure(const std::string& what) {
@@ -186,7 +190,7 @@ int runConsole(const std::vector<std::string>& arguments) {
         observer.logLine(kCompletion);
         observer.finish();
     }
-    if (!record.succeeded) writeLine(stderr, record.failure);
+    if (!record.succeeded) writeLine(stderr, values::printable(record.failure));
     if (report) {
         try {
             report->write(record);

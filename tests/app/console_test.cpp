@@ -444,6 +444,28 @@ TEST_F(ConsoleTest, PasswordsComeFromTheEnvironment) {
     EXPECT_EQ(destination.sql().value("SELECT COUNT(*) FROM pontos"), "3");
 }
 
+// A table whose name holds a line break cannot forge a line: the console's log, the window's and
+// the plan write the break out.
+TEST_F(ConsoleTest, ALineBreakInATableNameForgesNoLine) {
+    const std::string name = "a\nTabela: falsa OK!";
+    source.sql().exec("CREATE TABLE `" + name + "` (n INT); INSERT INTO `" + name + "` VALUES (1);");
+    for (ScratchDatabase* target : {&destination, &twin}) target->sql().exec("CREATE TABLE `" + name + "` (n INT)");
+    convertInTheWindow(twin, false);
+    const ConsoleOutcome run = runConversor(call(destination));
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    const std::vector<std::string> lines = linesOf(run.out);
+    std::vector<std::string> expected = toLines(window->logLines());
+    expected.push_back(kCompletion);
+    EXPECT_EQ(lines, expected);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Tabela: a\\nTabela: falsa OK! OK!"), lines.end()) << run.out;
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "Tabela: falsa OK! OK!"), lines.end()) << run.out;
+
+    const ConsoleOutcome plan = runConversor(call(destination, {"--plan"}));
+    EXPECT_EQ(plan.exitStatus, 0) << plan.err;
+    EXPECT_NE(plan.out.find("\na\\nTabela: falsa OK!: copiada"), std::string::npos) << plan.out;
+    EXPECT_EQ(plan.out.find("\nTabela: falsa"), std::string::npos) << plan.out;
+}
+
 // A password written into the address logs in, and is shown nowhere: not in the log, the report
 // or a refusal, which names the user alone. One warning says that others may read it.
 TEST_F(ConsoleTest, APasswordInTheAddressLogsInAndIsShownNowhere) {
