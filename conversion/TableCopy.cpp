@@ -247,9 +247,9 @@ void ImportaTabelas(db::Connection& destination, db::Connection& source, const v
     // watches' own: the destination's link on its server; the source's and the stream's on theirs.
     std::optional<StatementWatch> destinationWatch, sourceWatch;
     if (observer.serverStateFromAnyThread()) {
-        destinationWatch.emplace(destination, observer, options.watch);
+        destinationWatch.emplace(destination, observer, options.watch, WatchedSide{"Destino", false});
         destinationWatch->watch(connectionIdOf(destination));
-        sourceWatch.emplace(source, observer, options.watch);
+        sourceWatch.emplace(source, observer, options.watch, WatchedSide{"Origem", true});
         sourceWatch->watch(connectionIdOf(source));
     }
     DestinationSession session(insert);
