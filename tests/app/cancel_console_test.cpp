@@ -86,6 +86,10 @@ TEST_P(CancelConsole, SignalMidTableStopsTheRunAndWritesTheReport) {
     ASSERT_EQ(tables.size(), 1);
     EXPECT_EQ(tables[0]["name"].toString(), QStringLiteral("funcionarios"));
     EXPECT_EQ(tables[0]["outcome"].toString(), QStringLiteral("interrupted"));
+    // InnoDB: every row was read and waited with its insert. MyISAM waited for the table before
+    // reading. None stays.
+    EXPECT_EQ(tables[0]["rows_read"].toInteger(), std::string(GetParam().engine) == "InnoDB" ? 3 : 0);
+    EXPECT_EQ(tables[0]["rows_inserted"].toInteger(), 0);
 
     // InnoDB: the table's delete was rolled back. MyISAM: nothing was written before the wait.
     EXPECT_EQ(destination.sql().rows("SELECT matricula, nome FROM funcionarios ORDER BY idponto"),
