@@ -771,7 +771,10 @@ TEST_F(ConsoleTest, ReportPathThatBecomesAPipeDuringTheRunIsLeftAlone) {
     ConsoleCall c = call(destination, {"--report", path});
     c.awaited = "Tabela: funcionarios";
     c.whenShown = [&] {
-        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        // The report the run wrote as it started gives way to the pipe.
+        EXPECT_EQ(readReport(QString::fromStdString(path))["outcome"].toString(), QStringLiteral("running"));
+        std::filesystem::remove(path);
+        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
         destination.sql().exec("UNLOCK TABLES");
     };
     c.timeoutSeconds = 30;
