@@ -101,6 +101,25 @@ bool passwordOnCommandLine(const ConsoleOptions& options) {
     return options.source.password || options.destination.password;
 }
 
+void hidePasswords(int count, char** arguments) {
+    auto hide = [](char* address) {
+        const std::string text(address);
+        const std::size_t at = userEnd(text);
+        const std::size_t colon = text.find(':');
+        if (at == std::string::npos || colon >= at) return;
+        for (std::size_t i = colon + 1; i < at; ++i) address[i] = 'x';
+    };
+    for (int i = 0; i < count; ++i) {
+        const std::string argument(arguments[i]);
+        for (const std::string name : {"--source", "--destination"}) {
+            if (argument == name && i + 1 < count)
+                hide(arguments[i + 1]);
+            else if (argument.rfind(name + "=", 0) == 0)
+                hide(arguments[i] + name.size() + 1);
+        }
+    }
+}
+
 std::string serverText(const ServerAddress& address) {
     if (address.options.socket) return address.user + "@" + address.host + " (socket " + *address.options.socket + ")";
     std::int32_t port = 0;

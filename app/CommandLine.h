@@ -67,6 +67,11 @@ std::string withoutPassword(const std::string& text);
 // Whether any address of the arguments carries a password.
 bool passwordOnCommandLine(const ConsoleOptions& options);
 
+// Writes over the password of each address among the program's own arguments (argv, without the
+// program's name) with "x", as the MySQL clients do, so that the process list soon stops showing
+// it. Call once the arguments are copied.
+void hidePasswords(int count, char** arguments);
+
 const char* usageText();
 
 }  // namespace app

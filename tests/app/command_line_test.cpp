@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/CommandLine.h"
 #include "app/ConsoleSide.h"
@@ -101,6 +103,18 @@ TEST(AddressWithPassword, ARefusalNeverShowsThePassword) {
         app::parseCommandLine({"--source", "a@h/emp1", "--destination", "b:S3cret@h/emp2"})));
     EXPECT_FALSE(
         app::passwordOnCommandLine(app::parseCommandLine({"--source", "a@h/emp1", "--destination", "b@h/emp2"})));
+}
+
+// The program's own arguments lose the passwords, character for character, and nothing else.
+TEST(AddressWithPassword, HidePasswordsWritesOverThemInTheArguments) {
+    std::vector<std::string> texts = {"--source",      "ro:S3cret@h/emp1", "--destination=rw:P%40ss@h:1/emp2",
+                                      "--report",      "a:b@c/d",          "--plan",
+                                      "--destination", "ana@h/emp:1"};
+    std::vector<char*> arguments;
+    for (std::string& text : texts) arguments.push_back(text.data());
+    app::hidePasswords(static_cast<int>(arguments.size()), arguments.data());
+    EXPECT_EQ(texts, (std::vector<std::string>{"--source", "ro:xxxxxx@h/emp1", "--destination=rw:xxxxxx@h:1/emp2",
+                                               "--report", "a:b@c/d", "--plan", "--destination", "ana@h/emp:1"}));
 }
 
 class RefusedAddress : public ::testing::TestWithParam<const char*> {};
