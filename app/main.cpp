@@ -7,11 +7,16 @@
 #include <vector>
 
 #include "app/Application.h"
+#include "app/CommandLine.h"
 #include "app/ConsoleRun.h"
 #include "app/TfmMain.h"
 
 int main(int argc, char** argv) {
-    if (argc > 1) return app::runConsole(std::vector<std::string>(argv + 1, argv + argc));
+    if (argc > 1) {
+        std::vector<std::string> arguments(argv + 1, argv + argc);
+        app::hidePasswords(argc - 1, argv + 1);
+        return app::runConsole(arguments);
+    }
     if (const auto status = app::refuseWindowWithoutDisplay()) return *status;
 
     app::Application application(argc, argv);

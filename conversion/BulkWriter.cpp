@@ -56,7 +56,7 @@ BulkWriter::BulkWriter(db::Connection& destination, const std::string& table, co
     // Half the packet at most: a statement never comes near what the server accepts.
     statementBytes_ = std::max<std::size_t>(std::min(packetBytes_ / 2, limits.statementBytes), 4096);
 
-    if (!transactional_) stored_ = storedRows();
+    if (!transactional_) stored_ = countStoredRows();
     sender_.emplace(destination_);
     // A big table's first statements are prepared while its first rows are gathered.
     if (first_.multiRow() && traits.rows >= static_cast<long long>(statementRows_))
@@ -132,7 +132,7 @@ void BulkWriter::addRow(std::span<const db::ParamValue* const> values) {
 void BulkWriter::sendAsText(std::span<const db::ParamValue* const> values) {
     writeTextStatement(values);
     sendRow(destination_, scratch_, tally_);
-    if (!transactional_) stored_ = storedRows();
+    if (!transactional_) stored_ = countStoredRows();
 }
 
 void BulkWriter::sendGathered() {
@@ -170,7 +170,7 @@ void BulkWriter::send(db::PreparedInsert& insert) {
     insert.clear();
 }
 
-unsigned long long BulkWriter::storedRows() {
+unsigned long long BulkWriter::countStoredRows() {
     const auto rows = destination_.textRows("select count(*) from " + db::quoteIdentifier(table_));
     return rows.empty() || !rows.front().front() ? 0 : std::stoull(*rows.front().front());
 }
@@ -213,7 +213,7 @@ void BulkWriter::sendRange(db::PreparedInsert& insert, std::size_t first, std::s
         // statement before its bad row, whose warnings are the ones that name them. The table's
         // count says how many there are.
         const auto warnings = destination_.textRows("show warnings");
-        const unsigned long long stored = storedRows();
+        const unsigned long long stored = countStoredRows();
         const auto kept = static_cast<std::size_t>(stored - stored_);
         const unsigned long long keptByRefused = kept - std::min<unsigned long long>(kept, result.affectedRows);
         // The link's warnings are the refused statement's: the accepted one's first came with the result.

@@ -69,6 +69,13 @@ public:
 
     const InsertTally& tally() const { return tally_; }
 
+    // After a failure: waits for the statement with the server, if any, and takes the link back
+    // without sending more. Never throws.
+    void abandon() noexcept { sender_.reset(); }
+    // Without transactions, once finished or abandoned: the table's rows as the server's answers
+    // (and counts) told them.
+    unsigned long long storedRows() const { return stored_; }
+
 private:
     void sendGathered();
     // On the sender:
@@ -76,7 +83,7 @@ private:
     void sendRange(db::PreparedInsert& insert, std::size_t first, std::size_t rows);
     void accept(const db::BatchResult& result);
     void refuse(const db::BatchResult& result);
-    unsigned long long storedRows();
+    unsigned long long countStoredRows();
     bool refusedAsTooLarge(std::span<const db::ParamValue* const> values);
     void sendAsText(std::span<const db::ParamValue* const> values);
     void writeTextStatement(std::span<const db::ParamValue* const> values);  // into scratch_

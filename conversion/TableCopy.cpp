@@ -142,6 +142,7 @@ public:
           pump_(pump),
           total_(total),
           stop_(options.stop),
+          transactional_(traits.transactional),
           bindings_(resolveBindings(plan)),
           values_(bindings_.size()),
           clocks_(bindings_.size()) {
@@ -166,6 +167,8 @@ public:
             }
         }
         if (!forms_.empty()) forms_.resize(bindings_.size());
+        // A table without transactions keeps what a failed copy wrote: its rows before, to tell.
+        if (!transactional_) rowsBefore_ = countRows(destination_, table_).value_or(0);
         // A table whose only column is "idponto" has nothing to bind: its rows go one by one.
         if (!options.oneInsertPerRow && !statement.columns.empty()) {
             traits.columnTypes = std::move(types);
@@ -179,26 +182,86 @@ public:
     // Copies every row, then lets the table go (`lock`: a table without transactions held since
     // before its delete); a failure leaves (the table's transaction, if any, is then rolled back).
     void run(SourceRows& rows, std::optional<TableLock>& lock) {
-        rows.forEach([this](const SourceRow& row) { copyRow(row); });
-        if (n_ > 0) showCounter(true);
-        {
-            // The last statements, and MyISAM writing out its table as it is unlocked.
-            const StepNotice writing(observer_, "Gravando registros: " + table_);
-            if (bulk_) {
-                bulk_->finish();
-                tally_ = bulk_->tally();
+        try {
+            rows.forEach([this](const SourceRow& row) { copyRow(row); });
+            if (n_ > 0) showCounter(true);
+            {
+                // The last statements, and MyISAM writing out its table as it is unlocked.
+                const StepNotice writing(observer_, "Gravando registros: " + table_);
+                if (bulk_) {
+                    bulk_->finish();
+                    tally_ = bulk_->tally();
+                }
+                if (lock) lock->release();
             }
-            if (lock) lock->release();
+        } catch (...) {
+            tellWhatStays();
+            throw;
         }
         result_.read = n_;
         result_.inserted = n_ - tally_.refused;
+        tellTally();
+    }
+
+private:
+    void tellTally() {
         result_.refused = tally_.refused;
         result_.firstRefusal = tally_.firstRefusal;
         result_.adjusted = tally_.adjusted;
         result_.firstWarning = tally_.firstWarning;
     }
 
-private:
+    // The copy failed or was stopped: the rows read so far, and the rows that stay in the table.
+    // A transaction takes back all of them; a table without one keeps what the server took, which
+    // a count tells (the link may have lost a statement's answer, not its rows), else the rows it
+    // acknowledged.
+    void tellWhatStays() noexcept {
+        result_.read = n_;
+        long long acknowledged = sentRows_ - tally_.refused;
+        if (bulk_) {
+            bulk_->abandon();
+            tally_ = bulk_->tally();
+            acknowledged = static_cast<long long>(bulk_->storedRows()) - rowsBefore_;
+        }
+        tellTally();
+        if (transactional_) return;
+        result_.inserted = std::max(0LL, acknowledged);
+        try {
+            if (const auto now = rowsNowIn()) result_.inserted = std::max(0LL, *now - rowsBefore_);
+        } catch (...) {
+            // what the server acknowledged is all there is to tell
+        }
+    }
+
+    // The table's rows now: on the run's link, which holds the table, or after that link was lost
+    // on a link of its own. Nothing when neither can count them.
+    std::optional<long long> rowsNowIn() {
+        // A stop interrupts the link's statements every little while: a count may meet one.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            try {
+                return countRows(destination_, table_);
+            } catch (const db::BrokenConnection&) {
+                break;  // the server let go of the link and of its hold on the table
+            } catch (const std::exception&) {
+                if (attempt == 2) return std::nullopt;  // the link still holds the table: no other may count
+            }
+        }
+        db::LinkSettings settings = destination_.linkSettings();
+        settings.connectTimeoutSeconds = 5;
+        db::Connection counter("TableCount");
+        counter.setLinkSettings(settings);
+        counter.connect();
+        // A server that has not noticed the lost link yet may still hold the table for it.
+        counter.executeStatement("set session lock_wait_timeout = 5");
+        return countRows(counter, table_);
+    }
+
+    static std::optional<long long> countRows(db::Connection& link, const std::string& table) {
+        const auto rows = link.textRows("select count(*) from " + db::quoteIdentifier(table));
+        if (rows.empty() || rows.front().empty() || !rows.front().front()) return std::nullopt;
+        return std::stoll(*rows.front().front());
+    }
+
     // The counter shows once the table's count is in, which a big table's copy does not wait for;
     // meanwhile the status tells that it is being counted. The last row's always shows, with the
     // true total.
@@ -236,6 +299,7 @@ private:
         statement_.assign(head_);
         db::appendValueList(statement_, valuePointers_, destination_, forms_);
         sendRow(destination_, statement_, tally_);
+        ++sentRows_;
     }
 
     db::Query& source_;
@@ -246,6 +310,9 @@ private:
     EventPump& pump_;
     RowTotal& total_;
     const StopRequest* stop_;
+    const bool transactional_;
+    long long rowsBefore_ = 0;  // without transactions: the table's rows before its copy
+    long long sentRows_ = 0;  // one row at a time: the rows the server answered
     const std::vector<ColumnBinding> bindings_;
     std::vector<db::ParamValue> values_;  // the row's values, in column order
     std::vector<db::ParamValue> clocks_;  // per column: a wall clock to convert (destinationClock only)
@@ -286,9 +353,9 @@ void ImportaTabelas(db::Connection& destination, db::Connection& source, const v
     // watches' own: the destination's link on its server; the source's and the stream's on theirs.
     std::optional<StatementWatch> destinationWatch, sourceWatch;
     if (observer.serverStateFromAnyThread()) {
-        destinationWatch.emplace(destination, observer, options.watch);
+        destinationWatch.emplace(destination, observer, options.watch, WatchedSide{"Destino", false});
         destinationWatch->watch(connectionIdOf(destination));
-        sourceWatch.emplace(source, observer, options.watch);
+        sourceWatch.emplace(source, observer, options.watch, WatchedSide{"Origem", true});
         sourceWatch->watch(connectionIdOf(source));
     }
     DestinationSession session(insert);
