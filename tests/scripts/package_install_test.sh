@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package as a user installs it: built by scripts/package, installed with dpkg -i, the
 # installed program asked for its version and for a plan against the throwaway test server, and
-# removed again. Needs root; exits 77 (skipped) without it. Leaves nothing behind, whatever happens,
+# removed again. lintian finds no error in it, and its manual page renders. Needs root; exits 77 (skipped) without it. Leaves nothing behind, whatever happens,
 # and a conversor package installed by an earlier run that was cut short is simply replaced.
 #   package_install_test.sh SOURCE-DIR BUILD-DIR TEST-SERVER-DIR VERSION
 set -euo pipefail
@@ -39,6 +39,27 @@ done
 for file in /usr/bin/conversor /usr/share/applications/conversor.desktop \
             /usr/share/icons/hicolor/256x256/apps/conversor.png; do
     dpkg -S "$file" >/dev/null 2>&1 || fail "the package does not install $file"
+done
+
+contents=$(dpkg-deb -c "$deb")
+for file in /usr/share/man/man1/conversor.1.gz /usr/share/doc/conversor/copyright \
+            /usr/share/doc/conversor/changelog.gz; do
+    grep -q " \.$file\$" <<<"$contents" || fail "the package does not hold $file"
+done
+command -v lintian >/dev/null || fail "lintian is not installed (scripts/install-deps installs it)"
+lintian --fail-on error --tag-display-limit 0 "$deb" 2>/dev/null || fail "lintian finds errors in the package"
+
+# The page as the package holds it (a system that keeps no manual pages drops it from /usr/share/man).
+dpkg-deb -x "$deb" "$work/root"
+page=$(MANWIDTH=100 LC_ALL=C.UTF-8 man -l "$work/root/usr/share/man/man1/conversor.1.gz" 2>"$work/man.err") ||
+    fail "man -l fails: $(cat "$work/man.err")"
+[ ! -s "$work/man.err" ] || fail "man -l warns: $(cat "$work/man.err")"
+for heading in NAME SYNOPSIS OPTIONS ADDRESS "OPTION FILES" ENVIRONMENT "EXIT STATUS" FILES EXAMPLES; do
+    grep -qx "$heading" <<<"$page" || fail "the manual page has no $heading section"
+done
+for text in "--defaults-file FILE" "USER[:PASSWORD]@HOST[:PORT]/DATABASE" "[conversor-destination]" \
+            CONVERSOR_SOURCE_PASSWORD "conversor $version"; do
+    grep -qF -- "$text" <<<"$page" || fail "the manual page does not say '$text'"
 done
 
 [ "$(/usr/bin/conversor --version)" = "conversor $version" ] || fail "--version says '$(/usr/bin/conversor --version)'"
