@@ -193,6 +193,7 @@ ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
     ConsoleOptions options;
     bool haveSource = false, haveDestination = false, haveReport = false;
     bool haveDelete = false, havePlan = false, haveDefaultsFile = false, haveNoDefaults = false;
+    bool haveExtraFile = false;
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string name = arguments[i];
@@ -239,8 +240,15 @@ ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
             options.plan = true;
         } else if (name == "--defaults-file") {
             once(haveDefaultsFile);
-            options.optionFiles = {db::OptionFileChoice::Kind::Only, takeValue()};
+            options.optionFiles.file = takeValue();
             if (options.optionFiles.file.empty()) throw UsageError("--defaults-file sem nome de arquivo");
+        } else if (name == "--defaults-extra-file") {
+            once(haveExtraFile);
+            options.optionFiles.extraFile = takeValue();
+            if (options.optionFiles.extraFile.empty()) throw UsageError("--defaults-extra-file sem nome de arquivo");
+        } else if (name == "--print-defaults") {
+            noValue();
+            options.printDefaults = true;
         } else if (name == "--no-defaults") {
             noValue();
             once(haveNoDefaults);
@@ -257,17 +265,49 @@ ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
             throw UsageError("argumento inesperado: " + name);
         }
     }
+    if (haveDefaultsFile && haveNoDefaults) throw UsageError("--defaults-file não vai com --no-defaults");
+    if (haveExtraFile && (haveDefaultsFile || haveNoDefaults))
+        throw UsageError("--defaults-extra-file não vai com --defaults-file nem com --no-defaults");
+    if (haveDefaultsFile) options.optionFiles.kind = db::OptionFileChoice::Kind::Only;
+    if (options.printDefaults) {
+        if (haveSource || haveDestination || haveReport || haveDelete || havePlan)
+            throw UsageError("--print-defaults vai só com as opções de arquivos de opções");
+        return options;
+    }
     if (!haveSource) throw UsageError("falta --source");
     if (!haveDestination) throw UsageError("falta --destination");
     // A plan writes nothing; a report is the record of a run.
     if (options.plan && haveReport) throw UsageError("--report não vai com --plan");
-    if (haveDefaultsFile && haveNoDefaults) throw UsageError("--defaults-file não vai com --no-defaults");
     return options;
+}
+
+std::string printDefaultsText(const db::ClientOptions& source, const db::ClientOptions& destination) {
+    auto line = [](const char* side, const db::ClientOptions& options) {
+        std::string text = side;
+        text += ":";
+        auto add = [&](const char* name, const std::optional<std::string>& value) {
+            if (value) text += std::string(" --") + name + "=" + *value;
+        };
+        add("host", options.host);
+        add("user", options.user);
+        add("port", options.port);
+        add("socket", options.socket);
+        if (options.password) text += " --password=*****";
+        add("ssl-mode", options.sslMode);
+        add("ssl-ca", options.sslCa);
+        add("ssl-capath", options.sslCapath);
+        add("ssl-cert", options.sslCert);
+        add("ssl-key", options.sslKey);
+        return text + "\n";
+    };
+    return line("origem", source) + line("destino", destination);
 }
 
 const char* usageText() {
     return "uso: conversor --source ENDEREÇO --destination ENDEREÇO\n"
-           "                [--delete] [--report FILE] [--plan] [--defaults-file FILE | --no-defaults]\n"
+           "                [--delete] [--report FILE] [--plan]\n"
+           "                [--defaults-file FILE | --defaults-extra-file FILE | --no-defaults]\n"
+           "     conversor --print-defaults [--defaults-file FILE | --defaults-extra-file FILE]\n"
            "     conversor --help | --version\n"
            "  ENDEREÇO       USER[:PASSWORD]@HOST[:PORT]/DATABASE[?OPTION=VALUE&...], opções ssl-mode=DISABLED|\n"
            "                 PREFERRED|REQUIRED|VERIFY_CA|VERIFY_IDENTITY, ssl-ca, ssl-capath, ssl-cert,\n"
@@ -281,10 +321,14 @@ const char* usageText() {
            "  --version      mostra a versão do programa\n"
            "  --defaults-file FILE  lê só este arquivo de opções ([client], [conversor],\n"
            "                 [conversor-source], [conversor-destination])\n"
+           "  --defaults-extra-file FILE  lê também este arquivo, antes de ~/.my.cnf\n"
            "  --no-defaults  não lê arquivo de opções (sem isso: /etc/my.cnf, /etc/mysql/my.cnf, ~/.my.cnf)\n"
+           "  --print-defaults  mostra o que os arquivos de opções dão a cada lado e termina\n"
            "Senhas: a do endereço (que outros usuários da máquina podem ver); sem ela,\n"
            "CONVERSOR_SOURCE_PASSWORD e CONVERSOR_DESTINATION_PASSWORD; sem elas, a dos arquivos de\n"
-           "opções; sem ela, são perguntadas no terminal. Porta 0 ou nenhuma é 3306.\n"
+           "opções; sem ela, MYSQL_PWD (que outros processos do mesmo usuário podem ver); sem ela,\n"
+           "são perguntadas no terminal. Porta: a do endereço, a dos arquivos de opções ou\n"
+           "MYSQL_TCP_PORT; 0 ou nenhuma é 3306. MYSQL_HOST vale só para a janela.\n"
            "Sem argumentos, abre a janela.\n"
            "Saída: 0 conversão (ou plano) completa; 1 falha (login recusado, banco desconhecido,\n"
            "erro durante a cópia); 2 argumentos inválidos, ou sem argumentos e sem tela para a janela.\n";

@@ -40,8 +40,13 @@ struct ConsoleOptions {
     bool plan = false;
     bool help = false;
     bool version = false;
-    db::OptionFileChoice optionFiles;  // --defaults-file FILE, --no-defaults
+    bool printDefaults = false;        // --print-defaults: what the option files give, then exit
+    db::OptionFileChoice optionFiles;  // --defaults-file FILE, --defaults-extra-file FILE, --no-defaults
 };
+
+// --print-defaults: each side's settings from the option files as arguments, one line a side
+// ("origem: --port=3309 --password=*****"), the password masked.
+std::string printDefaultsText(const db::ClientOptions& source, const db::ClientOptions& destination);
 
 // What() says what is wrong with the arguments, in a few words.
 class UsageError : public std::runtime_error {

@@ -96,6 +96,20 @@ int runConsole(const std::vector<std::string>& arguments) {
         return 0;
     }
 
+    if (options.printDefaults) {
+        std::vector<std::string> ignored;
+        try {
+            const std::string text = printDefaultsText(
+                db::readClientOptions(options.optionFiles, db::optionGroupsFor("source"), &ignored),
+                db::readClientOptions(options.optionFiles, db::optionGroupsFor("destination")));
+            for (const std::string& file : ignored) writeLine(stderr, db::ignoredFileWarning(file));
+            std::fputs(text.c_str(), stdout);
+        } catch (const std::exception& failure) {
+            return usageFailure(failure.what());
+        }
+        return 0;
+    }
+
     if (passwordOnCommandLine(options))
         writeLine(stderr, "Aviso: uma senha na linha de comando pode ser vista por outros usuários desta máquina.");
 
@@ -103,9 +117,11 @@ int runConsole(const std::vector<std::string>& arguments) {
     std::vector<std::string> ignoredFiles;
     try {
         source = resolveConsoleSide(
-            options.source, db::readClientOptions(options.optionFiles, db::optionGroupsFor("source"), &ignoredFiles));
+            options.source, db::withEnvironment(db::readClientOptions(options.optionFiles,
+                                                                      db::optionGroupsFor("source"), &ignoredFiles)));
         destination = resolveConsoleSide(
-            options.destination, db::readClientOptions(options.optionFiles, db::optionGroupsFor("destination")));
+            options.destination,
+            db::withEnvironment(db::readClientOptions(options.optionFiles, db::optionGroupsFor("destination"))));
     } catch (const std::exception& failure) {  // a usage error, or an option file that cannot be used
         return usageFailure(failure.what());
     }

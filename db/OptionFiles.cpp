@@ -268,7 +268,29 @@ ClientOptions readClientOptions(const OptionFileChoice& choice, const std::vecto
         }
         case OptionFileChoice::Kind::Standard: break;
     }
-    return readClientOptions(standardOptionFiles(), groups, ignored);
+    std::vector<std::string> files = standardOptionFiles();
+    if (!choice.extraFile.empty()) {
+        // As the MySQL clients place it: after the machine's files, before the user's own.
+        std::ifstream extra(choice.extraFile);
+        if (!extra) throw OptionFileError("Não foi possível ler o arquivo de opções " + choice.extraFile);
+        const bool userFileLast = !files.empty() && files.back().ends_with(".my.cnf");
+        files.insert(userFileLast ? files.end() - 1 : files.end(), choice.extraFile);
+    }
+    return readClientOptions(files, groups, ignored);
+}
+
+ClientOptions environmentOptions() {
+    ClientOptions options;
+    if (const char* password = std::getenv("MYSQL_PWD")) options.password = password;
+    if (const char* host = std::getenv("MYSQL_HOST"); host && *host) options.host = host;
+    if (const char* port = std::getenv("MYSQL_TCP_PORT"); port && *port) options.port = port;
+    return options;
+}
+
+ClientOptions withEnvironment(const ClientOptions& files) {
+    ClientOptions options = environmentOptions();
+    options.overlay(files);
+    return options;
 }
 
 std::string ignoredFileWarning(const std::string& file) {

@@ -64,6 +64,7 @@ TlsSettings tlsSettingsOf(const ClientOptions& options);
 struct OptionFileChoice {
     enum class Kind { Standard, Only, None } kind = Kind::Standard;
     std::string file;  // for Only
+    std::string extraFile;  // for Standard (--defaults-extra-file): must exist, read before ~/.my.cnf
 };
 
 // The files the mysql client reads, in its order: /etc/my.cnf, /etc/mysql/my.cnf, ~/.my.cnf.
@@ -83,6 +84,12 @@ ClientOptions readClientOptions(const OptionFileChoice& choice, const std::vecto
 // The same over a list of files, each of which may be missing.
 ClientOptions readClientOptions(const std::vector<std::string>& files, const std::vector<std::string>& groups,
                                 std::vector<std::string>* ignored = nullptr);
+
+// The MySQL clients' environment variables, below the command line and the files: MYSQL_PWD (the
+// password; set, even empty, it counts), MYSQL_HOST and MYSQL_TCP_PORT (when not empty).
+ClientOptions environmentOptions();
+// The files' settings with the environment's where they give none.
+ClientOptions withEnvironment(const ClientOptions& files);
 
 // "Aviso: o arquivo de opções FILE pode ser alterado por qualquer usuário e foi ignorado."
 std::string ignoredFileWarning(const std::string& file);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -218,7 +219,14 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"--source", kSource, "--destination", kDestination, "--no-defaults",
                                                "--defaults-file", "my.cnf"},
                       std::vector<std::string>{"--source", kSource, "--destination", kDestination, "--defaults-file="},
-                      std::vector<std::string>{"--source", kSource, "--destination", kDestination, "--no-defaults=1"}));
+                      std::vector<std::string>{"--source", kSource, "--destination", kDestination, "--no-defaults=1"},
+                      std::vector<std::string>{"--source", kSource, "--destination", kDestination,
+                                               "--defaults-extra-file", "a.cnf", "--defaults-file", "b.cnf"},
+                      std::vector<std::string>{"--defaults-extra-file", "a.cnf", "--no-defaults", "--print-defaults"},
+                      std::vector<std::string>{"--source", kSource, "--destination", kDestination,
+                                               "--defaults-extra-file="},
+                      std::vector<std::string>{"--print-defaults", "--source", kSource},
+                      std::vector<std::string>{"--print-defaults=1"}));
 
 TEST(CommandLine, ChoosesTheOptionFiles) {
     EXPECT_EQ(app::parseCommandLine({"--source", kSource, "--destination", kDestination}).optionFiles.kind,
@@ -230,6 +238,51 @@ TEST(CommandLine, ChoosesTheOptionFiles) {
     EXPECT_EQ(app::parseCommandLine({"--source", kSource, "--destination", kDestination, "--no-defaults"})
                   .optionFiles.kind,
               db::OptionFileChoice::Kind::None);
+}
+
+TEST(CommandLine, TakesAnExtraOptionFileAndPrintDefaultsAlone) {
+    const app::ConsoleOptions extra = app::parseCommandLine(
+        {"--source", kSource, "--defaults-extra-file=/x/extra.cnf", "--destination", kDestination});
+    EXPECT_EQ(extra.optionFiles.kind, db::OptionFileChoice::Kind::Standard);
+    EXPECT_EQ(extra.optionFiles.extraFile, "/x/extra.cnf");
+    EXPECT_FALSE(extra.printDefaults);
+    const app::ConsoleOptions print = app::parseCommandLine({"--print-defaults", "--defaults-file", "/x/my.cnf"});
+    EXPECT_TRUE(print.printDefaults);
+    EXPECT_EQ(print.optionFiles.kind, db::OptionFileChoice::Kind::Only);
+    EXPECT_EQ(print.optionFiles.file, "/x/my.cnf");
+}
+
+TEST(CommandLine, PrintDefaultsShowsEachSideAndMasksThePassword) {
+    db::ClientOptions source;
+    source.port = "3309";
+    source.password = "S3gredo";
+    source.sslMode = "REQUIRED";
+    db::ClientOptions destination;
+    destination.host = "h";
+    destination.user = "u";
+    EXPECT_EQ(app::printDefaultsText(source, destination),
+              "origem: --port=3309 --password=***** --ssl-mode=REQUIRED\n"
+              "destino: --host=h --user=u\n");
+}
+
+// MYSQL_TCP_PORT and MYSQL_PWD reach a side only past the address and the files.
+TEST(ConsoleSide, TheMysqlVariablesComeLast) {
+    setenv("MYSQL_TCP_PORT", "4406", 1);
+    setenv("MYSQL_PWD", "env-pwd", 1);
+    db::ClientOptions files;
+    files.port = "3310";
+    const app::ConsoleSide addressPort =
+        app::resolveConsoleSide(app::parseServerAddress("ana@h:1/emp1"), db::withEnvironment(files));
+    const app::ConsoleSide filesPort =
+        app::resolveConsoleSide(app::parseServerAddress("ana@h/emp1"), db::withEnvironment(files));
+    const app::ConsoleSide environmentPort =
+        app::resolveConsoleSide(app::parseServerAddress("ana@h/emp1"), db::withEnvironment({}));
+    unsetenv("MYSQL_TCP_PORT");
+    unsetenv("MYSQL_PWD");
+    EXPECT_EQ(app::addressText(addressPort.address), "ana@h:1/emp1");
+    EXPECT_EQ(app::addressText(filesPort.address), "ana@h:3310/emp1");
+    EXPECT_EQ(app::addressText(environmentPort.address), "ana@h:4406/emp1");
+    EXPECT_EQ(environmentPort.filePassword, "env-pwd");
 }
 
 // What the option files add to an address: the address's own values win.

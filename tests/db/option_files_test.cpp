@@ -157,17 +157,82 @@ TEST_F(OptionFiles, TheChoiceReadsTheStandardFilesOneFileOrNone) {
     const auto groups = db::optionGroupsFor("destination");
     const db::ClientOptions standard = db::readClientOptions(db::OptionFileChoice{}, groups);
     const db::ClientOptions onlyOne =
-        db::readClientOptions(db::OptionFileChoice{db::OptionFileChoice::Kind::Only, only}, groups);
+        db::readClientOptions(db::OptionFileChoice{db::OptionFileChoice::Kind::Only, only, {}}, groups);
     const db::ClientOptions none =
-        db::readClientOptions(db::OptionFileChoice{db::OptionFileChoice::Kind::None, ""}, groups);
+        db::readClientOptions(db::OptionFileChoice{db::OptionFileChoice::Kind::None, "", {}}, groups);
     if (savedHome) setenv("HOME", saved.c_str(), 1);
     else unsetenv("HOME");
     EXPECT_EQ(standard.password, "from-home");
     EXPECT_EQ(onlyOne.password, "from-only");
     EXPECT_EQ(none.password, std::nullopt);
-    EXPECT_THROW(db::readClientOptions(db::OptionFileChoice{db::OptionFileChoice::Kind::Only, folder_ + "/no.cnf"},
+    EXPECT_THROW(db::readClientOptions(db::OptionFileChoice{db::OptionFileChoice::Kind::Only, folder_ + "/no.cnf", {}},
                                        groups),
                  db::OptionFileError);
+}
+
+// Sets (or, with nullptr, unsets) environment variables for a test's length.
+class ScopedEnvironment {
+public:
+    void set(const char* name, const char* value) {
+        const char* old = std::getenv(name);
+        saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~ScopedEnvironment() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second) setenv(it->first.c_str(), it->second->c_str(), 1);
+            else unsetenv(it->first.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// The extra file is read after the machine's files and before the user's own, through its includes,
+// so ~/.my.cnf wins over it and it wins over nothing else but what it repeats.
+TEST_F(OptionFiles, AnExtraFileIsReadBeforeTheUsersOwnAndMustExist) {
+    write("home/.my.cnf", "[client]\nport=from-home\n");
+    write("inc.cnf", "[conversor-source]\nhost=from-include\n");
+    const std::string extra =
+        write("extra.cnf", "[client]\nport=from-extra\nuser=from-extra\n!include " + folder_ + "/inc.cnf\n");
+    ScopedEnvironment environment;
+    environment.set("HOME", (folder_ + "/home").c_str());
+    db::OptionFileChoice choice;
+    choice.extraFile = extra;
+    const db::ClientOptions options = db::readClientOptions(choice, db::optionGroupsFor("source"));
+    EXPECT_EQ(options.port, "from-home");
+    EXPECT_EQ(options.user, "from-extra");
+    EXPECT_EQ(options.host, "from-include");
+    choice.extraFile = folder_ + "/missing.cnf";
+    EXPECT_THROW(db::readClientOptions(choice, db::optionGroupsFor("source")), db::OptionFileError);
+}
+
+// MYSQL_PWD, MYSQL_HOST and MYSQL_TCP_PORT count only where the files say nothing; an empty
+// MYSQL_PWD is an empty password, an empty host or port is none.
+TEST_F(OptionFiles, TheMysqlVariablesComeBelowTheFiles) {
+    ScopedEnvironment environment;
+    environment.set("MYSQL_PWD", "env-pwd");
+    environment.set("MYSQL_HOST", "env-host");
+    environment.set("MYSQL_TCP_PORT", "4406");
+    const std::string file = write("f.cnf", "[client]\nport=3310\n[conversor-destination]\npassword=file-pwd\n");
+    const db::ClientOptions source = db::withEnvironment(db::readClientOptions({file}, db::optionGroupsFor("source")));
+    EXPECT_EQ(source.port, "3310");
+    EXPECT_EQ(source.host, "env-host");
+    EXPECT_EQ(source.password, "env-pwd");
+    const db::ClientOptions destination =
+        db::withEnvironment(db::readClientOptions({file}, db::optionGroupsFor("destination")));
+    EXPECT_EQ(destination.password, "file-pwd");
+    EXPECT_EQ(db::withEnvironment({}).port, "4406");
+
+    environment.set("MYSQL_PWD", "");
+    environment.set("MYSQL_HOST", "");
+    environment.set("MYSQL_TCP_PORT", nullptr);
+    const db::ClientOptions empty = db::environmentOptions();
+    EXPECT_EQ(empty.password, "");
+    EXPECT_EQ(empty.host, std::nullopt);
+    EXPECT_EQ(empty.port, std::nullopt);
 }
 
 // A file that every user may write is passed over as the MySQL tools pass it over, named for the
@@ -190,7 +255,7 @@ TEST_F(OptionFiles, AFileAnyoneMayWriteIsPassedOverAndNamed) {
 
     std::vector<std::string> onlyIgnored;
     const db::ClientOptions only =
-        db::readClientOptions(db::OptionFileChoice{db::OptionFileChoice::Kind::Only, open}, {"client"}, &onlyIgnored);
+        db::readClientOptions(db::OptionFileChoice{db::OptionFileChoice::Kind::Only, open, {}}, {"client"}, &onlyIgnored);
     EXPECT_EQ(only.password, std::nullopt);
     EXPECT_EQ(onlyIgnored, std::vector<std::string>{open});
     EXPECT_EQ(db::ignoredFileWarning(open),
