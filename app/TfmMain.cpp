@@ -15,6 +15,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QtGlobal>
+#include <array>
 #include <exception>
 
 #include "app/AppInfo.h"
@@ -151,6 +152,7 @@ void TfmMain::createControls() {
     Label4 = destination.labels[3], Label5 = destination.labels[4];
     Edit1 = destination.host, Edit5 = destination.user, Edit7 = destination.password, Edit8 = destination.port;
     ComboBox2 = destination.databases, Button2 = destination.connectButton;
+    startFromOptionFiles();
 
     CheckBox1 = place(new QCheckBox(QStringLiteral("Apagar dados ao importar"), this), "CheckBox1", 280, 170,
                       171, 17);
@@ -174,6 +176,23 @@ void TfmMain::createControls() {
     btConverter->setFocusPolicy(Qt::NoFocus);  // Alt+C still works: it is a window-wide shortcut
 
     lbstatus = place(new QLabel(this), "lbstatus", 280, 309, kClientSize.width() - 280, 14);
+}
+
+// The host, user and port the option files give each side, as the MySQL tools would use them. Not
+// when the sample's port was chosen: the panels then point at the sample server.
+void TfmMain::startFromOptionFiles() {
+    if (qEnvironmentVariableIsSet("CONVERSOR_SAMPLE_PORT")) return;
+    const std::pair<const char*, std::array<QLineEdit*, 3>> sides[] = {{"source", {Edit2, Edit3, Edit6}},
+                                                                       {"destination", {Edit1, Edit5, Edit8}}};
+    for (const auto& [side, fields] : sides) {
+        const auto& [host, user, port] = fields;
+        const panels::ServerFields start = panels::startingFields(
+            {host->text().toStdString(), user->text().toStdString(), "", port->text().toStdString()}, side);
+        host->setText(QString::fromStdString(start.host));
+        user->setText(QString::fromStdString(start.user));
+        port->setText(QString::fromStdString(start.port));
+        for (QLineEdit* field : fields) field->setCursorPosition(0);
+    }
 }
 
 TfmMain::PanelControls TfmMain::createServerPanel(QGroupBox* panel, const PanelNames& names) {

@@ -139,6 +139,7 @@ private:
 
     void createControls();
     PanelControls createServerPanel(QGroupBox* panel, const PanelNames& names);
+    void startFromOptionFiles();
     void setKeyboardOrder();
     void connectHandlers();
     void centreOnScreen();

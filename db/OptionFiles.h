@@ -64,7 +64,7 @@ TlsSettings tlsSettingsOf(const ClientOptions& options);
 struct OptionFileChoice {
     enum class Kind { Standard, Only, None } kind = Kind::Standard;
     std::string file;  // for Only
-    std::string extraFile;  // for Standard (--defaults-extra-file): must exist, read before ~/.my.cnf
+    std::string extraFile{};  // for Standard (--defaults-extra-file): must exist, read before ~/.my.cnf
 };
 
 // The files the mysql client reads, in its order: /etc/my.cnf, /etc/mysql/my.cnf, ~/.my.cnf.

@@ -34,7 +34,8 @@ std::int32_t parsePort(const std::string& text) {
 ServerFields withOptionFiles(ServerFields typed, const std::string& side, const db::OptionFileChoice& choice) {
     try {
         std::vector<std::string> ignored;
-        const db::ClientOptions files = db::readClientOptions(choice, db::optionGroupsFor(side), &ignored);
+        const db::ClientOptions files =
+            db::withEnvironment(db::readClientOptions(choice, db::optionGroupsFor(side), &ignored));
         for (const std::string& file : ignored) std::fprintf(stderr, "%s\n", db::ignoredFileWarning(file).c_str());
         if (typed.password.empty() && files.password) typed.password = *files.password;
         typed.tls = db::tlsSettingsOf(files);
@@ -42,6 +43,20 @@ ServerFields withOptionFiles(ServerFields typed, const std::string& side, const 
         throw ConnectFailure(failure.what());
     }
     return typed;
+}
+
+ServerFields startingFields(ServerFields defaults, const std::string& side, const db::OptionFileChoice& choice) {
+    db::ClientOptions given;
+    try {
+        given = db::withEnvironment(db::readClientOptions(choice, db::optionGroupsFor(side)));
+    } catch (const db::OptionFileError&) {
+        return defaults;
+    }
+    if (given.host) defaults.host = *given.host;
+    if (given.user) defaults.user = *given.user;
+    if (given.port) defaults.port = *given.port;
+    defaults.password.clear();
+    return defaults;
 }
 
 std::vector<std::string> connectServerPanel(db::Connection& connection, db::Query& listQuery,

@@ -44,6 +44,12 @@ std::int32_t parsePort(const std::string& text);
 // and port stay as typed. A file that cannot be used throws ConnectFailure saying why.
 ServerFields withOptionFiles(ServerFields typed, const std::string& side, const db::OptionFileChoice& choice = {});
 
+// The host, user and port a panel starts with: the option files' for the side (and MYSQL_HOST and
+// MYSQL_TCP_PORT below them) where they give one, else the defaults. Never a password: the panel's
+// password field starts empty, and Connect takes a stored one from the files. A file that cannot
+// be used leaves the defaults; Connect then says why.
+ServerFields startingFields(ServerFields defaults, const std::string& side, const db::OptionFileChoice& choice = {});
+
 // Stores the fields in the connection (database name empty) after disconnecting it; a bad port
 // throws as parsePort does, with host, user and password already stored. Then connects and runs
 // "show databases" on listQuery: the company databases in the server's order, or ConnectFailure.

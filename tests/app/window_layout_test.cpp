@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -151,6 +152,28 @@ TEST_F(WindowTest, PanelsShowTheSampleServersPort) {
         for (QLineEdit* port : {other.Edit6, other.Edit8}) EXPECT_EQ(port->text(), QString::fromLatin1(shown));
     }
     qunsetenv("CONVERSOR_SAMPLE_PORT");
+}
+
+// The panels start from what the user's option file gives each side; never from its password.
+TEST_F(WindowTest, PanelsStartFromTheOptionFiles) {
+    QTemporaryDir home{QDir::tempPath() + QStringLiteral("/conversor-home-XXXXXX")};
+    ASSERT_TRUE(home.isValid());
+    QFile file(home.filePath(QStringLiteral(".my.cnf")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[client]\nhost=db.example\nuser=ana\nport=3310\npassword=segredo\n"
+               "[conversor-destination]\nhost=portaria.example\nport=3311\n[mysqldump]\nuser=other\n");
+    file.close();
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    const app::TfmMain other;
+    qputenv("HOME", savedHome);
+    EXPECT_EQ(other.Edit2->text(), QStringLiteral("db.example"));
+    EXPECT_EQ(other.Edit3->text(), QStringLiteral("ana"));
+    EXPECT_EQ(other.Edit6->text(), QStringLiteral("3310"));
+    EXPECT_EQ(other.Edit1->text(), QStringLiteral("portaria.example"));
+    EXPECT_EQ(other.Edit5->text(), QStringLiteral("ana"));
+    EXPECT_EQ(other.Edit8->text(), QStringLiteral("3311"));
+    for (QLineEdit* password : {other.Edit4, other.Edit7}) EXPECT_TRUE(password->text().isEmpty());
 }
 
 TEST_F(WindowTest, TextsAndDefaults) {

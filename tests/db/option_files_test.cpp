@@ -157,15 +157,15 @@ TEST_F(OptionFiles, TheChoiceReadsTheStandardFilesOneFileOrNone) {
     const auto groups = db::optionGroupsFor("destination");
     const db::ClientOptions standard = db::readClientOptions(db::OptionFileChoice{}, groups);
     const db::ClientOptions onlyOne =
-        db::readClientOptions(db::OptionFileChoice{db::OptionFileChoice::Kind::Only, only, {}}, groups);
+        db::readClientOptions(db::OptionFileChoice{db::OptionFileChoice::Kind::Only, only}, groups);
     const db::ClientOptions none =
-        db::readClientOptions(db::OptionFileChoice{db::OptionFileChoice::Kind::None, "", {}}, groups);
+        db::readClientOptions(db::OptionFileChoice{db::OptionFileChoice::Kind::None, ""}, groups);
     if (savedHome) setenv("HOME", saved.c_str(), 1);
     else unsetenv("HOME");
     EXPECT_EQ(standard.password, "from-home");
     EXPECT_EQ(onlyOne.password, "from-only");
     EXPECT_EQ(none.password, std::nullopt);
-    EXPECT_THROW(db::readClientOptions(db::OptionFileChoice{db::OptionFileChoice::Kind::Only, folder_ + "/no.cnf", {}},
+    EXPECT_THROW(db::readClientOptions(db::OptionFileChoice{db::OptionFileChoice::Kind::Only, folder_ + "/no.cnf"},
                                        groups),
                  db::OptionFileError);
 }
@@ -255,7 +255,7 @@ TEST_F(OptionFiles, AFileAnyoneMayWriteIsPassedOverAndNamed) {
 
     std::vector<std::string> onlyIgnored;
     const db::ClientOptions only =
-        db::readClientOptions(db::OptionFileChoice{db::OptionFileChoice::Kind::Only, open, {}}, {"client"}, &onlyIgnored);
+        db::readClientOptions(db::OptionFileChoice{db::OptionFileChoice::Kind::Only, open}, {"client"}, &onlyIgnored);
     EXPECT_EQ(only.password, std::nullopt);
     EXPECT_EQ(onlyIgnored, std::vector<std::string>{open});
     EXPECT_EQ(db::ignoredFileWarning(open),

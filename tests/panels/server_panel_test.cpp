@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <memory>
 #include <set>
+#include <cstdlib>
+#include <unistd.h>
 
 #include "db/Connection.h"
 #include "db/Error.h"
@@ -235,6 +237,43 @@ TEST(ServerPanel, PortOutOfRangeNeverReachesAServer) {
     EXPECT_THROW(panel.connect(wrapped), values::Error);
     EXPECT_FALSE(panel.connection.connected());
     EXPECT_TRUE(panel.plainBoxes.empty());
+}
+
+// A panel starts from the files' host, user and port, the MySQL variables below them, the
+// defaults below both; a password never.
+TEST(StartingFields, FilesThenTheMysqlVariablesThenTheDefaults) {
+    char folder[] = "/tmp/conversor-start-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    const std::string path = std::string(folder) + "/my.cnf";
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    ASSERT_TRUE(file);
+    std::fputs("[client]\nuser=cli\npassword=p\n[conversor-source]\nport=3310\n", file);
+    std::fclose(file);
+    setenv("MYSQL_HOST", "env-host", 1);
+    setenv("MYSQL_TCP_PORT", "4406", 1);
+    const db::OptionFileChoice only{db::OptionFileChoice::Kind::Only, path};
+    const panels::ServerFields defaults{"localhost", "root", "typed", "3309"};
+    const panels::ServerFields source = panels::startingFields(defaults, "source", only);
+    const panels::ServerFields destination = panels::startingFields(defaults, "destination", only);
+    unsetenv("MYSQL_TCP_PORT");
+    const panels::ServerFields noFiles =
+        panels::startingFields(defaults, "source", {db::OptionFileChoice::Kind::None, ""});
+    const panels::ServerFields unusable =
+        panels::startingFields(defaults, "source", {db::OptionFileChoice::Kind::Only, path + ".missing"});
+    unsetenv("MYSQL_HOST");
+    std::remove(path.c_str());
+    rmdir(folder);
+
+    EXPECT_EQ(source.host, "env-host");
+    EXPECT_EQ(source.user, "cli");
+    EXPECT_EQ(source.port, "3310");
+    EXPECT_EQ(source.password, "");
+    EXPECT_EQ(destination.port, "4406");
+    EXPECT_EQ(noFiles.host, "env-host");
+    EXPECT_EQ(noFiles.user, "root");
+    EXPECT_EQ(noFiles.port, "3309");
+    EXPECT_EQ(unusable.host, "localhost");
+    EXPECT_EQ(unusable.port, "3309");
 }
 
 }  // namespace
