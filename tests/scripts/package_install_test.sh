@@ -58,7 +58,7 @@ for heading in NAME SYNOPSIS OPTIONS ADDRESS "OPTION FILES" ENVIRONMENT "EXIT ST
     grep -qx "$heading" <<<"$page" || fail "the manual page has no $heading section"
 done
 for text in "--defaults-file FILE" "USER[:PASSWORD]@HOST[:PORT]/DATABASE" "[conversor-destination]" \
-            CONVERSOR_SOURCE_PASSWORD "conversor $version"; do
+            CONVERSOR_SOURCE_PASSWORD MYSQL_PWD --defaults-extra-file --print-defaults "conversor $version"; do
     grep -qF -- "$text" <<<"$page" || fail "the manual page does not say '$text'"
 done
 
