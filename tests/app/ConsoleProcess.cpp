@@ -66,7 +66,8 @@ private:
 
 std::vector<std::string> childEnvironment(const std::map<std::string, std::string>& added) {
     static const char* const removed[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM",
-                                          "CONVERSOR_SOURCE_PASSWORD", "CONVERSOR_DESTINATION_PASSWORD"};
+                                          "CONVERSOR_SOURCE_PASSWORD", "CONVERSOR_DESTINATION_PASSWORD",
+                                          "MYSQL_PWD", "MYSQL_HOST", "MYSQL_TCP_PORT"};
     std::vector<std::string> entries;
     for (char** entry = environ; *entry; ++entry) {
         const std::string text = *entry;

@@ -446,6 +446,58 @@ TEST_F(ConsoleTest, PasswordsComeFromTheEnvironment) {
     EXPECT_EQ(destination.sql().value("SELECT COUNT(*) FROM pontos"), "3");
 }
 
+// MYSQL_PWD and MYSQL_TCP_PORT serve where the address and the files say nothing; an extra option
+// file (through its !include) wins over them, and --print-defaults shows what the files give.
+TEST_F(ConsoleTest, TheMysqlVariablesComeBelowAnExtraOptionFile) {
+    TestUser user("S3gredo!", "ALL", {&source, &destination});
+    const ReportFolder home;
+    const std::string extra = home.filePath(QStringLiteral("extra.cnf")).toStdString();
+    const std::string included = home.filePath(QStringLiteral("included.cnf")).toStdString();
+    const int closedPort = testsupport::unusedPort();
+    std::ofstream(extra) << "[client]\nport=" << closedPort << "\n!include " << included << "\n";
+    std::ofstream(included) << "[conversor-source]\npassword=errada\n";
+    const std::string noPort = "@127.0.0.1/";
+    ConsoleCall c;
+    c.arguments = {"--plan", "--source", user.name() + noPort + source.name(), "--destination",
+                   user.name() + noPort + destination.name()};
+    c.environment = {{"HOME", home.path().toStdString()},
+                     {"MYSQL_PWD", "S3gredo!"},
+                     {"MYSQL_TCP_PORT", std::to_string(testsupport::serverPort())}};
+    const ConsoleOutcome fromEnvironment = runConversor(c);
+    EXPECT_EQ(fromEnvironment.exitStatus, 0) << fromEnvironment.err;
+
+    ConsoleCall withFile = c;
+    withFile.arguments.push_back("--defaults-extra-file=" + extra);
+    const ConsoleOutcome fromFile = runConversor(withFile);
+    EXPECT_EQ(fromFile.exitStatus, 1);  // the file's port, where nothing listens, before the variable's
+    EXPECT_NE(fromFile.err.find(user.name() + "@127.0.0.1:" + std::to_string(closedPort) + ": "),
+              std::string::npos)
+        << fromFile.err;
+    withFile.arguments = {"--source", address(user.name(), source), "--destination", address(user.name(), destination),
+                          "--plan", "--defaults-extra-file", extra};
+    const ConsoleOutcome filePassword = runConversor(withFile);
+    EXPECT_EQ(filePassword.exitStatus, 1);  // the file's wrong password before MYSQL_PWD
+    EXPECT_NE(filePassword.err.find("Origem " + user.name() + "@127.0.0.1"), std::string::npos) << filePassword.err;
+    EXPECT_NE(filePassword.err.find("Access denied"), std::string::npos) << filePassword.err;
+
+    ConsoleCall print;
+    print.arguments = {"--print-defaults", "--defaults-extra-file", extra};
+    print.environment = c.environment;
+    const ConsoleOutcome printed = runConversor(print);
+    EXPECT_EQ(printed.exitStatus, 0) << printed.err;
+    // The machine's own files may add their settings (a socket, say) to these.
+    const std::vector<std::string> lines = linesOf(printed.out);
+    ASSERT_EQ(lines.size(), 2u) << printed.out;
+    const std::string port = " --port=" + std::to_string(closedPort);
+    EXPECT_EQ(lines[0].rfind("origem:", 0), 0u);
+    EXPECT_NE(lines[0].find(port), std::string::npos);
+    EXPECT_NE(lines[0].find(" --password=*****"), std::string::npos);
+    EXPECT_EQ(lines[0].find("errada"), std::string::npos);
+    EXPECT_EQ(lines[1].rfind("destino:", 0), 0u);
+    EXPECT_NE(lines[1].find(port), std::string::npos);
+    EXPECT_EQ(lines[1].find("--password"), std::string::npos);
+}
+
 // A table whose name holds a line break cannot forge a line: the console's log, the window's and
 // the plan write the break out.
 TEST_F(ConsoleTest, ALineBreakInATableNameForgesNoLine) {
