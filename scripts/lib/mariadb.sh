@@ -29,10 +29,11 @@ mariadb_running() {  # DIR
     [ -f "$1/pid" ] && kill -0 "$(cat "$1/pid")" 2>/dev/null
 }
 
-# mariadb_client DIR [args...]: the command-line client as root over the server's own socket.
+# mariadb_client DIR [args...]: the command-line client as root over the server's own socket. The
+# MySQL clients' variables of the caller's shell (a host, a port, a password) are not for it.
 mariadb_client() {
     local dir=$1; shift
-    "$(mariadb_find mariadb mysql)" --no-defaults --default-character-set=utf8mb4 --protocol=socket \
+    env -u MYSQL_HOST -u MYSQL_TCP_PORT -u MYSQL_PWD "$(mariadb_find mariadb mysql)" --no-defaults --default-character-set=utf8mb4 --protocol=socket \
         --socket="$(cat "$dir/sockdir")/s" -uroot "$@"
 }
 

@@ -65,6 +65,8 @@ protected:
         qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
         // The panels' port is the sample server's, which the sample's scripts may have moved.
         qunsetenv("CONVERSOR_SAMPLE_PORT");
+        // Nor do the MySQL clients' variables of the shell that runs the tests move them.
+        for (const char* name : {"MYSQL_HOST", "MYSQL_TCP_PORT", "MYSQL_PWD"}) qunsetenv(name);
         application();
         window = std::make_unique<app::TfmMain>();
         window->show();
