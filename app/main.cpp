@@ -8,10 +8,12 @@
 
 #include "app/Application.h"
 #include "app/ConsoleRun.h"
+#include "app/Terminal.h"
 #include "app/TfmMain.h"
 
 int main(int argc, char** argv) {
-    if (argc > 1) return app::runConsole(std::vector<std::string>(argv + 1, argv + argc));
+    const std::vector<std::string> arguments = app::startArguments(argc, argv);
+    if (!arguments.empty()) return app::runConsole(arguments);
     if (const auto status = app::refuseWindowWithoutDisplay()) return *status;
 
     app::Application application(argc, argv);

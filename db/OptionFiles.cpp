@@ -223,12 +223,6 @@ TlsSettings tlsSettingsOf(const ClientOptions& options) {
     return tls;
 }
 
-std::vector<std::string> standardOptionFiles() {
-    std::vector<std::string> files = {"/etc/my.cnf", "/etc/mysql/my.cnf"};
-    if (const char* home = std::getenv("HOME"); home && *home) files.push_back(std::string(home) + "/.my.cnf");
-    return files;
-}
-
 std::vector<std::string> optionGroupsFor(const std::string& side) {
     return {"client", "conversor", "conversor-" + side};
 }

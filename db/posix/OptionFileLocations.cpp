@@ -1,0 +1,13 @@
+#include <cstdlib>
+
+#include "db/OptionFiles.h"
+
+namespace db {
+
+std::vector<std::string> standardOptionFiles() {
+    std::vector<std::string> files = {"/etc/my.cnf", "/etc/mysql/my.cnf"};
+    if (const char* home = std::getenv("HOME"); home && *home) files.push_back(std::string(home) + "/.my.cnf");
+    return files;
+}
+
+}  // namespace db
