@@ -2,7 +2,8 @@
 ; Start-menu entry with the program's icon, an uninstaller; /S installs silently.
 ; Given by makensis -D: VERSION (1.0.0.44), PRODUCT_VERSION (1.0.0.0), STAGE (the staged folder),
 ; OUTFILE, ICON, FILES_NSH (the uninstaller's list of the staged files).
-Unicode true
+; A 64-bit installer for a 64-bit program (it also runs where only 64-bit Windows programs can).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 
