@@ -53,7 +53,9 @@ private:
 
 }  // namespace
 
-std::vector<std::string> startArguments(int argc, char** argv) { return std::vector<std::string>(argv + 1, argv + argc); }
+std::vector<std::string> startArguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + 1, argv + argc);
+}
 
 bool errorIsTerminal() { return isatty(STDERR_FILENO); }
 
