@@ -4,6 +4,7 @@
 #include <exception>
 #include <optional>
 
+#include "db/OptionFileLocations.h"
 #include "panels/ServerPanel.h"
 
 namespace app {
@@ -217,7 +218,10 @@ ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
     return options;
 }
 
-const char* usageText() {
+namespace {
+
+// The standard option files go in at @FILES@: they are the system's (db/<system>).
+const char* usageLines() {
     return "uso: conversor --source ENDEREÇO --destination ENDEREÇO\n"
            "                [--delete] [--report FILE] [--plan] [--defaults-file FILE | --no-defaults]\n"
            "     conversor --help | --version\n"
@@ -233,12 +237,24 @@ const char* usageText() {
            "  --version      mostra a versão do programa\n"
            "  --defaults-file FILE  lê só este arquivo de opções ([client], [conversor],\n"
            "                 [conversor-source], [conversor-destination])\n"
-           "  --no-defaults  não lê arquivo de opções (sem isso: /etc/my.cnf, /etc/mysql/my.cnf, ~/.my.cnf)\n"
+           "  --no-defaults  não lê arquivo de opções (sem isso: @FILES@)\n"
            "Senhas: CONVERSOR_SOURCE_PASSWORD e CONVERSOR_DESTINATION_PASSWORD; sem elas, a dos\n"
            "arquivos de opções; sem ela, são perguntadas no terminal. Porta 0 ou nenhuma é 3306.\n"
            "Sem argumentos, abre a janela.\n"
            "Saída: 0 conversão (ou plano) completa; 1 falha (login recusado, banco desconhecido,\n"
            "erro durante a cópia); 2 argumentos inválidos, ou sem argumentos e sem tela para a janela.\n";
+}
+
+}  // namespace
+
+const char* usageText() {
+    static const std::string text = [] {
+        std::string usage = usageLines();
+        const std::string mark = "@FILES@";
+        usage.replace(usage.find(mark), mark.size(), db::standardOptionFilesShown());
+        return usage;
+    }();
+    return text.c_str();
 }
 
 }  // namespace app

@@ -1,5 +1,6 @@
 #include <cstdlib>
 
+#include "db/OptionFileLocations.h"
 #include "db/OptionFiles.h"
 
 namespace db {
@@ -9,5 +10,7 @@ std::vector<std::string> standardOptionFiles() {
     if (const char* home = std::getenv("HOME"); home && *home) files.push_back(std::string(home) + "/.my.cnf");
     return files;
 }
+
+const char* standardOptionFilesShown() { return "/etc/my.cnf, /etc/mysql/my.cnf, ~/.my.cnf"; }
 
 }  // namespace db

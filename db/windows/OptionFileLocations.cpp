@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "db/OptionFileLocations.h"
 #include "db/OptionFiles.h"
 
 namespace db {
@@ -49,6 +50,11 @@ std::vector<std::string> standardOptionFiles() {
         files.push_back(folder + "my.cnf");
     }
     return files;
+}
+
+const char* standardOptionFilesShown() {
+    return "%WINDIR%\\my.ini, %WINDIR%\\my.cnf,\n"
+           "                 C:\\my.ini, C:\\my.cnf, my.ini e my.cnf na pasta do programa";
 }
 
 }  // namespace db
