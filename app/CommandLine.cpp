@@ -11,10 +11,18 @@ namespace app {
 
 namespace {
 
-constexpr const char* kAddressForm = "USER@HOST[:PORT]/DATABASE[?OPTION=VALUE&...]";
+constexpr const char* kAddressForm = "USER[:PASSWORD]@HOST[:PORT]/DATABASE[?OPTION=VALUE&...]";
+
+// Where the user (and its password) ends: the first "@" that no other "@" follows before the "/",
+// since host and port hold no "@".
+std::size_t userEnd(const std::string& text) {
+    std::size_t at = text.find('@');
+    while (at != std::string::npos && text.find('@', at + 1) < text.find('/', at + 1)) at = text.find('@', at + 1);
+    return at;
+}
 
 [[noreturn]] void badAddress(const std::string& text, const std::string& why) {
-    throw UsageError("endereço '" + text + "' inválido (" + why + "); a forma é " + kAddressForm);
+    throw UsageError("endereço '" + withoutPassword(text) + "' inválido (" + why + "); a forma é " + kAddressForm);
 }
 
 int hexDigit(char c) {
@@ -24,8 +32,12 @@ int hexDigit(char c) {
     return -1;
 }
 
-// "%2F" and its kin, as in connection URIs, so a path may hold "&" or "?".
-std::string percentDecoded(const std::string& text, const std::string& address) {
+// A piece of the address as a failure names it.
+std::string quoted(const std::string& text) { return "em '" + text + "'"; }
+
+// "%2F" and its kin, as in connection URIs, so a path may hold "&" or "?". `shown`: the piece as a
+// failure names it.
+std::string percentDecoded(const std::string& text, const std::string& address, const std::string& shown) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '%') {
@@ -34,7 +46,7 @@ std::string percentDecoded(const std::string& text, const std::string& address) 
         }
         const int high = i + 2 < text.size() ? hexDigit(text[i + 1]) : -1;
         const int low = i + 2 < text.size() ? hexDigit(text[i + 2]) : -1;
-        if (high < 0 || low < 0) badAddress(address, "'%' sem dois dígitos hexadecimais em '" + text + "'");
+        if (high < 0 || low < 0) badAddress(address, "'%' sem dois dígitos hexadecimais " + shown);
         out += static_cast<char>(high * 16 + low);
         i += 2;
     }
@@ -51,7 +63,9 @@ void parseAddressOptions(const std::string& query, const std::string& address, d
         const std::size_t equals = piece.find('=');
         const std::string name = piece.substr(0, equals);
         if (name.empty()) badAddress(address, "opção sem nome");
-        const std::string value = equals == std::string::npos ? "" : percentDecoded(piece.substr(equals + 1), address);
+        const std::string value = equals == std::string::npos ? ""
+                                                              : percentDecoded(piece.substr(equals + 1), address,
+                                                                               quoted(piece.substr(equals + 1)));
         std::optional<std::string>* target = name == "ssl-mode"     ? &options.sslMode
                                              : name == "ssl-ca"     ? &options.sslCa
                                              : name == "ssl-capath" ? &options.sslCapath
@@ -76,6 +90,37 @@ void parseAddressOptions(const std::string& query, const std::string& address, d
 
 }  // namespace
 
+std::string withoutPassword(const std::string& text) {
+    const std::size_t at = userEnd(text);
+    if (at == std::string::npos) return text;
+    const std::size_t colon = text.find(':');
+    if (colon >= at) return text;
+    return text.substr(0, colon + 1) + "***" + text.substr(at);
+}
+
+bool passwordOnCommandLine(const ConsoleOptions& options) {
+    return options.source.password || options.destination.password;
+}
+
+void hidePasswords(int count, char** arguments) {
+    auto hide = [](char* address) {
+        const std::string text(address);
+        const std::size_t at = userEnd(text);
+        const std::size_t colon = text.find(':');
+        if (at == std::string::npos || colon >= at) return;
+        for (std::size_t i = colon + 1; i < at; ++i) address[i] = 'x';
+    };
+    for (int i = 0; i < count; ++i) {
+        const std::string argument(arguments[i]);
+        for (const std::string name : {"--source", "--destination"}) {
+            if (argument == name && i + 1 < count)
+                hide(arguments[i + 1]);
+            else if (argument.rfind(name + "=", 0) == 0)
+                hide(arguments[i] + name.size() + 1);
+        }
+    }
+}
+
 std::string serverText(const ServerAddress& address) {
     if (address.options.socket) return address.user + "@" + address.host + " (socket " + *address.options.socket + ")";
     std::int32_t port = 0;
@@ -96,32 +141,35 @@ std::string addressText(const ServerAddress& address) {
 
 ServerAddress parseServerAddress(const std::string& text) {
     ServerAddress address;
-    std::size_t at = text.find('@');
-    // The host and port hold no "@": the user ends at the first "@" that none follows before the "/".
-    while (at != std::string::npos && text.find('@', at + 1) < text.find('/', at + 1)) at = text.find('@', at + 1);
+    const std::size_t at = userEnd(text);
     if (at == std::string::npos) badAddress(text, "falta o usuário");
-    address.user = text.substr(0, at);
+    const std::string userInfo = text.substr(0, at);
+    const std::size_t colon = userInfo.find(':');
+    address.user = percentDecoded(userInfo.substr(0, colon), text, quoted(userInfo.substr(0, colon)));
+    if (colon != std::string::npos) address.password = percentDecoded(userInfo.substr(colon + 1), text, "na senha");
     const std::string rest = text.substr(at + 1);
     const std::size_t slash = rest.find('/');
     if (slash == std::string::npos) badAddress(text, "falta o banco de dados");
     const std::string hostAndPort = rest.substr(0, slash);
     const std::size_t question = rest.find('?', slash + 1);
-    address.database = rest.substr(slash + 1, question == std::string::npos ? std::string::npos : question - slash - 1);
+    const std::string database =
+        rest.substr(slash + 1, question == std::string::npos ? std::string::npos : question - slash - 1);
+    address.database = percentDecoded(database, text, quoted(database));
     if (question != std::string::npos) parseAddressOptions(rest.substr(question + 1), text, address.options);
 
-    std::size_t colon;
+    std::size_t portColon;
     if (!hostAndPort.empty() && hostAndPort.front() == '[') {
         const std::size_t close = hostAndPort.find(']');
         if (close == std::string::npos) badAddress(text, "falta o ']'");
         address.host = hostAndPort.substr(1, close - 1);
         if (close + 1 < hostAndPort.size() && hostAndPort[close + 1] != ':') badAddress(text, "texto depois do ']'");
-        colon = close + 1 < hostAndPort.size() ? close + 1 : std::string::npos;
+        portColon = close + 1 < hostAndPort.size() ? close + 1 : std::string::npos;
     } else {
-        colon = hostAndPort.rfind(':');
-        address.host = hostAndPort.substr(0, colon);
+        portColon = hostAndPort.rfind(':');
+        address.host = hostAndPort.substr(0, portColon);
     }
-    const bool portGiven = colon != std::string::npos;
-    if (portGiven) address.port = hostAndPort.substr(colon + 1);
+    const bool portGiven = portColon != std::string::npos;
+    if (portGiven) address.port = hostAndPort.substr(portColon + 1);
 
     if (address.user.empty()) badAddress(text, "falta o usuário");
     if (address.host.empty()) badAddress(text, "falta o host");
@@ -225,7 +273,7 @@ const char* usageLines() {
     return "uso: conversor --source ENDEREÇO --destination ENDEREÇO\n"
            "                [--delete] [--report FILE] [--plan] [--defaults-file FILE | --no-defaults]\n"
            "     conversor --help | --version\n"
-           "  ENDEREÇO       USER@HOST[:PORT]/DATABASE[?OPTION=VALUE&...], opções ssl-mode=DISABLED|\n"
+           "  ENDEREÇO       USER[:PASSWORD]@HOST[:PORT]/DATABASE[?OPTION=VALUE&...], opções ssl-mode=DISABLED|\n"
            "                 PREFERRED|REQUIRED|VERIFY_CA|VERIFY_IDENTITY, ssl-ca, ssl-capath, ssl-cert,\n"
            "                 ssl-key, socket (com o host localhost)\n"
            "  --source       banco da empresa no Velmora (origem)\n"
@@ -238,8 +286,9 @@ const char* usageLines() {
            "  --defaults-file FILE  lê só este arquivo de opções ([client], [conversor],\n"
            "                 [conversor-source], [conversor-destination])\n"
            "  --no-defaults  não lê arquivo de opções (sem isso: @FILES@)\n"
-           "Senhas: CONVERSOR_SOURCE_PASSWORD e CONVERSOR_DESTINATION_PASSWORD; sem elas, a dos\n"
-           "arquivos de opções; sem ela, são perguntadas no terminal. Porta 0 ou nenhuma é 3306.\n"
+           "Senhas: a do endereço (que outros usuários da máquina podem ver); sem ela,\n"
+           "CONVERSOR_SOURCE_PASSWORD e CONVERSOR_DESTINATION_PASSWORD; sem elas, a dos arquivos de\n"
+           "opções; sem ela, são perguntadas no terminal. Porta 0 ou nenhuma é 3306.\n"
            "Sem argumentos, abre a janela.\n"
            "Saída: 0 conversão (ou plano) completa; 1 falha (login recusado, banco desconhecido,\n"
            "erro durante a cópia); 2 argumentos inválidos, ou sem argumentos e sem tela para a janela.\n";

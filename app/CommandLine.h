@@ -1,10 +1,12 @@
 #pragma once
 // The console face's arguments:
-//   conversor --source USER@HOST[:PORT]/DATABASE[?OPTION=VALUE&...] --destination ...
+//   conversor --source USER[:PASSWORD]@HOST[:PORT]/DATABASE[?OPTION=VALUE&...] --destination ...
 //             [--delete] [--report FILE] [--plan] [--defaults-file FILE | --no-defaults]
 //   conversor --help | --version
-// Passwords never come from here (see Passwords.h).
+// A password in the address is taken, as connection URIs allow, but never shown again: other users
+// of the machine can read a command line (see Passwords.h for the other ways).
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@ struct ServerAddress {
     std::string host;
     std::string port;  // as typed; read as the panels read theirs (0 or none means 3306)
     std::string database;
+    std::optional<std::string> password;  // the address's own; shown nowhere
     // The address's ?OPTION=VALUE settings: ssl-mode, ssl-ca, ssl-capath, ssl-cert, ssl-key, socket.
     db::ClientOptions options;
 };
@@ -50,11 +53,24 @@ public:
 // after "=". A port that is not a port is an argument error here, before anything connects.
 ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments);
 
-// USER@HOST[:PORT]/DATABASE[?OPTION=VALUE&...]. Host and port hold neither "@" nor "/", so the
-// user (which may hold an "@") ends at the first "@" with no other "@" before the next "/"; the
-// database is all after that "/" up to a "?"; the port follows the host's last ":"; an IPv6 host
-// goes in brackets. Option values may be %-encoded. An unknown option or a bad value is refused.
+// USER[:PASSWORD]@HOST[:PORT]/DATABASE[?OPTION=VALUE&...]. Host and port hold neither "@" nor "/",
+// so the user (which may hold an "@") ends at the first "@" with no other "@" before the next "/",
+// and a password follows the user's first ":"; the database is all after that "/" up to a "?";
+// the port follows the host's last ":"; an IPv6 host goes in brackets. User, password, database
+// and option values may be %-encoded ("%3A" for ":", "%3F" for "?"). An unknown option or a bad
+// value is refused, its message showing the address without its password.
 ServerAddress parseServerAddress(const std::string& text);
+
+// The address as typed, its password (if any) written as "***".
+std::string withoutPassword(const std::string& text);
+
+// Whether any address of the arguments carries a password.
+bool passwordOnCommandLine(const ConsoleOptions& options);
+
+// Writes over the password of each address among the program's own arguments (argv, without the
+// program's name) with "x", as the MySQL clients do, so that the process list soon stops showing
+// it. Call once the arguments are copied.
+void hidePasswords(int count, char** arguments);
 
 const char* usageText();
 

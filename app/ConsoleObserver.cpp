@@ -105,7 +105,7 @@ void ConsoleObserver::serverState(const std::string& state, long long seconds) {
     }
     if (state == toldState_) return;
     toldState_ = state;
-    const std::string line = "Servidor: " + state + " (" + std::to_string(seconds) + " s)\n";
+    const std::string line = state + " (" + std::to_string(seconds) + " s)\n";
     std::fwrite(line.data(), 1, line.size(), notices_);
     std::fflush(notices_);
 }

@@ -24,6 +24,7 @@
 #include "conversion/StopRequest.h"
 #include "conversion/WorkerRun.h"
 #include "panels/ServerPanel.h"
+#include "values/Text.h"
 
 namespace app {
 
@@ -61,13 +62,16 @@ void printPlan(DatabaseObjects& objects, const ConsoleSide& source, const Consol
     const std::vector<conversion::TablePlan> plan =
         conversion::planConversion(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional,
                                    options.destination.database, options.source.database);
-    writeLine(stdout, "origem: " + addressText(source.address));
-    writeLine(stdout, "destino: " + addressText(destination.address));
+    writeLine(stdout, values::printable("origem: " + addressText(source.address)));
+    writeLine(stdout, values::printable("destino: " + addressText(destination.address)));
     writeLine(stdout, "criptografia da origem: " + db::encryptionText(objects.ConexaoVelmora.encryption()));
     writeLine(stdout, "criptografia do destino: " + db::encryptionText(objects.ConexaoPortaria.encryption()));
     if (const auto cluster = conversion::clusterOf(objects.ConexaoPortaria))
-        for (const std::string& line : conversion::clusterPlanLines(*cluster, plan)) writeLine(stdout, line);
-    for (const std::string& line : conversion::planLines(plan, options.deleteFirst)) writeLine(stdout, line);
+        for (const std::string& line : conversion::clusterPlanLines(*cluster, plan))
+            writeLine(stdout, values::printable(line));
+    // Names come from the databases: none may break a line.
+    for (const std::string& line : conversion::planLines(plan, options.deleteFirst))
+        writeLine(stdout, values::printable(line));
 }
 
 int usageFailure(const std::string& what) {
@@ -93,15 +97,21 @@ int runConsole(const std::vector<std::string>& arguments) {
         return 0;
     }
 
+    if (passwordOnCommandLine(options))
+        writeLine(stderr, "Aviso: uma senha na linha de comando pode ser vista por outros usuários desta máquina.");
+
     ConsoleSide source, destination;
+    std::vector<std::string> ignoredFiles;
     try {
-        source = resolveConsoleSide(options.source,
-                                    db::readClientOptions(options.optionFiles, db::optionGroupsFor("source")));
+        source = resolveConsoleSide(
+            options.source, db::readClientOptions(options.optionFiles, db::optionGroupsFor("source"), &ignoredFiles));
         destination = resolveConsoleSide(
             options.destination, db::readClientOptions(options.optionFiles, db::optionGroupsFor("destination")));
     } catch (const std::exception& failure) {  // a usage error, or an option file that cannot be used
         return usageFailure(failure.what());
     }
+    // Both sides read the same files: each one passed over is told once.
+    for (const std::string& file : ignoredFiles) writeLine(stderr, db::ignoredFileWarning(file));
 
     RunRecord record;
     record.source = addressText(source.address);
@@ -118,11 +128,15 @@ int runConsole(const std::vector<std::string>& arguments) {
         return 1;
     }
 
-    const std::string sourcePassword = consolePassword("CONVERSOR_SOURCE_PASSWORD", source.filePassword,
-                                                       "Senha de " + serverText(source.address) + " (origem): ");
+    // A password in the address wins: it is the one this command names.
+    const std::string sourcePassword = source.address.password
+                                           ? *source.address.password
+                                           : consolePassword("CONVERSOR_SOURCE_PASSWORD", source.filePassword,
+                                                             "Senha de " + serverText(source.address) + " (origem): ");
     const std::string destinationPassword =
-        consolePassword("CONVERSOR_DESTINATION_PASSWORD", destination.filePassword,
-                        "Senha de " + serverText(destination.address) + " (destino): ");
+        destination.address.password ? *destination.address.password
+                                     : consolePassword("CONVERSOR_DESTINATION_PASSWORD", destination.filePassword,
+                                                       "Senha de " + serverText(destination.address) + " (destino): ");
 
     DatabaseObjects objects;
     objects.regional = regionalSettingsOf(QLocale::system());
@@ -130,6 +144,13 @@ int runConsole(const std::vector<std::string>& arguments) {
 
     StopSignals stopSignals;
     record.started = QDateTime::currentDateTimeUtc();
+    // From here the report says the run is going: a kill leaves that, not the run before's outcome.
+    try {
+        if (report) report->writeStarted(record);
+    } catch (const std::exception& failure) {
+        writeLine(stderr, errorReportText(failure.what()).toStdString());
+        return 1;
+    }
     try {
         // The destination first, as the run tests and points them.
         connectSide(objects.ConexaoPortaria, objects.qySQL, destination, destinationPassword, "Destino");
@@ -170,7 +191,7 @@ int runConsole(const std::vector<std::string>& arguments) {
         observer.logLine(kCompletion);
         observer.finish();
     }
-    if (!record.succeeded) writeLine(stderr, record.failure);
+    if (!record.succeeded) writeLine(stderr, values::printable(record.failure));
     if (report) {
         try {
             report->write(record);

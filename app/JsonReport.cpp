@@ -97,11 +97,14 @@ QJsonObject reportObject(const RunRecord& record) {
         {"destination", text(record.destination)},
         {"delete", record.deleteFirst},
         {"started", record.started.toUTC().toString(Qt::ISODateWithMs)},
-        {"finished", record.finished.toUTC().toString(Qt::ISODateWithMs)},
-        {"outcome", record.succeeded     ? QStringLiteral("succeeded")
+        {"finished", record.running ? QJsonValue(QJsonValue::Null)
+                                    : QJsonValue(record.finished.toUTC().toString(Qt::ISODateWithMs))},
+        {"outcome", record.running       ? QStringLiteral("running")
+                    : record.succeeded   ? QStringLiteral("succeeded")
                     : record.interrupted ? QStringLiteral("interrupted")
                                          : QStringLiteral("failed")},
-        {"failure", record.succeeded ? QJsonValue(QJsonValue::Null) : QJsonValue(text(record.failure))},
+        {"failure",
+         record.succeeded || record.running ? QJsonValue(QJsonValue::Null) : QJsonValue(text(record.failure))},
         {"source_tls", encryptionValue(record.sourceTls)},
         {"destination_tls", encryptionValue(record.destinationTls)},
         {"destination_cluster", clusterValue(record.result.cluster)},
@@ -120,6 +123,18 @@ void ReportFile::fail() {
 void ReportFile::open() {
     refuseSpecialFile(path_);
     if (!file_.open(QIODevice::WriteOnly)) fail();
+}
+
+void ReportFile::writeStarted(const RunRecord& record) {
+    refuseSpecialFile(path_);
+    RunRecord running = record;
+    running.running = true;
+    // A file of its own: the one opened for the end stays uncommitted until then.
+    QSaveFile file(QString::fromStdString(path_));
+    const QByteArray json = QJsonDocument(reportObject(running)).toJson(QJsonDocument::Indented);
+    if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit())
+        throw std::runtime_error("Não foi possível gravar o relatório " + path_ + ": " +
+                                 file.errorString().toStdString());
 }
 
 void ReportFile::write(const RunRecord& record) {

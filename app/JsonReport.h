@@ -2,9 +2,11 @@
 // The console's record of a run, as JSON, for whoever moves many companies and keeps the record:
 //   source, destination      "user@host:port/database" (never a password)
 //   delete                   whether each table was emptied first
-//   started, finished        ISO 8601, UTC
-//   outcome                  "succeeded", "failed" or "interrupted" (stopped on request); failure: the
-//                            general error report's text, "Conversão interrompida.", or null
+//   started, finished        ISO 8601, UTC (finished: null while running)
+//   outcome                  "succeeded", "failed" or "interrupted" (stopped on request); "running"
+//                            in the report written as the run starts, which the end replaces (a
+//                            killed run leaves it); failure: the general error report's text,
+//                            "Conversão interrompida.", or null
 //   source_tls, destination_tls  {"protocol": "TLSv1.3", "cipher": "..."} for an encrypted link, or null
 //   destination_cluster      the Galera cluster the destination is a node of: {"node", "size",
 //                            "status", "state", "max_ws_size", "max_ws_rows"}, or null
@@ -38,6 +40,7 @@ struct RunRecord {
     QDateTime finished;
     bool succeeded = false;
     bool interrupted = false;  // stopped on request; failure then says so
+    bool running = false;  // not over yet: the report written as the run starts
     std::string failure;
     conversion::RunResult result;
     // What protected each side's link; nullopt: in the clear, or never logged in.
@@ -55,14 +58,16 @@ public:
 };
 
 // The report's file, opened before the run so that a place it cannot go stops the run before it
-// starts; written whole when the run ends, or not at all. It goes to a regular file only: a new
-// one, or an existing one (or the one a link leads to) replaced by a rename in its own folder, so
-// a reader sees the old report or the new one, never half of one.
+// starts; written whole as the run starts (saying it runs, so that a killed run never leaves the
+// report of the run before), and again when it ends. It goes to a regular file only: a new one,
+// or an existing one (or the one a link leads to) replaced by a rename in its own folder, so a
+// reader sees the old report or the new one, never half of one.
 class ReportFile {
 public:
     explicit ReportFile(const std::string& path);
-    void open();                          // throws ReportPathRefused, or std::runtime_error saying why
-    void write(const RunRecord& record);  // the same
+    void open();  // throws ReportPathRefused, or std::runtime_error saying why
+    void writeStarted(const RunRecord& record);  // the same; the record as running
+    void write(const RunRecord& record);  // the same; once only
 
 private:
     [[noreturn]] void fail();

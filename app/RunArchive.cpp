@@ -19,6 +19,12 @@ ArchivedRunPaths archivedRunPaths(const QDateTime& started) {
     return {base + QStringLiteral(".log"), base + QStringLiteral(".json")};
 }
 
+void archiveRunStart(const RunRecord& record) {
+    if (!QDir().mkpath(runArchiveFolder()))
+        throw std::runtime_error("Não foi possível criar a pasta " + runArchiveFolder().toStdString());
+    ReportFile(archivedRunPaths(record.started).report.toStdString()).writeStarted(record);
+}
+
 ArchivedRunPaths archiveRun(const RunRecord& record, const QStringList& logLines) {
     const ArchivedRunPaths paths = archivedRunPaths(record.started);
     if (!QDir().mkpath(runArchiveFolder()))

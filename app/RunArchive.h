@@ -25,5 +25,8 @@ ArchivedRunPaths archivedRunPaths(const QDateTime& started);
 // Writes both files (each whole, or not at all); throws std::runtime_error saying which could not
 // be written and why.
 ArchivedRunPaths archiveRun(const RunRecord& record, const QStringList& logLines);
+// As the run starts: its report saying it runs, which archiveRun replaces, so that a run that never
+// ends (the program killed) still leaves its record. Throws as archiveRun.
+void archiveRunStart(const RunRecord& record);
 
 }  // namespace app

@@ -51,7 +51,7 @@ std::optional<std::string> StepStatus::server(const std::string& state, long lon
         return base_;
     }
     if (server_.empty() && !stepShown()) base_ = shownNow;
-    server_ = "Servidor: " + state + " (" + std::to_string(seconds) + " s)";
+    server_ = state + " (" + std::to_string(seconds) + " s)";
     if (stepShown()) return std::nullopt;
     return joined(base_, server_);
 }

@@ -4,8 +4,9 @@
 // with the seconds it has taken so far so that the operator sees it is still going, and when it
 // ends the line shows again what it showed before.
 //
-// While a statement of the run takes long, what the server says it is doing for it follows the
-// line's text ("Registro: 300/900 - Servidor: Waiting for table level lock (12 s)"), until it is over.
+// While a statement of the run takes long, its side and what the server says it is doing for it
+// follow the line's text ("Registro: 300/900 - Destino: Waiting for table level lock (12 s)"),
+// until it is over.
 
 #include <chrono>
 #include <optional>
@@ -27,13 +28,14 @@ public:
     // The step is over: the text to put back, if the step's text was shown.
     std::optional<std::string> end();
 
-    // What the server says of a long statement (an empty state: it is over). shownNow: the line's
+    // What the server says of a long statement, after its side ("Destino: Waiting for table
+    // level lock"; an empty state: it is over). shownNow: the line's
     // own text at that moment. The text the line should show now; none while a step shows, as
     // its next tick gives both.
     std::optional<std::string> server(const std::string& state, long long seconds, const std::string& shownNow);
     // The line for a new text of the line's own (a row counter), with the server's words while they last.
     std::string line(const std::string& text);
-    // "Servidor: <state> (<seconds> s)" while a statement is told; else empty.
+    // "<side>: <state> (<seconds> s)" while a statement is told; else empty.
     const std::string& serverText() const { return server_; }
 
 private:

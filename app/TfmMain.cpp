@@ -64,7 +64,7 @@ QString defaultPort() {
 
 // "user@host:port/database" as the console's report writes it, from what the panel connected with.
 std::string connectedAddress(const db::Connection& connection, const std::string& database) {
-    return addressText({connection.user(), connection.hostName(), std::to_string(connection.port()), database, {}});
+    return addressText({connection.user(), connection.hostName(), std::to_string(connection.port()), database, {}, {}});
 }
 
 std::string failureMessage(const std::exception_ptr& failure) {
@@ -316,6 +316,11 @@ void TfmMain::btConverterClick() {
     record_.deleteFirst = CheckBox1->isChecked();
     firstLogLine_ = logLines().size();
     record_.started = QDateTime::currentDateTimeUtc();
+    try {
+        archiveRunStart(record_);
+    } catch (const std::exception& failure) {
+        qWarning("%s", failure.what());  // the record only: the run goes on
+    }
     closeAfterRun_ = false;
     runFailure_ = nullptr;
     stop_ = std::make_unique<conversion::StopRequest>();

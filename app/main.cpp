@@ -7,13 +7,17 @@
 #include <vector>
 
 #include "app/Application.h"
+#include "app/CommandLine.h"
 #include "app/ConsoleRun.h"
 #include "app/Terminal.h"
 #include "app/TfmMain.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments = app::startArguments(argc, argv);
-    if (!arguments.empty()) return app::runConsole(arguments);
+    if (!arguments.empty()) {
+        app::hidePasswords(argc - 1, argv + 1);
+        return app::runConsole(arguments);
+    }
     if (const auto status = app::refuseWindowWithoutDisplay()) return *status;
 
     app::Application application(argc, argv);

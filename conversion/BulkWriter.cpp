@@ -35,11 +35,12 @@ BulkWriter::BulkWriter(db::Connection& destination, const std::string& table, co
     : destination_(destination),
       table_(table),
       head_(db::insertHead(table, columns)),
+      forms_(traits.valueForms),
       transactional_(traits.transactional),
       packetBytes_(destination.maxPacketBytes()),
       largestStatement_(largestStatement(destination)),
       rowsPerSet_(rowsPerSetFor(traits, limits)),
-      first_(destination, table, columns, rowsPerSet_, traits.columnTypes, limits.path),
+      first_(destination, table, columns, rowsPerSet_, traits.columnTypes, limits.path, traits.valueForms),
       second_(first_, db::PreparedInsert::Shared{}),
       gathering_(&first_) {
     largestRows_ = std::max<std::size_t>(1, limits.statementRows);
@@ -55,7 +56,7 @@ BulkWriter::BulkWriter(db::Connection& destination, const std::string& table, co
     // Half the packet at most: a statement never comes near what the server accepts.
     statementBytes_ = std::max<std::size_t>(std::min(packetBytes_ / 2, limits.statementBytes), 4096);
 
-    if (!transactional_) stored_ = storedRows();
+    if (!transactional_) stored_ = countStoredRows();
     sender_.emplace(destination_);
     // A big table's first statements are prepared while its first rows are gathered.
     if (first_.multiRow() && traits.rows >= static_cast<long long>(statementRows_))
@@ -72,6 +73,7 @@ BulkWriter::~BulkWriter() { sender_.reset(); }
 std::size_t BulkWriter::rowStatementBytes(std::span<const db::ParamValue* const> values) {
     // An upper bound first: a text's literal is at most twice its bytes and two quotes.
     std::size_t bound = head_.size() + 2;
+    for (const std::string& form : forms_) bound += form.size() + 1;
     for (const db::ParamValue* value : values) bound += 2 * value->text.size() + 32;
     if (bound <= largestStatement_) return bound;
     // Near the limit: the statement exactly as the text path writes it, which decides.
@@ -81,7 +83,7 @@ std::size_t BulkWriter::rowStatementBytes(std::span<const db::ParamValue* const>
 
 void BulkWriter::writeTextStatement(std::span<const db::ParamValue* const> values) {
     scratch_.assign(head_);
-    db::appendValueList(scratch_, values, destination_);
+    db::appendValueList(scratch_, values, destination_, forms_);
 }
 
 bool BulkWriter::refusedAsTooLarge(std::span<const db::ParamValue* const> values) {
@@ -130,7 +132,7 @@ void BulkWriter::addRow(std::span<const db::ParamValue* const> values) {
 void BulkWriter::sendAsText(std::span<const db::ParamValue* const> values) {
     writeTextStatement(values);
     sendRow(destination_, scratch_, tally_);
-    if (!transactional_) stored_ = storedRows();
+    if (!transactional_) stored_ = countStoredRows();
 }
 
 void BulkWriter::sendGathered() {
@@ -168,13 +170,16 @@ void BulkWriter::send(db::PreparedInsert& insert) {
     insert.clear();
 }
 
-unsigned long long BulkWriter::storedRows() {
+unsigned long long BulkWriter::countStoredRows() {
     const auto rows = destination_.textRows("select count(*) from " + db::quoteIdentifier(table_));
     return rows.empty() || !rows.front().front() ? 0 : std::stoull(*rows.front().front());
 }
 
 void BulkWriter::accept(const db::BatchResult& result) {
-    tally_.addWarnings(result.warnings, destination_);
+    if (!result.firstWarning.empty())
+        tally_.addWarnings(result.warnings, result.firstWarning);
+    else
+        tally_.addWarnings(result.warnings, destination_);
     stored_ += result.affectedRows;
 }
 
@@ -208,10 +213,11 @@ void BulkWriter::sendRange(db::PreparedInsert& insert, std::size_t first, std::s
         // statement before its bad row, whose warnings are the ones that name them. The table's
         // count says how many there are.
         const auto warnings = destination_.textRows("show warnings");
-        const unsigned long long stored = storedRows();
+        const unsigned long long stored = countStoredRows();
         const auto kept = static_cast<std::size_t>(stored - stored_);
         const unsigned long long keptByRefused = kept - std::min<unsigned long long>(kept, result.affectedRows);
-        if (result.warnings > 0) tally_.addWarnings(result.warnings, destination_);
+        // The link's warnings are the refused statement's: the accepted one's first came with the result.
+        tally_.addWarnings(result.warnings, result.firstWarning);
         unsigned long long keptWarnings = 0;
         std::string firstKeptWarning;
         for (const auto& warning : warnings) {

@@ -24,6 +24,7 @@
 #include "conversion/InsertTally.h"
 #include "conversion/LinkSender.h"
 #include "db/Connection.h"
+#include "db/InsertText.h"
 #include "db/ParamValue.h"
 #include "db/PreparedInsert.h"
 
@@ -33,7 +34,10 @@ namespace conversion {
 struct TableTraits {
     bool transactional = false;  // its engine has transactions (InnoDB)
     long long rows = 0;          // the rows about to come
-    std::vector<db::ColumnType> columnTypes;  // per column, as far as values may travel as what they stand for
+    std::vector<db::ColumnType> columnTypes;  // per value, as far as values may travel as what they stand for
+    // How each column's value stands in the value list (see db/InsertText.h): a row then has one value
+    // per marker. None: one per column.
+    db::ValueForms valueForms;
 };
 
 struct BulkLimits {
@@ -57,13 +61,20 @@ public:
     BulkWriter(const BulkWriter&) = delete;
     BulkWriter& operator=(const BulkWriter&) = delete;
 
-    // One row's values, in column order.
+    // One row's values, in column order (one per marker, with value forms).
     void addRow(std::span<const db::ParamValue* const> values);
     // Sends what is gathered and waits for every answer; the link is the caller's again. Failures
     // of any statement sent leave here or at the addRow after them.
     void finish();
 
     const InsertTally& tally() const { return tally_; }
+
+    // After a failure: waits for the statement with the server, if any, and takes the link back
+    // without sending more. Never throws.
+    void abandon() noexcept { sender_.reset(); }
+    // Without transactions, once finished or abandoned: the table's rows as the server's answers
+    // (and counts) told them.
+    unsigned long long storedRows() const { return stored_; }
 
 private:
     void sendGathered();
@@ -72,7 +83,7 @@ private:
     void sendRange(db::PreparedInsert& insert, std::size_t first, std::size_t rows);
     void accept(const db::BatchResult& result);
     void refuse(const db::BatchResult& result);
-    unsigned long long storedRows();
+    unsigned long long countStoredRows();
     bool refusedAsTooLarge(std::span<const db::ParamValue* const> values);
     void sendAsText(std::span<const db::ParamValue* const> values);
     void writeTextStatement(std::span<const db::ParamValue* const> values);  // into scratch_
@@ -81,6 +92,7 @@ private:
     db::Connection& destination_;  // used on the sender only, while there is one
     std::string table_;
     std::string head_;  // "insert into `T`(`a`,`b`) values ": a row's statement as the text path sends it
+    db::ValueForms forms_;
     bool transactional_;
     std::size_t packetBytes_;     // the server's packet limit
     std::size_t statementRows_;   // now: statements start small, so the server starts early

@@ -1,8 +1,10 @@
 #include "conversion/ColumnRules.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "conversion/FormataDecimal.h"
+#include "values/DateTime.h"
 #include "values/FloatText.h"
 #include "values/Text.h"
 
@@ -55,11 +57,27 @@ db::ColumnType parameterColumnType(std::string_view typeText) {
     return startsWith(type, "time") && !startsWith(type, "timestamp") ? db::ColumnType::Time : db::ColumnType::Other;
 }
 
+int fractionDigits(std::string_view typeText) {
+    const std::string type = values::lowercase(typeText);
+    std::size_t at = 0;
+    for (std::string_view name : {"datetime(", "timestamp(", "time("})
+        if (startsWith(type, name)) at = name.size();
+    if (at == 0) return 0;
+    int digits = 0;
+    while (at < type.size() && values::isDigit(type[at])) digits = digits * 10 + (type[at++] - '0');
+    return at < type.size() && type[at] == ')' ? std::min(digits, 6) : 0;
+}
+
 ColumnForm columnForm(std::string_view typeText, std::optional<db::FieldKind> sourceKind) {
     ColumnForm form;
     form.kind = destinationKind(typeText);
     form.numberColumn = takesNumberText(typeText);
     if (form.kind == DestinationKind::Text && sourceKind) form.dateForm = serverDateForm(typeText, *sourceKind);
+    form.fractionDigits = fractionDigits(typeText);
+    const std::string type = values::lowercase(typeText);
+    form.wholeNumber = (startsWith(type, "year") || startsWith(type, "bit")) && sourceKind &&
+                       (*sourceKind == db::FieldKind::Integer || *sourceKind == db::FieldKind::LargeInteger ||
+                        *sourceKind == db::FieldKind::Bits);
     return form;
 }
 
@@ -72,11 +90,27 @@ ColumnForm instantForm() {
 }
 
 void bindColumnValue(const ColumnForm& form, const db::Field* sourceField, db::ParamValue& param) {
+    if (form.keepsNull && sourceField && sourceField->isNull()) {
+        param.clear();
+        return;
+    }
     switch (form.kind) {
     case DestinationKind::Date: {
         const auto value = guardedRead(sourceField, [](const db::Field& f) { return f.asDateTime(); });
-        if (value && *value != 0.0) param.setDateTime(*value);
-        else param.setText("0000-00-00");
+        const std::string_view fraction =
+            form.fractionDigits > 0 && sourceField ? secondFraction(*sourceField) : std::string_view();
+        if (value && *value != 0.0 && !fraction.empty()) {
+            // The date-time number holds whole seconds: the fraction goes as the server writes it.
+            std::string text;
+            values::appendServerDateTime(text, values::decodeDateTime(*value));
+            text += '.';
+            text += fraction;
+            param.setText(std::move(text));
+        } else if (value && *value != 0.0) {
+            param.setDateTime(*value);
+        } else {
+            param.setText("0000-00-00");
+        }
         return;
     }
     case DestinationKind::Integer: {
@@ -93,14 +127,25 @@ void bindColumnValue(const ColumnForm& form, const db::Field* sourceField, db::P
         return;
     }
     case DestinationKind::Text: {
+        if (form.wholeNumber && sourceField && !sourceField->isNull()) {
+            const db::WholeInteger value = sourceField->asWholeInteger();  // never fails for these kinds
+            if (value.isUnsigned)
+                param.setUnsignedInteger(value.unsignedValue);
+            else
+                param.setInteger(value.value);
+            return;
+        }
         if (form.dateForm != ServerDateForm::None && sourceField) {
-            auto value = guardedRead(sourceField, [&](const db::Field& f) { return serverDateText(form.dateForm, f); });
+            const bool withFraction = form.fractionDigits > 0;
+            auto value = guardedRead(
+                sourceField, [&](const db::Field& f) { return serverDateText(form.dateForm, f, withFraction); });
             param.setText(value ? std::move(*value) : std::string());
             return;
         }
-        if (form.numberColumn && sourceField && sourceField->kind() == db::FieldKind::Floating) {
-            const auto value = guardedRead(sourceField, [](const db::Field& f) { return f.asFloat(); });
-            param.setText(value ? values::floatToGeneralText(*value, ".") : std::string());
+        if (form.numberColumn && sourceField &&
+            (sourceField->kind() == db::FieldKind::Floating || sourceField->kind() == db::FieldKind::ExactNumber)) {
+            auto value = guardedRead(sourceField, [](const db::Field& f) { return f.asServerNumberText(); });
+            param.setText(value ? std::move(*value) : std::string());
             return;
         }
         if (sourceField && (sourceField->kind() == db::FieldKind::Text || sourceField->kind() == db::FieldKind::Raw)) {

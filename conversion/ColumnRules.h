@@ -36,9 +36,19 @@ struct ColumnForm {
     DestinationKind kind = DestinationKind::Text;
     bool numberColumn = false;                       // see takesNumberText
     ServerDateForm dateForm = ServerDateForm::None;  // a temporal column fed from a date or time
+    // n of a datetime(n), timestamp(n) or time(n) column: a source's fraction of a second goes with it
+    int fractionDigits = 0;
+    // A YEAR or BIT column fed from an integer or a BIT: the number itself
+    bool wholeNumber = false;
+    // A nullable JSON column: a NULL stays NULL (the empty text is no JSON)
+    bool keepsNull = false;
 };
 
-// sourceKind: nullopt when the source table lacks the column.
+// The digits of a second's fraction that a datetime(n), timestamp(n) or time(n) column holds; 0 for
+// every other type.
+int fractionDigits(std::string_view typeText);
+
+// sourceKind: nullopt when the source table lacks the column. keepsNull is the catalog's to say.
 ColumnForm columnForm(std::string_view typeText, std::optional<db::FieldKind> sourceKind);
 
 // Whether a destination column of this declared type keeps a source TIMESTAMP's instant rather
@@ -48,13 +58,18 @@ bool keepsInstant(std::string_view typeText);
 ColumnForm instantForm();
 
 // Binds param from sourceField (nullptr: the source table lacks the column, so the read fails).
-//   Date:    the date-time, or the text "0000-00-00" for the date-time zero; fallback "0000-00-00"
+//   Date:    the date-time, or the text "0000-00-00" for the date-time zero; fallback "0000-00-00".
+//            Into a column with fractions of a second, a source's fraction goes with it.
 //   Integer: the source's whole integer (64-bit; the server holds it to what the column can take);
 //            fallback -1
 //   Decimal: the text FormataDecimal(value); fallback the floating value 0
 //   Text:    the text; fallback the empty text. A timestamp, time or year column fed from a date or
-//            time gets the server's own form of it instead (see ServerDateText.h).
-// Every failure of the read is swallowed into the fallback.
+//            time gets the server's own form of it instead (see ServerDateText.h), its fraction of a
+//            second too where the column holds one. A YEAR or BIT column fed from an integer or a BIT
+//            gets the number: the text '0' would be the year 2000, and a text goes into a BIT as
+//            its bytes.
+// A NULL into a nullable JSON column stays NULL. Every failure of the read is swallowed into the
+// fallback.
 void bindColumnValue(const ColumnForm& form, const db::Field* sourceField, db::ParamValue& param);
 
 // The rule for destination column `column` of declared type `typeText`: binds insert's parameter

@@ -18,6 +18,30 @@ std::string runNumber(const std::string& sourceDatabase) {
     return digits;
 }
 
+// Every text the run hands on passes here: names of tables and columns come from the databases,
+// and a control character in one must not break a log line, forge one, or steer a terminal.
+class PrintableObserver : public RunObserver {
+public:
+    explicit PrintableObserver(RunObserver& observer) : observer_(observer) {}
+
+    void logLine(const std::string& line) override { observer_.logLine(values::printable(line)); }
+    void appendToLastLine(const std::string& text) override { observer_.appendToLastLine(values::printable(text)); }
+    void progress(const std::string& table, long long done, long long total) override {
+        observer_.progress(values::printable(table), done, total);
+    }
+    void keepResponsive() override { observer_.keepResponsive(); }
+    bool deleteBeforeCopy() override { return observer_.deleteBeforeCopy(); }
+    void stepStarted(const std::string& text) override { observer_.stepStarted(values::printable(text)); }
+    void stepEnded() override { observer_.stepEnded(); }
+    void serverState(const std::string& state, long long seconds) override {
+        observer_.serverState(values::printable(state), seconds);
+    }
+    bool serverStateFromAnyThread() const override { return observer_.serverStateFromAnyThread(); }
+
+private:
+    RunObserver& observer_;
+};
+
 }  // namespace
 
 void pointAt(db::Connection& connection, const std::string& database) {
@@ -31,14 +55,15 @@ std::string runHeader(const std::string& sourceDatabase) { return "IMPORTANDO EM
 void runConversion(db::Connection& destination, db::Connection& source, const values::RegionalSettings& regional,
                    RunObserver& observer, const std::string& destinationDatabase, const std::string& sourceDatabase,
                    RunResult& result, const CopyOptions& options) {
+    PrintableObserver printable(observer);
     result.destinationDatabase = destinationDatabase;
     result.sourceDatabase = sourceDatabase;
-    observer.logLine("");
-    observer.logLine("");
-    observer.logLine(runHeader(sourceDatabase));
+    printable.logLine("");
+    printable.logLine("");
+    printable.logLine(runHeader(sourceDatabase));
     pointAt(destination, destinationDatabase);
     pointAt(source, sourceDatabase);
-    ImportaTabelas(destination, source, regional, observer, result, options);
+    ImportaTabelas(destination, source, regional, printable, result, options);
 }
 
 }  // namespace conversion

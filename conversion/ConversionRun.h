@@ -14,6 +14,7 @@
 namespace conversion {
 
 // The destination is re-pointed before the source; the source's fields are read with `regional`.
+// Every text the observer gets has its control characters written out (values::printable).
 // A failure leaves as an exception, `result` then holding what happened up to it (the table in
 // work marked failed).
 void runConversion(db::Connection& destination, db::Connection& source, const values::RegionalSettings& regional,

@@ -42,6 +42,9 @@ public:
 
     // The session's own zone back; failures leave.
     void restore();
+    // The session's own zone, as it was before ("SYSTEM", "-03:00", "America/Sao_Paulo"); empty when
+    // not needed.
+    const std::string& ownZone() const { return savedZone_; }
 
 private:
     db::Connection& connection_;

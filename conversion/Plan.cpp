@@ -34,6 +34,13 @@ std::string ruleText(const ColumnPlan& column) {
     case ServerDateForm::Year: text += " na forma do servidor (ano)"; break;
     case ServerDateForm::Instant: text += " na forma do servidor, o mesmo instante (aaaa-mm-dd hh:nn:ss em UTC)"; break;
     }
+    if (column.wholeNumber) text += ", o número da origem";
+    if (column.fractionDigits > 0 &&
+        (column.kind == DestinationKind::Date || column.dateForm == ServerDateForm::Timestamp ||
+         column.dateForm == ServerDateForm::Time))
+        text += ", com a fração de segundo da origem";
+    if (column.destinationClock) text += ", no fuso do destino";
+    if (column.keepsNull) text += ", NULL mantido (JSON)";
     if (column.controle) text += ", regra do controle";
     if (!column.inSource) text += ", ausente na origem (valor padrão em todos os registros)";
     return text;

@@ -59,6 +59,7 @@ Planner::Planner(db::Connection& destination, db::Connection& source, const Plan
     intoItself_ = sameDatabase(source, destination);
     estimates_ = estimatedRows(source);
     timestamps_ = sourceTimestampColumns(source);
+    json_ = nullableJsonColumns(destination);
     for (const auto& row : destination.textRows("show tables"))
         if (!row.empty() && row.front()) tables_.push_back(*row.front());
 }
@@ -112,6 +113,7 @@ TablePlan Planner::startPlan(const std::string& name) {
         column.takesPart = column.serverFill == ServerFill::None;
         column.controle = table.controleRule && values::lowercase(column.name) == "controle";
         if (column.takesPart) written.emplace_back(column.name, column.typeText);
+        column.keepsNull = json_.count({name, destinationColumn.name}) > 0;
     }
     table.instants = instantReads(timestamps_, name, written);
     return table;
@@ -140,6 +142,10 @@ void Planner::finishPlan(TablePlan& table, db::Query& source, const SourceOpenin
         column.kind = form.kind;
         column.numberText = form.numberColumn;
         if (column.takesPart) column.dateForm = form.dateForm;
+        column.fractionDigits = form.fractionDigits;
+        column.wholeNumber = form.wholeNumber;
+        column.destinationClock =
+            column.takesPart && instant < 0 && !table.instants.columns.empty() && keepsInstant(column.typeText);
         column.inSource = field >= 0;
         column.sourceField = instant >= 0 ? firstInstant + instant : field;
         // An id the source does not have is the server's to number, as "idponto" is: a fallback

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "conversion/ClusterDestination.h"
+#include "conversion/JsonColumns.h"
 #include "conversion/TablePlan.h"
 #include "db/Connection.h"
 #include "db/Query.h"
@@ -69,6 +70,7 @@ private:
     bool intoItself_ = false;
     std::map<std::string, SourceEstimate> estimates_;
     TimestampColumns timestamps_;
+    JsonColumns json_;
 };
 
 }  // namespace conversion

@@ -24,7 +24,8 @@ public:
     virtual void stepEnded() {}
 
     // A statement of the run has taken a while, and the server says what it is doing for it:
-    // `state` ("Waiting for table level lock") for `seconds`. An empty state: that statement is over.
+    // `state`, after the statement's side ("Destino: Waiting for table level lock", "Origem: ..."),
+    // for `seconds`. An empty state: that statement is over.
     virtual void serverState(const std::string& state, long long seconds) {
         (void)state;
         (void)seconds;

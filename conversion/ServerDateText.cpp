@@ -55,14 +55,62 @@ ServerDateForm serverDateForm(std::string_view typeText, db::FieldKind sourceKin
     return ServerDateForm::None;
 }
 
-std::string serverDateText(ServerDateForm form, const db::Field& field) {
+bool isServerDateTimeText(std::string_view text) {
+    std::size_t at = 0;
+    // A run of `least` to `most` digits at `at`.
+    const auto number = [&](std::size_t least, std::size_t most, int& value) {
+        value = 0;
+        std::size_t count = 0;
+        for (; at < text.size() && count < most && values::isDigit(text[at]); ++at, ++count)
+            value = value * 10 + (text[at] - '0');
+        return count >= least;
+    };
+    const auto mark = [&](char c) {
+        if (at >= text.size() || text[at] != c) return false;
+        ++at;
+        return true;
+    };
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, fraction = 0;
+    if (!number(4, 4, year) || !mark('-') || !number(1, 2, month) || !mark('-') || !number(1, 2, day) ||
+        !values::isValidDate(year, month, day))
+        return false;
+    if (at == text.size()) return true;
+    if (!(mark(' ') || mark('T')) || !number(1, 2, hour) || !mark(':') || !number(1, 2, minute) || hour > 23 ||
+        minute > 59)
+        return false;
+    if (at == text.size()) return true;
+    if (!mark(':') || !number(1, 2, second) || second > 59) return false;
+    if (at == text.size()) return true;
+    return mark('.') && number(1, 6, fraction) && at == text.size();
+}
+
+std::string_view secondFraction(const db::Field& field) {
+    if (field.isNull() || (field.kind() != db::FieldKind::Time && field.kind() != db::FieldKind::DateTime)) return {};
+    const std::string_view text = field.raw();
+    const std::size_t point = text.rfind('.');
+    if (point == std::string_view::npos) return {};
+    const std::string_view digits = text.substr(point + 1);
+    if (digits.empty() || digits.find_first_not_of('0') == std::string_view::npos) return {};
+    for (const char c : digits)
+        if (!values::isDigit(c)) return {};
+    return digits;
+}
+
+std::string serverDateText(ServerDateForm form, const db::Field& field, bool withFraction) {
     if (form == ServerDateForm::Instant) return utcText(field.raw());
     std::string out;
+    const std::string_view fraction = withFraction ? secondFraction(field) : std::string_view();
+    const auto addFraction = [&] {
+        if (out.empty() || fraction.empty()) return;
+        out += '.';
+        out += fraction;
+    };
     // Before the zero test below: midnight is a time like any other for a TIME column, which the
     // empty text would only reach as a truncated value.
     if (form == ServerDateForm::Time && field.kind() == db::FieldKind::Time && !field.isNull()) {
         const std::string_view text = field.raw();
         out.assign(text.substr(0, text.find('.')));
+        addFraction();
         return out;
     }
     // The date-time read gives the zero for every value that reads as empty.
@@ -72,9 +120,11 @@ std::string serverDateText(ServerDateForm form, const db::Field& field) {
     switch (form) {
     case ServerDateForm::Timestamp:
         values::appendServerDateTime(out, parts);
+        addFraction();
         break;
     case ServerDateForm::Time:
         values::appendServerClock(out, parts);
+        addFraction();
         break;
     case ServerDateForm::Year:
         out += std::to_string(parts.year);

@@ -23,12 +23,22 @@ enum class ServerDateForm {
 // The form for a destination column of this declared type fed from a source field of this kind.
 ServerDateForm serverDateForm(std::string_view typeText, db::FieldKind sourceKind);
 
-// The field's value in that form (form is not None, the field of a date, time or date-time kind).
+// A date or date-time the server reads as a wall clock without a warning: 'yyyy-m-d[ h:n[:s[.f]]]'
+// (one or two digits each, a T or a blank between date and time) of a real calendar day.
+bool isServerDateTimeText(std::string_view text);
+
+// The digits of the field's fraction of a second ("999999" of '2024-05-10 08:00:01.999999'), for a
+// time or date-time field; empty when it has none or only zeros.
+std::string_view secondFraction(const db::Field& field);
+
+// The field's value in that form (form is not None, the field of a date, time or date-time kind);
+// withFraction: the source's fraction of a second goes with it (the column holds one).
 // A value that reads as empty (NULL, zero dates, a zero time into a timestamp or year) gives the
 // empty text, as the text read does. A source time into a time column keeps the server's own text,
-// to whole seconds, so durations past 24 hours, negative ones and 00:00:00 arrive as they were.
+// to whole seconds unless withFraction, so durations past 24 hours, negative ones and 00:00:00 arrive
+// as they were.
 // Instant takes the field of the source's seconds since 1970 ("2147483647", "1700000000.250"): NULL
 // gives the empty text, 0 the zero date-time (a TIMESTAMP's zero).
-std::string serverDateText(ServerDateForm form, const db::Field& field);
+std::string serverDateText(ServerDateForm form, const db::Field& field, bool withFraction = false);
 
 }  // namespace conversion

@@ -5,14 +5,25 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "db/Error.h"
 
 namespace conversion {
 
+namespace {
+
+// What a statement that sends its rows to the client says while it does, on MariaDB and MySQL.
+bool sendsRows(const std::string& state) {
+    return state == "Writing to net" || state == "Sending data" || state == "Sending to client";
+}
+
+}  // namespace
+
 struct StatementWatch::Impl {
     RunObserver& observer;
     WatchTiming timing;
+    WatchedSide side;
     db::LinkSettings settings;  // the watched server's, with a short login
 
     std::mutex mutex;
@@ -21,10 +32,8 @@ struct StatementWatch::Impl {
     std::set<unsigned long long> ids;
     std::thread thread;
 
-    Impl(const db::Connection& server, RunObserver& o, WatchTiming t)
-        : observer(o),
-          timing(t),
-          settings(server.linkSettings()) {
+    Impl(const db::Connection& server, RunObserver& o, WatchTiming t, WatchedSide s)
+        : observer(o), timing(t), side(std::move(s)), settings(server.linkSettings()) {
         settings.connectTimeoutSeconds = 5;
     }
 
@@ -52,18 +61,22 @@ struct StatementWatch::Impl {
             do {
                 const std::string ids = idList();
                 if (ids.empty()) continue;
-                // The longest statement of the run's links; "time" counts whole seconds.
-                const auto rows = link.textRows(
-                    "select state, time, command from information_schema.processlist where id in (" + ids +
-                    ") and command not in ('Sleep', 'Daemon') order by time desc limit 1");
+                // The longest statement of the run's links that waits; "time" counts whole seconds.
+                const auto rows =
+                    link.textRows("select state, time, command from information_schema.processlist where id in (" +
+                                  ids + ") and command not in ('Sleep', 'Daemon') order by time desc");
                 long long seconds = 0;
                 std::string state;
-                if (!rows.empty() && rows[0].size() == 3 && rows[0][1]) {
-                    seconds = std::stoll(*rows[0][1]);
-                    state = rows[0][0] && !rows[0][0]->empty() ? *rows[0][0] : rows[0][2].value_or("Query");
+                for (const auto& row : rows) {
+                    if (row.size() != 3 || !row[1]) continue;
+                    const std::string said = row[0].value_or("");
+                    if (side.readsRows && (said.empty() || sendsRows(said))) continue;
+                    seconds = std::stoll(*row[1]);
+                    state = !said.empty() ? said : row[2].value_or("Query");
+                    break;
                 }
                 if (!state.empty() && seconds >= afterSeconds) {
-                    observer.serverState(state, seconds);
+                    observer.serverState(side.name + ": " + state, seconds);
                     told = true;
                 } else if (told) {
                     observer.serverState("", 0);
@@ -77,8 +90,9 @@ struct StatementWatch::Impl {
     }
 };
 
-StatementWatch::StatementWatch(const db::Connection& server, RunObserver& observer, WatchTiming timing)
-    : impl_(std::make_unique<Impl>(server, observer, timing)) {
+StatementWatch::StatementWatch(const db::Connection& server, RunObserver& observer, WatchTiming timing,
+                               WatchedSide side)
+    : impl_(std::make_unique<Impl>(server, observer, timing, std::move(side))) {
     impl_->thread = std::thread([impl = impl_.get()] { impl->run(); });
 }
 

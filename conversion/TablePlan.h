@@ -33,11 +33,17 @@ struct ColumnPlan {
     DestinationKind kind = DestinationKind::Text;
     bool numberText = false;  // a number column of the text kind (takesNumberText)
     ServerDateForm dateForm = ServerDateForm::None;  // a temporal column fed from a date or time
+    int fractionDigits = 0;  // the fraction of a second the column holds (see ColumnForm)
+    bool wholeNumber = false;  // a YEAR or BIT column fed from an integer or a BIT
+    bool keepsNull = false;  // a nullable JSON column
+    // A TIMESTAMP column fed a wall clock (a DATETIME, a text) in a table whose session is on UTC for
+    // its instants: the wall clock is read in the destination session's own zone (see TableCopy).
+    bool destinationClock = false;
     bool controle = false;    // "controle" of "pontos": the controle rule follows the column's own
     bool inSource = true;     // false: the source table lacks it, so every row gets the fallback
     int sourceField = -1;     // the source field its value is read from (an instant's extra field); -1: none
 
-    ColumnForm form() const { return ColumnForm{kind, numberText, dateForm}; }
+    ColumnForm form() const { return ColumnForm{kind, numberText, dateForm, fractionDigits, wholeNumber, keepsNull}; }
 };
 
 struct TablePlan {

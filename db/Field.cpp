@@ -73,6 +73,67 @@ WholeInteger wholeValue(const ServerInteger& value) {
     return whole;
 }
 
+// A DECIMAL as the server writes it ("-12.50", "0.000001", "12345678901234567890.0123456789"):
+// every digit is kept, whatever the precision; a double would keep about 15.
+struct ServerDecimal {
+    bool negative = false;
+    std::string whole = "0";  // no leading zeros
+    std::string fraction;     // no trailing zeros
+};
+
+bool parseServerDecimal(std::string_view text, ServerDecimal& value) {
+    const std::size_t point = text.find('.');
+    ServerInteger whole;
+    if (!parseServerInteger(text.substr(0, point), whole)) return false;
+    std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    for (const char c : fraction)
+        if (!isDigit(c)) return false;
+    while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
+    value.whole = whole.digits;
+    value.fraction = std::string(fraction);
+    value.negative = (text.front() == '-') && (value.whole != "0" || !value.fraction.empty());
+    return true;
+}
+
+// The general form a floating value's text has (no trailing zeros, no point without a fraction),
+// with all the digits.
+std::string decimalText(const ServerDecimal& value, std::string_view decimalSymbol) {
+    std::string text = value.negative ? "-" : "";
+    text += value.whole;
+    if (!value.fraction.empty()) {
+        text += decimalSymbol;
+        text += value.fraction;
+    }
+    return text;
+}
+
+// Rounded to the nearest integer, ties to the even one, on the exact digits.
+ServerInteger roundedDecimal(const ServerDecimal& value) {
+    ServerInteger rounded;
+    rounded.digits = value.whole;
+    const std::string_view fraction = value.fraction;
+    bool up = false;
+    if (!fraction.empty()) {
+        if (fraction[0] > '5' || (fraction[0] == '5' && fraction.size() > 1)) up = true;
+        else if (fraction[0] == '5') up = (rounded.digits.back() - '0') % 2 != 0;
+    }
+    if (up) {
+        std::size_t i = rounded.digits.size();
+        while (i > 0 && rounded.digits[i - 1] == '9') rounded.digits[--i] = '0';
+        if (i == 0) rounded.digits.insert(rounded.digits.begin(), '1');
+        else ++rounded.digits[i - 1];
+    }
+    rounded.negative = value.negative && rounded.digits != "0";
+    return rounded;
+}
+
+// A BIT's bytes, most significant first, as its unsigned number; BIT(64) is the widest.
+std::uint64_t bitsValue(std::string_view bytes) {
+    std::uint64_t value = 0;
+    for (const char c : bytes) value = (value << 8) | static_cast<unsigned char>(c);
+    return value;
+}
+
 double integerAsFloat(const ServerInteger& value) {
     const std::string text = integerText(value);
     double result = 0;
@@ -234,6 +295,12 @@ std::string Field::asText() const {
     }
     case FieldKind::Floating:
         return values::floatToGeneralText(serverFloat(text), settings_.decimalSymbol);
+    case FieldKind::ExactNumber: {
+        ServerDecimal value;
+        return parseServerDecimal(text, value) ? decimalText(value, settings_.decimalSymbol) : "0";
+    }
+    case FieldKind::Bits:
+        return std::to_string(bitsValue(text));
     case FieldKind::Date:
     case FieldKind::Time:
     case FieldKind::DateTime: {
@@ -256,6 +323,14 @@ std::string Field::asText() const {
     return std::string(text);
 }
 
+std::string Field::asServerNumberText() const {
+    if (kind_ == FieldKind::Floating) return values::floatToGeneralText(isNull() ? 0.0 : serverFloat(raw()), ".");
+    if (kind_ != FieldKind::ExactNumber) return asText();
+    ServerDecimal value;
+    if (isNull() || !parseServerDecimal(raw(), value)) return "0";
+    return decimalText(value, ".");
+}
+
 std::int32_t Field::asInteger() const {
     if (kind_ == FieldKind::Text) return values::parseIntegerText(std::string(raw()));
     if (isNull()) return 0;
@@ -267,6 +342,12 @@ std::int32_t Field::asInteger() const {
     }
     case FieldKind::Floating:
         return roundToLowBits(serverFloat(raw()));
+    case FieldKind::ExactNumber: {
+        ServerDecimal value;
+        return parseServerDecimal(raw(), value) ? lowBits(roundedDecimal(value)) : 0;
+    }
+    case FieldKind::Bits:
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(bitsValue(raw())));
     default:
         if (isDateKind(kind_) && dateValueOf(kind_, raw()).null) return 0;
         refuse("Campo '%s' não pode ser lido como inteiro", name_);
@@ -274,6 +355,11 @@ std::int32_t Field::asInteger() const {
 }
 
 WholeInteger Field::asWholeInteger() const {
+    if (kind_ == FieldKind::Bits) {
+        const std::uint64_t value = isNull() ? 0 : bitsValue(raw());
+        if (value > static_cast<std::uint64_t>(INT64_MAX)) return {true, 0, value};
+        return {false, static_cast<std::int64_t>(value), 0};
+    }
     if (kind_ != FieldKind::Integer && kind_ != FieldKind::LargeInteger) return {false, asInteger(), 0};
     ServerInteger value;
     if (isNull() || !parseServerInteger(raw(), value)) return {};
@@ -295,7 +381,10 @@ double Field::asFloat() const {
         return parseServerInteger(raw(), value) ? integerAsFloat(value) : 0.0;
     }
     case FieldKind::Floating:
+    case FieldKind::ExactNumber:
         return serverFloat(raw());
+    case FieldKind::Bits:
+        return static_cast<double>(bitsValue(raw()));
     case FieldKind::Date:
     case FieldKind::Time:
     case FieldKind::DateTime:

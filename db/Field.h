@@ -35,11 +35,17 @@ public:
     // The server's bytes as they came (empty for NULL).
     std::string_view raw() const { return data_ ? std::string_view(data_, length_) : std::string_view(); }
 
+    // An exact number (DECIMAL) reads as text with every digit, in the general form (no trailing
+    // zeros) with the user's decimal symbol; as an integer rounded exactly (ties to the even one),
+    // then its low 32 bits. A BIT reads as its unsigned number.
     std::string asText() const;
+    // For a number column of the server: a floating or exact number as asText reads it, but with a
+    // point whatever the user's decimal symbol (NULL gives "0"); any other kind as asText.
+    std::string asServerNumberText() const;
     std::int32_t asInteger() const;
     double asFloat() const;
     double asDateTime() const;
-    // The integer and large integer kinds give their whole value (NULL and a text that is no
+    // The integer, large integer and bit kinds give their whole value (NULL and a text that is no
     // number give 0; beyond 64 bits the nearest end of the range); every other kind reads as
     // asInteger does, failures included.
     WholeInteger asWholeInteger() const;

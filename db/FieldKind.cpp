@@ -70,7 +70,7 @@ FieldKind fieldKindFromDeclaredType(const std::string& typeText) {
         int precision = 0;
         int scale = 0;
         if (decimalArguments(args, precision, scale)) {
-            if (scale > 0 || isUnsigned) return FieldKind::Floating;
+            if (scale > 0 || isUnsigned) return FieldKind::ExactNumber;
             return precision <= 9 ? FieldKind::Integer : FieldKind::LargeInteger;
         }
     }
@@ -86,9 +86,10 @@ FieldKind fieldKindFromDeclaredType(const std::string& typeText) {
     if (name == "char" || name == "varchar" || name == "set") return FieldKind::Text;
     // Sent as their text form (MySQL's json too): read as any text.
     if (name == "uuid" || name == "inet4" || name == "inet6" || name == "json") return FieldKind::Text;
+    if (name == "bit") return FieldKind::Bits;
     static constexpr std::string_view rawTypes[] = {
         "tinytext", "text", "mediumtext", "longtext", "binary", "varbinary", "tinyblob", "blob",
-        "mediumblob", "longblob", "bit", "geometry", "point", "linestring", "polygon", "multipoint",
+        "mediumblob", "longblob", "geometry", "point", "linestring", "polygon", "multipoint",
         "multilinestring", "multipolygon", "geometrycollection"};
     for (const std::string_view raw : rawTypes)
         if (name == raw) return FieldKind::Raw;

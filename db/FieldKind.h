@@ -9,7 +9,9 @@ namespace db {
 
 class Connection;
 
-enum class FieldKind { Integer, LargeInteger, Floating, Date, Time, DateTime, Text, YesNo, Raw };
+// ExactNumber: a DECIMAL with a fraction (or unsigned), whose text keeps every digit; Bits: a BIT
+// column, whose bytes (most significant first) are an unsigned number.
+enum class FieldKind { Integer, LargeInteger, Floating, ExactNumber, Bits, Date, Time, DateTime, Text, YesNo, Raw };
 
 // The kind for a declared type text as "show fields from" lists it (int(11), int(10) unsigned,
 // decimal(10,2), enum('Y','N'), uuid ...). A type the program does not know throws db::Error.

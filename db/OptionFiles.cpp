@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "db/OptionFileLocations.h"
 #include "values/Text.h"
 
 namespace db {
@@ -69,9 +70,15 @@ bool isFalse(const std::string& value) {
     return lower == "0" || lower == "off" || lower == "false";
 }
 
-std::optional<std::string> readWhole(const std::string& path) {
+// A file anyone may write could hand out a password or turn TLS off: as the MySQL tools do, it is
+// not read, and its name goes to `ignored`.
+std::optional<std::string> readWhole(const std::string& path, std::vector<std::string>& ignored) {
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) return std::nullopt;
+    if (writableByAnyone(path)) {
+        ignored.push_back(path);
+        return std::nullopt;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     std::ostringstream text;
@@ -80,7 +87,8 @@ std::optional<std::string> readWhole(const std::string& path) {
 }
 
 // Every line of the file and what it includes, in reading order.
-void readInto(const std::string& path, const std::string& text, int depth, std::vector<OptionLine>& out) {
+void readInto(const std::string& path, const std::string& text, int depth, std::vector<OptionLine>& out,
+              std::vector<std::string>& ignored) {
     const ParsedOptionText parsed = parseOptionText(text, path);
     std::size_t next = 0;
     auto linesUpTo = [&](std::size_t end) {
@@ -102,7 +110,7 @@ void readInto(const std::string& path, const std::string& text, int depth, std::
             files.push_back(target.string());
         }
         for (const std::string& file : files)
-            if (const auto included = readWhole(file)) readInto(file, *included, depth + 1, out);
+            if (const auto included = readWhole(file, ignored)) readInto(file, *included, depth + 1, out, ignored);
     }
     linesUpTo(parsed.lines.size());
 }
@@ -227,26 +235,37 @@ std::vector<std::string> optionGroupsFor(const std::string& side) {
     return {"client", "conversor", "conversor-" + side};
 }
 
-ClientOptions readClientOptions(const std::vector<std::string>& files, const std::vector<std::string>& groups) {
+ClientOptions readClientOptions(const std::vector<std::string>& files, const std::vector<std::string>& groups,
+                                std::vector<std::string>* ignored) {
+    std::vector<std::string> passedOver;
     std::vector<OptionLine> lines;
     for (const std::string& file : files)
-        if (const auto text = readWhole(file)) readInto(file, *text, 0, lines);
+        if (const auto text = readWhole(file, passedOver)) readInto(file, *text, 0, lines, passedOver);
+    if (ignored) ignored->insert(ignored->end(), passedOver.begin(), passedOver.end());
     return settingsOf(lines, groups);
 }
 
-ClientOptions readClientOptions(const OptionFileChoice& choice, const std::vector<std::string>& groups) {
+ClientOptions readClientOptions(const OptionFileChoice& choice, const std::vector<std::string>& groups,
+                                std::vector<std::string>* ignored) {
     switch (choice.kind) {
         case OptionFileChoice::Kind::None: return ClientOptions{};
         case OptionFileChoice::Kind::Only: {
-            const auto text = readWhole(choice.file);
-            if (!text) throw OptionFileError("Não foi possível ler o arquivo de opções " + choice.file);
+            std::vector<std::string> passedOver;
+            const auto text = readWhole(choice.file, passedOver);
+            if (!text && passedOver.empty())
+                throw OptionFileError("Não foi possível ler o arquivo de opções " + choice.file);
             std::vector<OptionLine> lines;
-            readInto(choice.file, *text, 0, lines);
+            if (text) readInto(choice.file, *text, 0, lines, passedOver);
+            if (ignored) ignored->insert(ignored->end(), passedOver.begin(), passedOver.end());
             return settingsOf(lines, groups);
         }
         case OptionFileChoice::Kind::Standard: break;
     }
-    return readClientOptions(standardOptionFiles(), groups);
+    return readClientOptions(standardOptionFiles(), groups, ignored);
+}
+
+std::string ignoredFileWarning(const std::string& file) {
+    return "Aviso: o arquivo de opções " + file + " pode ser alterado por qualquer usuário e foi ignorado.";
 }
 
 }  // namespace db

@@ -75,8 +75,17 @@ std::vector<std::string> optionGroupsFor(const std::string& side);
 
 // Reads the chosen files' settings for the groups. A standard file that is missing is passed
 // over; the one file of Only must exist. Throws OptionFileError.
-ClientOptions readClientOptions(const OptionFileChoice& choice, const std::vector<std::string>& groups);
+//
+// A file (or an included one) that every user may write is not read, as the MySQL tools pass it
+// over: anyone could put a password or TLS settings there. Its path goes to `ignored` (when given),
+// for the caller to warn of (ignoredFileWarning).
+ClientOptions readClientOptions(const OptionFileChoice& choice, const std::vector<std::string>& groups,
+                                std::vector<std::string>* ignored = nullptr);
 // The same over a list of files, each of which may be missing.
-ClientOptions readClientOptions(const std::vector<std::string>& files, const std::vector<std::string>& groups);
+ClientOptions readClientOptions(const std::vector<std::string>& files, const std::vector<std::string>& groups,
+                                std::vector<std::string>* ignored = nullptr);
+
+// "Aviso: o arquivo de opções FILE pode ser alterado por qualquer usuário e foi ignorado."
+std::string ignoredFileWarning(const std::string& file);
 
 }  // namespace db

@@ -108,6 +108,7 @@ struct PreparedInsert::Impl {
     bool multiRow = false;
     std::string table;
     std::vector<std::string> columnNames;
+    ValueForms forms;  // `columns` below are the markers of the value list, one per value
     std::size_t largestRows = std::numeric_limits<std::size_t>::max();
     // The multi-row path's statements, each bound to this insert's gathered values. These stay at
     // the same addresses from batch to batch (see layOutTexts), so a statement is bound again only
@@ -351,7 +352,7 @@ struct PreparedInsert::Impl {
         SizedStatement made;
         made.rows = rows;
         made.lastUse = uses;
-        made.statement.reset(prepare(insertText(table, columnNames, rows)));
+        made.statement.reset(prepare(insertText(table, columnNames, rows, forms)));
         return sized.emplace_back(std::move(made));
     }
 
@@ -431,7 +432,9 @@ struct PreparedInsert::Impl {
             if (!result.accepted) sizedStatement.boundLayout = 0;
             result.affectedRows += before.affectedRows;
             result.warnings += before.warnings;
+            if (!before.firstWarning.empty()) result.firstWarning = before.firstWarning;
             if (!result.accepted || rows == count) return result;
+            if (result.firstWarning.empty() && result.warnings > 0) result.firstWarning = connection.firstWarningText();
             before = result;
             first += rows;
             count -= rows;
@@ -465,29 +468,32 @@ struct PreparedInsert::Impl {
 };
 
 PreparedInsert::PreparedInsert(Connection& connection, std::string_view table, const std::vector<std::string>& columns,
-                               std::size_t rowsPerSet, const std::vector<ColumnType>& columnTypes, InsertPath path)
+                               std::size_t rowsPerSet, const std::vector<ColumnType>& columnTypes, InsertPath path,
+                               const ValueForms& forms)
     : impl_(std::make_unique<Impl>(connection)) {
-    if (columns.empty()) throw Error(sqlErrorMessage("insert into " + quoteIdentifier(table) + " has no column to bind"));
+    const std::size_t markers = markerCount(columns.size(), forms);
+    if (markers == 0) throw Error(sqlErrorMessage("insert into " + quoteIdentifier(table) + " has no column to bind"));
     Impl& d = *impl_;
     d.table = table;
     d.columnNames = columns;
+    d.forms = forms;
     connection.connect();
     d.multiRow = path == InsertPath::MultiRow || !connection.offersArrayBinding();
     if (d.multiRow) {
         const std::size_t head = insertHead(table, columns).size();
-        const std::size_t valueList = markerList(columns.size()).size();
+        const std::size_t valueList = markerList(columns.size(), forms).size();
         // Rows within the parameters a statement may have, and its text within the packet.
         const std::size_t packet = connection.maxPacketBytes();
         const std::size_t room = packet > head + 1 ? packet - 1 - head : 0;
-        d.largestRows = std::max<std::size_t>(1, std::min(kParametersPerStatement / columns.size(), room / (valueList + 1)));
+        d.largestRows = std::max<std::size_t>(1, std::min(kParametersPerStatement / markers, room / (valueList + 1)));
         d.statementFor(1);
     } else {
-        d.rowsPerSet = std::max<std::size_t>(1, std::min(rowsPerSet, kMostParameters / columns.size()));
-        d.statements->single.reset(d.prepare(insertText(table, columns, 1)));
-        if (d.rowsPerSet > 1) d.statements->sets.reset(d.prepare(insertText(table, columns, d.rowsPerSet)));
+        d.rowsPerSet = std::max<std::size_t>(1, std::min(rowsPerSet, kMostParameters / markers));
+        d.statements->single.reset(d.prepare(insertText(table, columns, 1, forms)));
+        if (d.rowsPerSet > 1) d.statements->sets.reset(d.prepare(insertText(table, columns, d.rowsPerSet, forms)));
     }
-    d.setUpColumns(columns.size());
-    for (std::size_t c = 0; c < columns.size() && c < columnTypes.size(); ++c) d.columns[c].type = columnTypes[c];
+    d.setUpColumns(markers);
+    for (std::size_t c = 0; c < markers && c < columnTypes.size(); ++c) d.columns[c].type = columnTypes[c];
 }
 
 PreparedInsert::PreparedInsert(const PreparedInsert& like, Shared)
@@ -499,6 +505,7 @@ PreparedInsert::PreparedInsert(const PreparedInsert& like, Shared)
     d.multiRow = from.multiRow;
     d.table = from.table;
     d.columnNames = from.columnNames;
+    d.forms = from.forms;
     d.largestRows = from.largestRows;
     d.setUpColumns(from.columns.size());
     for (std::size_t c = 0; c < from.columns.size(); ++c) d.columns[c].type = from.columns[c].type;
@@ -522,7 +529,7 @@ std::size_t PreparedInsert::gatheredBytes() const { return impl_->bytes.size(); 
 
 PreparedInsert::Add PreparedInsert::addRow(std::span<const ParamValue* const> values) {
     Impl& d = *impl_;
-    if (values.size() != d.columns.size()) throw Error("PreparedInsert: a row needs one value per column");
+    if (values.size() != d.columns.size()) throw Error("PreparedInsert: a row needs one value per marker");
     for (std::size_t c = 0; c < values.size(); ++c) {
         BoundValue& value = d.bound[c];
         bindParamValue(*values[c], value, d.columns[c].type);
@@ -585,12 +592,14 @@ BatchResult PreparedInsert::execute(std::size_t first, std::size_t count) {
         d.bindSets(first, sets);
         before = d.run(statements.sets.get(), sets);
         if (!before.accepted || sets * d.rowsPerSet == count) return before;
+        if (before.warnings > 0) before.firstWarning = d.connection.firstWarningText();
     }
     const std::size_t rest = first + sets * d.rowsPerSet;
     d.bindRows(rest);
     BatchResult result = d.run(statements.single.get(), count - sets * d.rowsPerSet);
     result.affectedRows += before.affectedRows;
     result.warnings += before.warnings;
+    result.firstWarning = before.firstWarning;
     return result;
 }
 

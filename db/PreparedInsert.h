@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "db/InsertText.h"
 #include "db/ParamBinding.h"
 #include "db/ParamValue.h"
 
@@ -43,6 +44,9 @@ struct BatchResult {
     // refused, of the statement accepted before the refused one in the same run, if any.
     std::uint64_t affectedRows = 0;
     unsigned warnings = 0;
+    // The first of those warnings' text when a statement with warnings was followed by another one
+    // (the link then tells only the last statement's warnings); empty otherwise.
+    std::string firstWarning;
     unsigned errorNumber = 0;        // refused: the server's error number, SQLSTATE and text
     std::string sqlState;
     std::string message;
@@ -60,10 +64,11 @@ public:
     // rowsPerSet). columnTypes: the columns' types, as far as some values may travel as what they
     // stand for (see ParamBinding.h); all Other when empty. A statement the server will not prepare
     // (no such table or column) throws db::Error "Erro SQL: <server text>"; so does an empty column
-    // list, which has nothing to bind.
+    // list, which has nothing to bind. forms: how each column's value stands in a value list (see
+    // db/InsertText.h); a row then takes one value per marker, and columnTypes go per marker.
     PreparedInsert(Connection& connection, std::string_view table, const std::vector<std::string>& columns,
                    std::size_t rowsPerSet = 1, const std::vector<ColumnType>& columnTypes = {},
-                   InsertPath path = InsertPath::Offered);
+                   InsertPath path = InsertPath::Offered, const ValueForms& forms = {});
     // A second insert of like's table on like's link, gathering rows of its own. Nothing is
     // prepared here, so the link need not be the caller's: on the array path it shares like's
     // statements (the two may be sent one after the other, never at once), on the multi-row path
@@ -93,7 +98,7 @@ public:
         SendFirst,    // a value would travel unlike the gathered ones of its column: send those first
         NotBindable,  // a value no parameter can carry as its literal would (NAN, INF): nothing added
     };
-    // values: one per column, in column order; their bytes are copied.
+    // values: one per column (per marker, with forms), in column order; their bytes are copied.
     Add addRow(std::span<const ParamValue* const> values);
 
     // Lays out what the client library reads for the rows gathered so far, which execute does

@@ -1,5 +1,6 @@
 #include "panels/ServerPanel.h"
 
+#include <cstdio>
 #include <exception>
 
 #include "values/Error.h"
@@ -32,7 +33,9 @@ std::int32_t parsePort(const std::string& text) {
 
 ServerFields withOptionFiles(ServerFields typed, const std::string& side, const db::OptionFileChoice& choice) {
     try {
-        const db::ClientOptions files = db::readClientOptions(choice, db::optionGroupsFor(side));
+        std::vector<std::string> ignored;
+        const db::ClientOptions files = db::readClientOptions(choice, db::optionGroupsFor(side), &ignored);
+        for (const std::string& file : ignored) std::fprintf(stderr, "%s\n", db::ignoredFileWarning(file).c_str());
         if (typed.password.empty() && files.password) typed.password = *files.password;
         typed.tls = db::tlsSettingsOf(files);
     } catch (const db::OptionFileError& failure) {

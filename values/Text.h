@@ -20,5 +20,9 @@ std::string_view firstChars(std::string_view text, std::size_t n);
 std::string_view withoutBlanks(std::string_view text);
 // Without the blanks, tabs and line breaks (every byte up to ' ') at either end.
 std::string_view trimmed(std::string_view text);
+// The text with its control characters written out, so that a name cannot break a log line or
+// steer a terminal: a line break as "\n", a carriage return as "\r", a tab as "\t", any other
+// (C0, DEL, and the C1 controls U+0080 to U+009F) as its bytes "\xNN". Everything else stays.
+std::string printable(std::string_view text);
 
 }  // namespace values

@@ -52,6 +52,8 @@ std::vector<std::string> standardOptionFiles() {
     return files;
 }
 
+bool writableByAnyone(const std::string&) { return false; }
+
 const char* standardOptionFilesShown() {
     return "%WINDIR%\\my.ini, %WINDIR%\\my.cnf,\n"
            "                 C:\\my.ini, C:\\my.cnf, my.ini e my.cnf na pasta do programa";

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -85,11 +86,52 @@ TEST_P(CancelConsole, SignalMidTableStopsTheRunAndWritesTheReport) {
     ASSERT_EQ(tables.size(), 1);
     EXPECT_EQ(tables[0]["name"].toString(), QStringLiteral("funcionarios"));
     EXPECT_EQ(tables[0]["outcome"].toString(), QStringLiteral("interrupted"));
+    // InnoDB: every row was read and waited with its insert. MyISAM waited for the table before
+    // reading. None stays.
+    EXPECT_EQ(tables[0]["rows_read"].toInteger(), std::string(GetParam().engine) == "InnoDB" ? 3 : 0);
+    EXPECT_EQ(tables[0]["rows_inserted"].toInteger(), 0);
 
     // InnoDB: the table's delete was rolled back. MyISAM: nothing was written before the wait.
     EXPECT_EQ(destination.sql().rows("SELECT matricula, nome FROM funcionarios ORDER BY idponto"),
               (std::vector<Row>{Row{"99", "antigo"}}));
 }
+
+// Killed where no handler runs: the report the run wrote as it started says it was running, and
+// nothing of the run before (here a report that said "succeeded") is left.
+class CancelConsoleKilled : public CancelConsole {};
+
+TEST_P(CancelConsoleKilled, LeavesTheReportSayingTheRunWasRunning) {
+    {
+        QFile previous(reportPath);
+        ASSERT_TRUE(previous.open(QIODevice::WriteOnly));
+        previous.write(R"({"outcome": "succeeded", "tables": []})");
+    }
+    consoletest::ConsoleCall call;
+    call.arguments = {"--source", address(source), "--destination",         address(destination),
+                      "--delete", "--report",      reportPath.toStdString()};
+    call.awaited = "Tabela: funcionarios";
+    bool waited = false;
+    call.whenShown = [&] { waited = held->waitUntilTheRunWaits(); };
+    call.signalWhenShown = GetParam().signal;
+    const consoletest::ConsoleOutcome run = consoletest::runConversor(call);
+
+    ASSERT_TRUE(run.shownWhileRunning);
+    ASSERT_TRUE(waited) << held->seen << run.out << run.err;
+    EXPECT_EQ(run.exitStatus, -1);  // ended by the signal
+    const QJsonObject written = report();
+    EXPECT_EQ(written["outcome"].toString(), QStringLiteral("running"));
+    EXPECT_TRUE(written["finished"].isNull());
+    EXPECT_TRUE(written["failure"].isNull());
+    EXPECT_EQ(written["source"].toString().toStdString(), address(source));
+    EXPECT_EQ(written["delete"], QJsonValue(true));
+    EXPECT_TRUE(QDateTime::fromString(written["started"].toString(), Qt::ISODateWithMs).isValid());
+    // Nothing but the report is left in its folder.
+    EXPECT_EQ(QDir(reportFolder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"relatorio.json"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Sigkill, CancelConsoleKilled,
+                         ::testing::Values(CancelCase{"SigkillInnoDB", SIGKILL, "InnoDB", -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     SignalsAndEngines, CancelConsole,

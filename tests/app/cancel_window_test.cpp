@@ -57,6 +57,7 @@ protected:
             if (waited || !held->runWaits()) return;
             waited = true;
             poll->stop();
+            reportWhileWaiting = keptReport();
             closedAtOnce = window->close();
             if (!answer) held->release();
         });
@@ -82,6 +83,7 @@ protected:
     testsupport::ScratchDatabase destination{"empdst"};
     std::optional<canceltest::HeldTable> held;
     bool closedAtOnce = true;
+    QJsonObject reportWhileWaiting;  // the data folder's report while the run waited mid-table
 };
 
 TEST_F(CancelWindow, ClosingMidTableAndAnsweringYesStopsTheRunAndCloses) {
@@ -120,6 +122,10 @@ TEST_F(CancelWindow, ClosingMidTableAndAnsweringNoLetsTheRunFinish) {
     EXPECT_EQ(destinationRows(), (std::vector<Row>{Row{"10", "Zoë"}, Row{"20", "João"}, Row{"30", "Ana"}}));
     EXPECT_EQ(window->logLines().last(), QStringLiteral("Tabela: funcionarios OK!"));
     EXPECT_EQ(keptReport()["outcome"].toString(), QStringLiteral("succeeded"));
+    // Until then the run's record said it was running: a killed program leaves that.
+    EXPECT_EQ(reportWhileWaiting["outcome"].toString(), QStringLiteral("running"));
+    EXPECT_TRUE(reportWhileWaiting["finished"].isNull());
+    EXPECT_EQ(reportWhileWaiting["tables"].toArray().size(), 0);
     // The completion closes the window as always.
     QTest::qWait(50);
     EXPECT_FALSE(window->isVisible());

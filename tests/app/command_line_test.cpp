@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "app/CommandLine.h"
 #include "app/ConsoleSide.h"
 
@@ -47,6 +51,72 @@ INSTANTIATE_TEST_SUITE_P(
                       AddressCase{"root@localhost/emp1?socket=/run/my%20sql/s", "root", "localhost", "", "emp1",
                                   "root@localhost/emp1 (socket /run/my sql/s)"}));
 
+// A password after the user's first ":", as connection URIs take it; user, password and database
+// %-decoded. The address as written back (the report's, the plan's) never holds the password.
+struct PasswordCase {
+    std::string text;
+    std::string user;
+    std::optional<std::string> password;
+    std::string database;
+    std::string written;
+};
+
+void PrintTo(const PasswordCase& c, std::ostream* out) { *out << c.text; }
+
+class AddressWithPassword : public ::testing::TestWithParam<PasswordCase> {};
+
+TEST_P(AddressWithPassword, IsTakenAndNeverWrittenBack) {
+    const PasswordCase& c = GetParam();
+    const app::ServerAddress address = app::parseServerAddress(c.text);
+    EXPECT_EQ(address.user, c.user);
+    EXPECT_EQ(address.password, c.password);
+    EXPECT_EQ(address.database, c.database);
+    EXPECT_EQ(app::addressText(address), c.written);
+    EXPECT_EQ(app::serverText(address).find("S3cret"), std::string::npos);
+    EXPECT_EQ(app::withoutPassword(c.text).find("S3cret"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, AddressWithPassword,
+    ::testing::Values(
+        PasswordCase{"ro:S3cretPW@127.0.0.1:3500/emp001", "ro", "S3cretPW", "emp001", "ro@127.0.0.1:3500/emp001"},
+        PasswordCase{"ro:@h/emp1", "ro", "", "emp1", "ro@h:3306/emp1"},  // an empty password is a password
+        PasswordCase{"ro@h/emp1", "ro", std::nullopt, "emp1", "ro@h:3306/emp1"},
+        // "@" and ":" in the password, as typed or encoded; "/" only encoded
+        PasswordCase{"ro:S3cret@:x@h/emp1", "ro", "S3cret@:x", "emp1", "ro@h:3306/emp1"},
+        PasswordCase{"r%40o%3Ab:S3cret%2F%25@h:1/emp%3Fx", "r@o:b", "S3cret/%", "emp?x", "r@o:b@h:1/emp?x"},
+        PasswordCase{"ro:S3cret@h:1/emp%3Fx?ssl-mode=REQUIRED", "ro", "S3cret", "emp?x", "ro@h:1/emp?x"}));
+
+// A refused address is named in the message without its password.
+TEST(AddressWithPassword, ARefusalNeverShowsThePassword) {
+    for (const std::string text : {"ro:S3cret@h:abc/emp1", "ro:S3cret%4@h/emp1", "ro:S3cret@h/emp1?x=1"}) {
+        try {
+            app::parseServerAddress(text);
+            ADD_FAILURE() << "accepted " << text;
+        } catch (const app::UsageError& failure) {
+            const std::string message = failure.what();
+            EXPECT_EQ(message.find("S3cret"), std::string::npos) << message;
+            EXPECT_EQ(message.rfind("endereço 'ro:***@h", 0), 0u) << message;
+        }
+    }
+    EXPECT_TRUE(app::passwordOnCommandLine(
+        app::parseCommandLine({"--source", "a@h/emp1", "--destination", "b:S3cret@h/emp2"})));
+    EXPECT_FALSE(
+        app::passwordOnCommandLine(app::parseCommandLine({"--source", "a@h/emp1", "--destination", "b@h/emp2"})));
+}
+
+// The program's own arguments lose the passwords, character for character, and nothing else.
+TEST(AddressWithPassword, HidePasswordsWritesOverThemInTheArguments) {
+    std::vector<std::string> texts = {"--source",      "ro:S3cret@h/emp1", "--destination=rw:P%40ss@h:1/emp2",
+                                      "--report",      "a:b@c/d",          "--plan",
+                                      "--destination", "ana@h/emp:1"};
+    std::vector<char*> arguments;
+    for (std::string& text : texts) arguments.push_back(text.data());
+    app::hidePasswords(static_cast<int>(arguments.size()), arguments.data());
+    EXPECT_EQ(texts, (std::vector<std::string>{"--source", "ro:xxxxxx@h/emp1", "--destination=rw:xxxxxx@h:1/emp2",
+                                               "--report", "a:b@c/d", "--plan", "--destination", "ana@h/emp:1"}));
+}
+
 class RefusedAddress : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RefusedAddress, IsAnArgumentError) {
@@ -87,8 +157,9 @@ TEST_P(RefusedAddressOption, IsAnArgumentErrorNamingIt) {
         app::parseServerAddress(c.address);
         ADD_FAILURE() << "accepted";
     } catch (const app::UsageError& failure) {
-        EXPECT_EQ(std::string(failure.what()), "endereço '" + c.address + "' inválido (" + c.why +
-                                                   "); a forma é USER@HOST[:PORT]/DATABASE[?OPTION=VALUE&...]");
+        EXPECT_EQ(std::string(failure.what()),
+                  "endereço '" + c.address + "' inválido (" + c.why +
+                      "); a forma é USER[:PASSWORD]@HOST[:PORT]/DATABASE[?OPTION=VALUE&...]");
     }
 }
 

@@ -303,7 +303,7 @@ TEST_F(ConsoleTest, WithoutATerminalAStatementThatWaitsIsToldInOneLineOnStandard
     EXPECT_EQ(linesOf(run.out).back(), kCompletion);
     const std::vector<std::string> told = linesOf(run.err);
     ASSERT_EQ(told.size(), 1u) << run.err;
-    EXPECT_EQ(told[0].rfind("Servidor: Waiting for table metadata lock (", 0), 0u) << told[0];
+    EXPECT_EQ(told[0].rfind("Destino: Waiting for table metadata lock (", 0), 0u) << told[0];
     EXPECT_TRUE(told[0].ends_with(" s)")) << told[0];
 }
 
@@ -446,6 +446,99 @@ TEST_F(ConsoleTest, PasswordsComeFromTheEnvironment) {
     EXPECT_EQ(destination.sql().value("SELECT COUNT(*) FROM pontos"), "3");
 }
 
+// A table whose name holds a line break cannot forge a line: the console's log, the window's and
+// the plan write the break out.
+TEST_F(ConsoleTest, ALineBreakInATableNameForgesNoLine) {
+    const std::string name = "a\nTabela: falsa OK!";
+    source.sql().exec("CREATE TABLE `" + name + "` (n INT); INSERT INTO `" + name + "` VALUES (1);");
+    for (ScratchDatabase* target : {&destination, &twin}) target->sql().exec("CREATE TABLE `" + name + "` (n INT)");
+    convertInTheWindow(twin, false);
+    const ConsoleOutcome run = runConversor(call(destination));
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    const std::vector<std::string> lines = linesOf(run.out);
+    std::vector<std::string> expected = toLines(window->logLines());
+    expected.push_back(kCompletion);
+    EXPECT_EQ(lines, expected);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Tabela: a\\nTabela: falsa OK! OK!"), lines.end()) << run.out;
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "Tabela: falsa OK! OK!"), lines.end()) << run.out;
+
+    const ConsoleOutcome plan = runConversor(call(destination, {"--plan"}));
+    EXPECT_EQ(plan.exitStatus, 0) << plan.err;
+    EXPECT_NE(plan.out.find("\na\\nTabela: falsa OK!: copiada"), std::string::npos) << plan.out;
+    EXPECT_EQ(plan.out.find("\nTabela: falsa"), std::string::npos) << plan.out;
+}
+
+// A password written into the address logs in, and is shown nowhere: not in the log, the report
+// or a refusal, which names the user alone. One warning says that others may read it.
+TEST_F(ConsoleTest, APasswordInTheAddressLogsInAndIsShownNowhere) {
+    TestUser user("S3cretPW", "ALL", {&source, &destination});
+    const std::string port = std::to_string(testsupport::serverPort());
+    const ReportFolder folder;
+    const std::string reportPath = folder.filePath(QStringLiteral("relatorio.json")).toStdString();
+    const std::string warning =
+        "Aviso: uma senha na linha de comando pode ser vista por outros usuários desta máquina.";
+    auto reportText = [&] {
+        std::ifstream in(reportPath, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+
+    ConsoleCall c;
+    // Both sides: "%53" is an "S", so the encoded password is the same one.
+    c.arguments = {"--source",      user.name() + ":S3cretPW@127.0.0.1:" + port + "/" + source.name(),
+                   "--destination", user.name() + ":%53" + "3cretPW@127.0.0.1:" + port + "/" + destination.name(),
+                   "--report",      reportPath};
+    const ConsoleOutcome run = runConversor(c);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.err, warning + "\n");
+    EXPECT_EQ(linesOf(run.out).back(), kCompletion);
+    EXPECT_EQ(destination.sql().value("SELECT COUNT(*) FROM pontos"), "3");
+    const QJsonObject report = readReport(QString::fromStdString(reportPath));
+    EXPECT_EQ(report["source"].toString().toStdString(), address(user.name(), source));
+    EXPECT_EQ(report["destination"].toString().toStdString(), address(user.name(), destination));
+    EXPECT_EQ(reportText().find("3cretPW"), std::string::npos);
+    EXPECT_EQ(run.out.find("3cretPW"), std::string::npos);
+
+    // A wrong one: refused for the user alone, never with the password.
+    c.arguments[1] = user.name() + ":Wr0ngPW@127.0.0.1:" + port + "/" + source.name();
+    const ConsoleOutcome refused = runConversor(c);
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_EQ(refused.err.rfind(warning + "\nOrigem " + user.name() + "@127.0.0.1:" + port +
+                                    ": Access denied for user '" + user.name() + "'@",
+                                0),
+              0u)
+        << refused.err;
+    EXPECT_EQ(refused.err.find("Wr0ngPW"), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.out.find("Wr0ngPW"), std::string::npos);
+    EXPECT_EQ(reportText().find("Wr0ngPW"), std::string::npos);
+    EXPECT_EQ(readReport(QString::fromStdString(reportPath))["outcome"].toString(), QStringLiteral("failed"));
+}
+
+// A ~/.my.cnf that every user may write is passed over with a warning naming it: its password does
+// not log in. The same file kept to its owner does.
+TEST_F(ConsoleTest, AnOptionFileAnyoneMayWriteIsPassedOverWithAWarning) {
+    TestUser user("S3gredo!", "ALL", {&source, &destination});
+    const ReportFolder home;
+    const std::string file = home.filePath(QStringLiteral(".my.cnf")).toStdString();
+    std::ofstream(file) << "[client]\npassword=S3gredo!\n";
+    ConsoleCall c;
+    c.arguments = {"--source", address(user.name(), source), "--destination", address(user.name(), destination)};
+    c.environment = {{"HOME", home.path().toStdString()}};
+
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                           std::filesystem::perms::others_write);
+    const ConsoleOutcome passedOver = runConversor(c);
+    EXPECT_EQ(passedOver.exitStatus, 1);
+    const std::vector<std::string> err = linesOf(passedOver.err);
+    ASSERT_GE(err.size(), 2u) << passedOver.err;
+    EXPECT_EQ(err[0], "Aviso: o arquivo de opções " + file + " pode ser alterado por qualquer usuário e foi ignorado.");
+    EXPECT_NE(err[1].find("Access denied"), std::string::npos) << passedOver.err;
+
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const ConsoleOutcome read = runConversor(c);
+    EXPECT_EQ(read.exitStatus, 0) << read.err;
+    EXPECT_EQ(read.err, "");
+}
+
 // A login that fails, or a database the server does not have as a company database: exit status 1,
 // the general error report's text on standard error, nothing on standard output, nothing written.
 struct RefusedCase {
@@ -525,20 +618,21 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ConsoleUsage,
     ::testing::Values(
         BadArguments{"NoDestination", {"--source", "root@127.0.0.1:3306/emp1"}, "falta --destination"},
-        BadArguments{"UnknownOption", {"--source", "root@h:1/emp1", "--destination", "root@h:1/emp2", "--force"},
+        BadArguments{"UnknownOption",
+                     {"--source", "root@h:1/emp1", "--destination", "root@h:1/emp2", "--force"},
                      "opção desconhecida: --force"},
         BadArguments{"PortNotAnInteger",
                      {"--source", "root@h:abc/emp1", "--destination", "root@h:1/emp2"},
                      "endereço 'root@h:abc/emp1' inválido ('abc' is not a valid integer value); a forma é "
-                     "USER@HOST[:PORT]/DATABASE[?OPTION=VALUE&...]"},
+                     "USER[:PASSWORD]@HOST[:PORT]/DATABASE[?OPTION=VALUE&...]"},
         BadArguments{"UnknownAddressOption",
                      {"--source", "root@h/emp1?compress=1", "--destination", "root@h:1/emp2"},
                      "endereço 'root@h/emp1?compress=1' inválido (opção desconhecida 'compress'); a forma é "
-                     "USER@HOST[:PORT]/DATABASE[?OPTION=VALUE&...]"},
-        BadArguments{"MissingDefaultsFile",
-                     {"--defaults-file", "/nonexistent/my.cnf", "--source", "root@h/emp1", "--destination",
-                      "root@h:1/emp2"},
-                     "Não foi possível ler o arquivo de opções /nonexistent/my.cnf"},
+                     "USER[:PASSWORD]@HOST[:PORT]/DATABASE[?OPTION=VALUE&...]"},
+        BadArguments{
+            "MissingDefaultsFile",
+            {"--defaults-file", "/nonexistent/my.cnf", "--source", "root@h/emp1", "--destination", "root@h:1/emp2"},
+            "Não foi possível ler o arquivo de opções /nonexistent/my.cnf"},
         BadArguments{"PlanWithReport",
                      {"--plan", "--report", "r.json", "--source", "root@h:1/emp1", "--destination", "root@h:1/emp2"},
                      "--report não vai com --plan"}),
@@ -679,7 +773,10 @@ TEST_F(ConsoleTest, ReportPathThatBecomesAPipeDuringTheRunIsLeftAlone) {
     ConsoleCall c = call(destination, {"--report", path});
     c.awaited = "Tabela: funcionarios";
     c.whenShown = [&] {
-        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        // The report the run wrote as it started gives way to the pipe.
+        EXPECT_EQ(readReport(QString::fromStdString(path))["outcome"].toString(), QStringLiteral("running"));
+        std::filesystem::remove(path);
+        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
         destination.sql().exec("UNLOCK TABLES");
     };
     c.timeoutSeconds = 30;

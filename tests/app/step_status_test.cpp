@@ -52,19 +52,22 @@ TEST(StepStatus, TheServersWordsFollowTheLineUntilTheStatementIsOver) {
     // Over a row counter: on at once, the counter's next text keeps them, and the counter is back
     // alone at the end.
     EXPECT_EQ(step.line("Registro: 3/9"), "Registro: 3/9");
-    EXPECT_EQ(step.server("Waiting for table level lock", 3, "Registro: 3/9"),
-              "Registro: 3/9 - Servidor: Waiting for table level lock (3 s)");
-    EXPECT_EQ(step.server("Waiting for table level lock", 4, "Registro: 3/9 - Servidor: Waiting for table level lock (3 s)"),
-              "Registro: 3/9 - Servidor: Waiting for table level lock (4 s)");
-    EXPECT_EQ(step.line("Registro: 4/9"), "Registro: 4/9 - Servidor: Waiting for table level lock (4 s)");
-    EXPECT_EQ(step.server("", 0, "Registro: 4/9 - Servidor: Waiting for table level lock (4 s)"), "Registro: 4/9");
+    EXPECT_EQ(step.server("Destino: Waiting for table level lock", 3, "Registro: 3/9"),
+              "Registro: 3/9 - Destino: Waiting for table level lock (3 s)");
+    EXPECT_EQ(step.server("Destino: Waiting for table level lock", 4,
+                          "Registro: 3/9 - Destino: Waiting for table level lock (3 s)"),
+              "Registro: 3/9 - Destino: Waiting for table level lock (4 s)");
+    EXPECT_EQ(step.line("Registro: 4/9"), "Registro: 4/9 - Destino: Waiting for table level lock (4 s)");
+    EXPECT_EQ(step.server("", 0, "Registro: 4/9 - Destino: Waiting for table level lock (4 s)"), "Registro: 4/9");
     EXPECT_EQ(step.server("", 0, "Registro: 4/9"), std::nullopt);  // nothing was on
 
     // Over a step: the step's ticks carry them; the step gives back the line it found, without them.
     step.start("Apagando registros: pontos", "Registro: 9/9", t0);
     EXPECT_EQ(step.tick(t0 + 3s), "Apagando registros: pontos... 3 s");
-    EXPECT_EQ(step.server("Waiting for someone to free space", 3, "Apagando registros: pontos... 3 s"), std::nullopt);
-    EXPECT_EQ(step.tick(t0 + 3s + 100ms), "Apagando registros: pontos... 3 s - Servidor: Waiting for someone to free space (3 s)");
+    EXPECT_EQ(step.server("Destino: Waiting for someone to free space", 3, "Apagando registros: pontos... 3 s"),
+              std::nullopt);
+    EXPECT_EQ(step.tick(t0 + 3s + 100ms),
+              "Apagando registros: pontos... 3 s - Destino: Waiting for someone to free space (3 s)");
     EXPECT_EQ(step.server("", 0, ""), std::nullopt);
     EXPECT_EQ(step.tick(t0 + 3s + 200ms), "Apagando registros: pontos... 3 s");
     EXPECT_EQ(step.end(), "Registro: 9/9");
@@ -72,11 +75,11 @@ TEST(StepStatus, TheServersWordsFollowTheLineUntilTheStatementIsOver) {
     // A step that starts while they show, and ends before them: the line's own text comes back
     // with them, then alone.
     step.line("Registro: 1/2");
-    EXPECT_EQ(step.server("User lock", 5, "Registro: 1/2"), "Registro: 1/2 - Servidor: User lock (5 s)");
-    step.start("Gravando registros: pontos", "Registro: 1/2 - Servidor: User lock (5 s)", t0);
-    EXPECT_EQ(step.tick(t0 + 1s), "Gravando registros: pontos... 1 s - Servidor: User lock (5 s)");
-    EXPECT_EQ(step.end(), "Registro: 1/2 - Servidor: User lock (5 s)");
-    EXPECT_EQ(step.server("", 0, "Registro: 1/2 - Servidor: User lock (5 s)"), "Registro: 1/2");
+    EXPECT_EQ(step.server("Destino: User lock", 5, "Registro: 1/2"), "Registro: 1/2 - Destino: User lock (5 s)");
+    step.start("Gravando registros: pontos", "Registro: 1/2 - Destino: User lock (5 s)", t0);
+    EXPECT_EQ(step.tick(t0 + 1s), "Gravando registros: pontos... 1 s - Destino: User lock (5 s)");
+    EXPECT_EQ(step.end(), "Registro: 1/2 - Destino: User lock (5 s)");
+    EXPECT_EQ(step.server("", 0, "Registro: 1/2 - Destino: User lock (5 s)"), "Registro: 1/2");
 }
 
 TEST(StepStatus, EachStepStartsAfresh) {

@@ -321,7 +321,7 @@ TEST_F(WindowConversion, StatusLineTellsWhatTheServerSaysOfAStatementThatWaits) 
     auto* watch = new QTimer(window.get());
     QObject::connect(watch, &QTimer::timeout, window.get(), [this, &told, &holder, &since] {
         const QString text = window->lbstatus->text();
-        if (!told.isEmpty() || (!text.contains(QStringLiteral("Servidor: ")) && since.elapsed() < 20000)) return;
+        if (!told.isEmpty() || (!text.contains(QStringLiteral("Destino: ")) && since.elapsed() < 20000)) return;
         told = text.isEmpty() ? QStringLiteral("(nothing after 20 s)") : text;
         holder.exec("UNLOCK TABLES");
     });
@@ -329,7 +329,7 @@ TEST_F(WindowConversion, StatusLineTellsWhatTheServerSaysOfAStatementThatWaits) 
     pressConvert();
     watch->stop();
 
-    EXPECT_TRUE(told.contains(QStringLiteral("Servidor: Waiting for table metadata lock ("))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("Destino: Waiting for table metadata lock ("))) << told.toStdString();
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].kind, app::BoxKind::Information) << boxes.boxes[0].text.toStdString();
     EXPECT_EQ(window->lbstatus->text(), QStringLiteral("Registro: 3/3"));

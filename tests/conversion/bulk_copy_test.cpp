@@ -128,6 +128,36 @@ const Scenario kScenarios[] = {
             numero DOUBLE(8,2) UNSIGNED) ENGINE=MyISAM;)",
      {"SELECT idponto, hora, texto, valor, numero FROM ti ORDER BY idponto",
       "SELECT idponto, hora, texto, valor, numero FROM tm ORDER BY idponto"}},
+    // Values only an exact read keeps, on both engines: decimals past a double's digits, bits, the
+    // year 0, fractions of a second, a wall clock into a TIMESTAMP beside an instant (the session on
+    // UTC, the wall clock converted on the server), texts that are no date-time beside it, and JSON's
+    // NULL beside a text column's empty text.
+    {"ExactValuesOnBothEngines",
+     R"(SET SESSION sql_mode = '';
+        CREATE TABLE xi (valor DECIMAL(65,30), centavos DECIMAL(18,2), bits BIT(8), largos BIT(64), ano YEAR,
+                         quando DATETIME(6), hora TIME(6), instante TIMESTAMP(6) NULL, texto VARCHAR(30), dados JSON);
+        INSERT INTO xi SELECT CONCAT(IF(seq % 2, '-', ''), REPEAT('9', seq % 35), '.', LPAD(seq, 30, '7')),
+                              1234567890123456.78 - seq,
+                              seq % 256, IF(seq % 3 = 0, NULL, ~seq), IF(seq % 4 = 0, 0, 1900 + seq % 256),
+                              '2024-05-10 08:00:01.999999' + INTERVAL seq * 7919 SECOND,
+                              IF(seq % 5 = 0, NULL, SEC_TO_TIME(seq * 997.000001 - 40000)),
+                              IF(seq % 6 = 0, NULL, '2024-01-01 00:00:00.5' + INTERVAL seq HOUR),
+                              CASE seq % 5 WHEN 0 THEN 'não é data' WHEN 1 THEN '2024-02-30 10:00:00'
+                                           WHEN 2 THEN '2024-05-10T09:00:00.25' WHEN 3 THEN NULL
+                                           ELSE CONCAT('2023-05-', 1 + seq % 28, ' 12:00') END,
+                              IF(seq % 3 = 0, NULL, CONCAT('{"n": ', seq, '}'))
+                       FROM seq_1_to_150;
+        CREATE TABLE xm LIKE xi; INSERT INTO xm SELECT * FROM xi;)",
+     R"(CREATE TABLE xi (idponto INT AUTO_INCREMENT PRIMARY KEY, valor DECIMAL(65,30), centavos VARCHAR(30),
+            bits INT, largos BIT(64), ano YEAR, quando DATETIME(6), hora TIME(6), instante TIMESTAMP(6) NULL,
+            texto TIMESTAMP(2) NULL, dados JSON) ENGINE=InnoDB;
+        CREATE TABLE xm (idponto INT AUTO_INCREMENT PRIMARY KEY, valor VARCHAR(80), centavos DECIMAL(18,2),
+            bits BIT(8), largos BIGINT UNSIGNED, ano INT, quando TIMESTAMP(3) NULL, hora TIME(3), instante TIMESTAMP(6) NULL,
+            texto TIMESTAMP NOT NULL DEFAULT '2000-01-01 00:00:00', dados LONGTEXT) ENGINE=MyISAM;)",
+     {"SELECT idponto, valor, centavos, bits, largos + 0, ano, quando, hora, UNIX_TIMESTAMP(instante), texto, dados "
+      "FROM xi ORDER BY idponto",
+      "SELECT idponto, valor, centavos, bits + 0, largos, ano, quando, hora, UNIX_TIMESTAMP(instante), texto, dados "
+      "FROM xm ORDER BY idponto"}},
     {"OnlyIdponto",
      R"(CREATE TABLE so (x INT); INSERT INTO so SELECT seq FROM seq_1_to_20;)",
      R"(CREATE TABLE so (idponto INT AUTO_INCREMENT PRIMARY KEY);)",

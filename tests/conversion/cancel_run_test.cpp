@@ -84,6 +84,67 @@ TEST_P(CancelRun, StopInterruptsTheWaitingStatementAndEndsTheRunAsStopped) {
     EXPECT_EQ(destination.sql().rows("select id from t"), (std::vector<testsupport::Row>{{"9"}}));
 }
 
+// A stop mid-table, its row 3000's insert held by another client's user lock: the result counts the
+// rows read up to it and the rows that stay, none with a transaction, those before it without.
+class CancelRunCounts : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CancelRunCounts, TellWhatWasReadAndWhatStays) {
+    const bool transactional = std::string(GetParam()) == "InnoDB";
+    testsupport::ScratchDatabase source{"empsrc"};
+    testsupport::ScratchDatabase destination{"empdst"};
+    source.sql().exec("create table t (id int); insert into t select seq from seq_1_to_5000");
+    const std::string gate = "gate_" + destination.name();
+    destination.sql().exec(std::string("create table t (id int) engine=") + GetParam() +
+                           "; insert into t values (-1);"
+                           "create trigger held before insert on t for each row "
+                           "if new.id = 3000 then set @held = get_lock('" +
+                           gate + "', 86400); end if");
+    testsupport::SqlClient holder(destination.port());
+    holder.exec("do get_lock('" + gate + "', 0)");
+
+    app::DatabaseObjects objects;
+    testsupport::logIn(objects.ConexaoVelmora, source.port());
+    testsupport::logIn(objects.ConexaoPortaria, destination.port());
+    testsupport::RecordingObserver observer;
+    conversion::RunResult result;
+    conversion::StopRequest stop;
+    conversion::CopyOptions options;
+    options.stop = &stop;
+    std::thread asker([&] {
+        testsupport::SqlClient look(destination.port());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (std::chrono::steady_clock::now() < deadline &&
+               look.value("select count(*) from information_schema.processlist where state = 'User lock' and db = '" +
+                          destination.name() + "'") == std::optional<std::string>("0"))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        stop.request();
+    });
+    EXPECT_THROW(conversion::runOnWorker(
+                     observer, {&objects.ConexaoPortaria, &objects.ConexaoVelmora},
+                     [&](conversion::RunObserver& relay) {
+                         conversion::runStoppable(stop, result, [&] {
+                             conversion::runConversion(objects.ConexaoPortaria, objects.ConexaoVelmora,
+                                                       objects.regional, relay, destination.name(), source.name(),
+                                                       result, options);
+                         });
+                     },
+                     &stop),
+                 conversion::RunStopped);
+    asker.join();
+    holder.exec("do release_lock('" + gate + "')");
+
+    ASSERT_EQ(result.tables.size(), 1u);
+    const conversion::TableResult& table = result.tables[0];
+    EXPECT_EQ(table.outcome, conversion::TableOutcome::Interrupted);
+    EXPECT_GE(table.read, 3000);
+    const long long stays = std::stoll(*destination.sql().value("select count(*) from t where id > 0"));
+    EXPECT_EQ(stays, transactional ? 0 : 2999);
+    EXPECT_EQ(table.inserted, stays);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, CancelRunCounts, ::testing::Values("InnoDB", "MyISAM"),
+                         [](const auto& info) { return std::string(info.param); });
+
 INSTANTIATE_TEST_SUITE_P(Links, CancelRun,
                          ::testing::Values(WaitingLink{"Destination", true}, WaitingLink{"Source", false}),
                          [](const auto& info) { return std::string(info.param.name); });

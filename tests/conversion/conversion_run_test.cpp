@@ -189,6 +189,31 @@ TEST_P(FullCopyTest, CopiesEveryDestinationTableFromTheSource) {
 INSTANTIATE_TEST_SUITE_P(DeleteOption, FullCopyTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Ticked" : "Unticked"; });
 
+// Names come from the databases: a line break in a table's name, a tab in a key's, an escape to
+// the terminal, are written out wherever the run shows them, so no line can be forged.
+TEST_F(ConversionRunTest, ControlCharactersInNamesAreWrittenOut) {
+    testsupport::ScratchDatabase source{"empsrc"};
+    testsupport::ScratchDatabase destination{"empdst"};
+    const std::string name = "a\nTabela: falsa OK!\x1b[2J";
+    source.sql().exec("CREATE TABLE `" + name + "` (n INT); INSERT INTO `" + name + "` VALUES (1), (1), (2);");
+    destination.sql().exec("CREATE TABLE `" + name + "` (n INT, UNIQUE KEY `n\tx` (n));");
+    connectBoth(source.port(), destination.port());
+    convert(destination.name(), source.name());
+
+    const std::string shown = "a\\nTabela: falsa OK!\\x1B[2J";
+    std::vector<std::string> expected = runStart(source.name());
+    expected.push_back("Tabela: " + shown + " OK!");
+    expected.push_back("Registros recusados: 1 - Duplicate entry '1' for key 'n\\tx'");
+    EXPECT_EQ(window.log, expected);
+    EXPECT_EQ(window.steps.front(), "+Lendo registros: " + shown);
+    for (const std::string& step : window.steps) EXPECT_EQ(step.find_first_of("\n\t\x1b"), std::string::npos) << step;
+    // The run's result keeps the name as it is: the report writes it as JSON does.
+    ASSERT_EQ(result.tables.size(), 1u);
+    EXPECT_EQ(result.tables[0].table, name);
+    EXPECT_EQ(table(destination, "SELECT n FROM `" + name + "` ORDER BY n"),
+              (std::vector<Row>{row({"1"}), row({"2"})}));
+}
+
 TEST_F(ConversionRunTest, DestinationWithoutTablesStillFinishes) {
     testsupport::ScratchDatabase source{"empsrc"};
     testsupport::ScratchDatabase destination{"empdst"};

@@ -1,6 +1,8 @@
 // Values that must arrive as they were, through the Convert button's whole run, checked on the
 // destination server: dates and times into the server's own temporal columns whatever the
-// operator's locale, whole integers, and dates in character columns with their century.
+// operator's locale, whole integers, dates in character columns with their century, and values
+// that only an exact read keeps (decimals, bits, the year 0, fractions of a second, wall clocks,
+// JSON's NULL), compared with the source's own.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 
 #include "app/DatabaseObjects.h"
 #include "conversion/ConversionRun.h"
+#include "conversion/Plan.h"
 #include "values/RegionalSettings.h"
 #include "tests/conversion/RecordingObserver.h"
 #include "tests/conversion/ServerLogin.h"
@@ -193,3 +196,148 @@ INSTANTIATE_TEST_SUITE_P(Paths, MidnightTimeTest,
                                            MidnightCase{"OneInsertPerRow", midnightOptions(true, 2000)},
                                            MidnightCase{"Streamed", midnightOptions(false, 1)}),
                          [](const ::testing::TestParamInfo<MidnightCase>& info) { return info.param.name; });
+
+namespace {
+
+// Values that a double, a text or the session's zone would change on the way: each destination
+// column shows what the source shows, row for row, and nothing is refused or adjusted. Both sides
+// are on a server whose sessions are on -03:00, so a wall clock and an instant differ there.
+struct ExactCase {
+    std::string name;
+    std::string sourceType;
+    std::vector<std::string> values;  // SQL literals, one row each
+    std::string destinationType;
+    std::string sourceShown = "v";  // the source's value the way the destination's should read
+    std::string destinationShown = "v";
+    // Both tables also have a TIMESTAMP copied into a TIMESTAMP, which puts the destination
+    // session on UTC for the table.
+    bool besideAnInstant = false;
+};
+
+const ExactCase kExactCases[] = {
+    {"Decimal18_2", "decimal(18,2)", {"1234567890123456.78", "-9999999999999999.99", "0.01"}, "decimal(18,2)"},
+    {"Decimal30_10", "decimal(30,10)", {"12345678901234567890.0123456789", "-0.0000000001"}, "decimal(30,10)"},
+    {"Decimal65_30",
+     "decimal(65,30)",
+     {"99999999999999999999999999999999999.999999999999999999999999999999",
+      "-12345678901234567890123456789012345.123456789012345678901234567891", "0.000000000000000000000000000001"},
+     "decimal(65,30)"},
+    {"DecimalIntoWiderDecimal", "decimal(18,2)", {"1234567890123456.78"}, "decimal(30,4)", "cast(v as decimal(30,4))"},
+    {"DecimalUnsignedIntoBigintUnsigned", "decimal(20,0) unsigned", {"18446744073709551615"}, "bigint(20) unsigned"},
+    // a text column takes the user's decimal symbol, as for any number
+    {"DecimalIntoVarchar",
+     "decimal(30,10)",
+     {"12345678901234567890.0123456789", "-1.5"},
+     "varchar(40)",
+     "replace(trim(trailing '0' from v), '.', ',')"},
+    {"Bit8IntoInt", "bit(8)", {"b'101'", "b'11111111'", "0"}, "int(11)", "v+0"},
+    {"Bit64IntoBigintUnsigned", "bit(64)", {"18446744073709551615", "1"}, "bigint(20) unsigned", "v+0"},
+    {"BitIntoBit", "bit(8)", {"b'10100101'", "0"}, "bit(8)", "v+0", "v+0"},
+    {"BitIntoVarchar", "bit(8)", {"b'101'"}, "varchar(20)", "cast(v+0 as char)"},
+    {"IntIntoBit", "int", {"5", "255"}, "bit(8)", "v", "v+0"},
+    {"YearZeroIntoYear", "year", {"0", "2010", "1901"}, "year(4)"},
+    {"YearZeroIntoInt", "year", {"0", "2155"}, "int(11)", "v+0"},
+    {"Datetime6", "datetime(6)", {"'2024-05-10 08:00:01.999999'", "'2024-05-10 08:00:01.000001'"}, "datetime(6)"},
+    {"Datetime6IntoDatetime3",
+     "datetime(6)",
+     {"'2024-05-10 08:00:01.999999'"},
+     "datetime(3)",
+     "cast(v as datetime(3))"},
+    {"Datetime3IntoDatetime6", "datetime(3)", {"'2024-05-10 08:00:01.250'"}, "datetime(6)", "cast(v as datetime(6))"},
+    {"Time6", "time(6)", {"'08:00:01.999999'", "'-838:59:58.999999'", "'00:00:00.000001'", "'-00:00:00.5'"}, "time(6)"},
+    {"Timestamp6IntoDatetime6", "timestamp(6) null", {"'2024-05-10 08:00:01.999999'"}, "datetime(6)"},
+    {"Datetime6IntoTimestamp6", "datetime(6)", {"'2024-05-10 08:00:01.999999'"}, "timestamp(6) null"},
+    {"Timestamp6IntoTimestamp6", "timestamp(6) null", {"'2024-05-10 08:00:01.999999'"}, "timestamp(6) null"},
+    // the wall clock means the destination's zone, beside a column that moves the session to UTC
+    {"DatetimeIntoTimestampBesideAnInstant",
+     "datetime(6)",
+     {"'2024-05-10 08:00:00'", "'2024-05-10 23:59:59.5'", "'1970-01-02 00:00:00'"},
+     "timestamp(6) null",
+     "v",
+     "v",
+     true},
+    {"TextIntoTimestampBesideAnInstant",
+     "varchar(30)",
+     {"'2024-05-10 08:00:00'", "'2024-05-10T21:30:00.25'"},
+     "timestamp(2) null",
+     "cast(v as datetime(2))",
+     "v",
+     true},
+    {"JsonNull", "json", {"NULL", "'{\"a\": [1, 2]}'"}, "json"},
+    {"TextNullIntoJson", "longtext", {"NULL", "'[]'"}, "json"},
+};
+
+// Each case on its own tables; one server for the whole table of cases.
+void copyExactly(int port, const ExactCase& c) {
+    testsupport::ScratchDatabase source{"empsrc", port};
+    testsupport::ScratchDatabase destination{"empdst", port};
+    const std::string beside = c.besideAnInstant ? ", instante TIMESTAMP NULL" : "";
+    std::string rows;
+    for (std::size_t i = 0; i < c.values.size(); ++i)
+        rows += std::string(i ? ", " : "") + "(" + std::to_string(i + 1) + ", " + c.values[i] +
+                (c.besideAnInstant ? ", '2024-05-10 08:00:00'" : "") + ")";
+    source.sql().exec("CREATE TABLE valores (id INT, v " + c.sourceType + beside + "); INSERT INTO valores VALUES " +
+                      rows + ";");
+    destination.sql().exec("CREATE TABLE valores (id INT, v " + c.destinationType + beside + ")");
+
+    app::DatabaseObjects objects;
+    objects.regional = values::makeRegionalSettings(",", "dd/MM/yyyy", "HH:mm:ss");
+    testsupport::RecordingObserver window;
+    conversion::RunResult result;
+    testsupport::logIn(objects.ConexaoVelmora, source.port());
+    testsupport::logIn(objects.ConexaoPortaria, destination.port());
+    conversion::runConversion(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional, window,
+                              destination.name(), source.name(), result);
+
+    EXPECT_NE(std::find(window.log.begin(), window.log.end(), "Tabela: valores OK!"), window.log.end());
+    ASSERT_EQ(result.tables.size(), 1u);
+    EXPECT_EQ(result.tables[0].refused, 0) << result.tables[0].firstRefusal;
+    EXPECT_EQ(result.tables[0].adjusted, 0) << result.tables[0].firstWarning;
+    const std::string instant = c.besideAnInstant ? ", UNIX_TIMESTAMP(instante)" : "";
+    const std::vector<Row> expected =
+        source.sql().rows("SELECT id, " + c.sourceShown + instant + " FROM valores ORDER BY id");
+    ASSERT_EQ(expected.size(), c.values.size());
+    EXPECT_EQ(destination.sql().rows("SELECT id, " + c.destinationShown + instant + " FROM valores ORDER BY id"),
+              expected);
+}
+
+TEST(ExactValues, ArriveAsTheSourceHoldsThem) {
+    testsupport::ExtraServer server({"--default-time-zone=-03:00"});
+    for (const ExactCase& c : kExactCases) {
+        SCOPED_TRACE(c.name);
+        copyExactly(server.port(), c);
+    }
+}
+
+// The plan says how such columns take their values.
+TEST(ExactValuePlan, TellsHowEachColumnKeepsItsValue) {
+    testsupport::ScratchDatabase source{"empsrc"};
+    testsupport::ScratchDatabase destination{"empdst"};
+    source.sql().exec(
+        "CREATE TABLE v (ano YEAR, bits BIT(8), quando DATETIME(6), hora TIME(6), entrada DATETIME, "
+        "saida TIMESTAMP NULL, dados JSON, valor DECIMAL(30,10))");
+    destination.sql().exec(
+        "CREATE TABLE v (ano YEAR(4), bits BIT(8), quando DATETIME(6), hora TIME(6), "
+        "entrada TIMESTAMP NULL, saida TIMESTAMP NULL, dados JSON, obrigatorio JSON NOT NULL, "
+        "valor DECIMAL(30,10))");
+    app::DatabaseObjects objects;
+    testsupport::logIn(objects.ConexaoPortaria, destination.port());
+    testsupport::logIn(objects.ConexaoVelmora, source.port());
+    const auto plan = conversion::planConversion(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional,
+                                                 destination.name(), source.name());
+    EXPECT_EQ(conversion::planLines(plan, false),
+              (std::vector<std::string>{
+                  "v: copiada, 0 registros da origem",
+                  "  ano year(4): texto, o número da origem",
+                  "  bits bit(8): texto, o número da origem",
+                  "  quando datetime(6): data, com a fração de segundo da origem",
+                  "  hora time(6): texto na forma do servidor (hh:nn:ss), com a fração de segundo da origem",
+                  "  entrada timestamp: texto na forma do servidor (aaaa-mm-dd hh:nn:ss), no fuso do destino",
+                  "  saida timestamp: texto na forma do servidor, o mesmo instante (aaaa-mm-dd hh:nn:ss em UTC)",
+                  "  dados longtext: texto, NULL mantido (JSON)",
+                  "  obrigatorio longtext: texto, ausente na origem (valor padrão em todos os registros)",
+                  "  valor decimal(30,10): texto numérico",
+              }));
+}
+
+}  // namespace

@@ -146,6 +146,62 @@ INSTANTIATE_TEST_SUITE_P(DeleteOption, DestinationLostTest, ::testing::Combine(:
                                     (std::get<1>(info.param) ? "_Mysql" : "");
                          });
 
+// A MyISAM table keeps what a copy cut short wrote: the run's result says how many rows were read
+// and how many stay, whether the server killed the link or died (and came back).
+class LostLinkCountsTest : public FaultyRunTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LostLinkCountsTest, TellWhatWasReadAndWhatStaysInTheTable) {
+    const bool serverDies = GetParam();
+    testsupport::ExtraServer destinationServer;
+    testsupport::ScratchDatabase source{"empsrc"};
+    testsupport::ScratchDatabase destination{"empdst", destinationServer.port()};
+    source.sql().exec(
+        "CREATE TABLE t (v INT, nome VARCHAR(20));"
+        "INSERT INTO t SELECT seq, CONCAT('nome ', seq) FROM seq_1_to_50000;");
+    destination.sql().exec(
+        "CREATE TABLE t (v INT, nome VARCHAR(20)) ENGINE=MyISAM;"
+        "INSERT INTO t VALUES (-1, 'antes'), (-2, 'antes');");
+    const std::string checker = *destination.sql().value("SELECT connection_id()");
+    observer.onEvents = [&] {
+        if (brokenLink || observer.statuses.size() < 3) return;
+        brokenLink = true;
+        if (serverDies) {
+            destinationServer.kill();
+            return;
+        }
+        testsupport::SqlClient admin(destinationServer.port());
+        for (const Row& id : admin.rows("SELECT id FROM information_schema.processlist WHERE db = '" +
+                                        destination.name() + "' AND id <> connection_id() AND id <> " + checker))
+            admin.exec("KILL " + *id[0]);
+    };
+    testsupport::logIn(objects.ConexaoVelmora, source.port());
+    testsupport::logIn(objects.ConexaoPortaria, destinationServer.port());
+    const std::string failure = convert(destination.name(), source.name(), smallStatements());
+
+    EXPECT_FALSE(failure.empty());
+    if (serverDies) destinationServer.restart();
+    testsupport::SqlClient after(destinationServer.port(), destination.name());
+    const long long stays = std::stoll(*after.value("SELECT COUNT(*) FROM t WHERE nome <> 'antes'"));
+    ASSERT_EQ(result.tables.size(), 1u);
+    const conversion::TableResult& table = result.tables[0];
+    EXPECT_EQ(table.outcome, conversion::TableOutcome::Failed);
+    EXPECT_GT(table.read, 0);
+    EXPECT_LT(table.read, 50000);
+    EXPECT_GT(stays, 0);
+    EXPECT_LE(stays, table.read);
+    if (serverDies) {
+        // Counted where the server answered: a statement whose answer the link lost may have
+        // left its rows too.
+        EXPECT_GT(table.inserted, 0);
+        EXPECT_LE(table.inserted, stays);
+    } else {
+        EXPECT_EQ(table.inserted, stays);  // counted again on a link of its own
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, LostLinkCountsTest, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "ServerDies" : "LinkKilled"); });
+
 // The same database on both panels, the delete ticked, and the link cut during the refill: the
 // rows that existed only in the program's memory are not lost, the table keeps them all.
 TEST_F(FaultyRunTest, SameDatabaseRefillCutShortLosesNothing) {

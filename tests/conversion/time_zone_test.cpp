@@ -164,3 +164,86 @@ TEST(TimeZones, InstantsStayAndWallClocksStay) {
 }
 
 }  // namespace
+
+#include "tests/support/MysqlFace.h"
+
+namespace {
+
+// A wall clock (a DATETIME, a date-time text) copied into a TIMESTAMP column means the destination's
+// own wall clock, also in a table where another column copies a TIMESTAMP's instant and so puts the
+// destination session on UTC for the table: both tables below end the same, on every way rows travel,
+// values the server cannot read as date-times included (with the same warnings).
+TEST(TimeZones, WallClocksIntoTimestampsKeepTheDestinationsClockBesideInstants) {
+    testsupport::ExtraServer minusThree({"--default-time-zone=-03:00"});
+    const int port = minusThree.port();
+    struct Path {
+        const char* name;
+        bool oneInsertPerRow;
+        bool streamed;
+        bool mysqlFace;
+    };
+    const Path paths[] = {{"ArrayBound", false, false, false},
+                          {"OneInsertPerRow", true, false, false},
+                          {"Streamed", false, true, false},
+                          {"MultiRow", false, true, true}};
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.name);
+        testsupport::ScratchDatabase source{"empsrc", port};
+        testsupport::ScratchDatabase destination{"empdst", port};
+        source.sql().exec(R"(
+            SET SESSION sql_mode = '';
+            CREATE TABLE visitas (id INT, entrada DATETIME(6), texto VARCHAR(30), saida TIMESTAMP NULL);
+            INSERT INTO visitas VALUES (1, '2024-05-10 08:00:00', '2024-05-10 08:00:00', '2024-05-10 18:00:00'),
+                                       (2, '2024-05-10 23:59:59.5', '2024-05-10T21:30:00.25', '1970-01-01 00:00:01'),
+                                       (3, NULL, 'não é data', '2024-05-10 18:00:00'),
+                                       (4, '1970-01-01 00:00:00', '2024-02-30 10:00:00', '2038-01-19 00:14:07'),
+                                       (5, '0000-00-00 00:00:00', '2024-05-10', '2024-11-03 01:30:00'),
+                                       (6, '2024-05-10 08:00:00', '2024-5-9 7:05', '2024-05-10 08:00:00');
+            CREATE TABLE sozinha (id INT, entrada DATETIME(6), texto VARCHAR(30));
+            INSERT INTO sozinha SELECT id, entrada, texto FROM visitas;)");
+        destination.sql().exec(R"(
+            CREATE TABLE visitas (id INT, entrada TIMESTAMP(6) NULL, texto TIMESTAMP(2) NULL, saida TIMESTAMP NULL);
+            CREATE TABLE sozinha (id INT, entrada TIMESTAMP(6) NULL, texto TIMESTAMP(2) NULL);)");
+        std::optional<testsupport::MysqlFace> face;
+        if (path.mysqlFace) face.emplace(port);
+
+        app::DatabaseObjects objects;
+        objects.regional = values::makeRegionalSettings(",", "dd/MM/yyyy", "HH:mm:ss");
+        testsupport::RecordingObserver window;
+        conversion::RunResult result;
+        conversion::CopyOptions options;
+        options.oneInsertPerRow = path.oneInsertPerRow;
+        options.streamAbove = path.streamed ? 1 : 2000;
+        testsupport::logIn(objects.ConexaoVelmora, source.port());
+        testsupport::logIn(objects.ConexaoPortaria, face ? face->port() : destination.port());
+        conversion::runConversion(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional, window,
+                                  destination.name(), source.name(), result, options);
+
+        const char* const clocks = "SELECT id, entrada, texto FROM %s ORDER BY id";
+        const std::vector<Row> expected{
+            Row{"1", "2024-05-10 08:00:00.000000", "2024-05-10 08:00:00.00"},
+            Row{"2", "2024-05-10 23:59:59.500000", "2024-05-10 21:30:00.25"},
+            Row{"3", "0000-00-00 00:00:00.000000", "0000-00-00 00:00:00.00"},
+            Row{"4", "1970-01-01 00:00:00.000000", "0000-00-00 00:00:00.00"},
+            Row{"5", "0000-00-00 00:00:00.000000", "2024-05-10 00:00:00.00"},
+            Row{"6", "2024-05-10 08:00:00.000000", "2024-05-09 07:05:00.00"},
+        };
+        for (const char* table : {"sozinha", "visitas"}) {
+            SCOPED_TRACE(table);
+            char select[80];
+            std::snprintf(select, sizeof select, clocks, table);
+            EXPECT_EQ(destination.sql().rows(select), expected);
+        }
+        EXPECT_EQ(destination.sql().rows("SELECT id, UNIX_TIMESTAMP(saida) FROM visitas ORDER BY id"),
+                  source.sql().rows("SELECT id, UNIX_TIMESTAMP(saida) FROM visitas ORDER BY id"));
+        // The same values adjusted in both, with the same first warning.
+        ASSERT_EQ(result.tables.size(), 2u);
+        EXPECT_EQ(result.tables[0].adjusted, 4);
+        EXPECT_EQ(result.tables[1].adjusted, result.tables[0].adjusted);
+        EXPECT_EQ(result.tables[1].firstWarning, result.tables[0].firstWarning);
+        EXPECT_EQ(objects.ConexaoPortaria.textRows("select @@session.time_zone"),
+                  (std::vector<std::vector<std::optional<std::string>>>{{"-03:00"}}));
+    }
+}
+
+}  // namespace

@@ -17,7 +17,7 @@
 namespace db {
 // Kinds by name in failure messages.
 static void PrintTo(FieldKind kind, std::ostream* os) {
-    static const char* const names[] = {"Integer", "LargeInteger", "Floating", "Date", "Time",
+    static const char* const names[] = {"Integer", "LargeInteger", "Floating", "ExactNumber", "Bits", "Date", "Time",
                                         "DateTime", "Text", "YesNo", "Raw"};
     *os << names[static_cast<int>(kind)];
 }
@@ -63,8 +63,12 @@ const std::vector<ColumnCase> kColumns = {
     {"float_12_5", "float", "12.5", FieldKind::Floating, text("12,5"), 12, 12.5, fails, text("12.5")},
     {"decimal_9_0", "decimal(9,0)", "123456789", FieldKind::Integer, text("123456789"), 123456789, 123456789.0, fails},
     {"decimal_10_0", "decimal(10,0)", "9999999999", FieldKind::LargeInteger, text("9999999999"), 1410065407, 9999999999.0, fails},
-    {"decimal_10_2", "decimal(10,2)", "12.50", FieldKind::Floating, text("12,5"), 12, 12.5, fails, text("12.5")},
-    {"decimal_10_0_unsigned", "decimal(10,0) unsigned", "7", FieldKind::Floating, text("7"), 7, 7.0, fails},
+    {"decimal_10_2", "decimal(10,2)", "12.50", FieldKind::ExactNumber, text("12,5"), 12, 12.5, fails, text("12.5")},
+    {"decimal_10_0_unsigned", "decimal(10,0) unsigned", "7", FieldKind::ExactNumber, text("7"), 7, 7.0, fails},
+    // Every digit of a DECIMAL, which no double holds.
+    {"decimal_18_2_all_digits", "decimal(18,2)", "1234567890123456.78", FieldKind::ExactNumber, text("1234567890123456,78"), 1015724737, 1234567890123456.78, fails, text("1234567890123456.78")},
+    {"decimal_65_30_all_digits", "decimal(65,30)", "-12345678901234567890123456789012345.123456789012345678901234567891", FieldKind::ExactNumber, text("-12345678901234567890123456789012345,123456789012345678901234567891"), 236789895, -1.234567890123457e34, fails, text("-12345678901234567890123456789012345.123456789012345678901234567891")},
+    {"decimal_tie_to_even", "decimal(20,1)", "4294967298.5", FieldKind::ExactNumber, text("4294967298,5"), 2, 4294967298.5, fails, text("4294967298.5")},
     {"date", "date", "'2010-05-01'", FieldKind::Date, text("01/05/2010"), fails, kMay2010, kMay2010},
     {"date_before_zero", "date", "'1899-12-29'", FieldKind::Date, text("29/12/1899"), fails, -1.0, -1.0},
     {"date_zero", "date", "'0000-00-00'", FieldKind::Date, text(""), 0, 0.0, 0.0},
@@ -94,7 +98,8 @@ const std::vector<ColumnCase> kColumns = {
     {"longtext_digits", "longtext", "'12'", FieldKind::Raw, text("12"), fails, fails, fails},
     {"json", "json", "'{\"a\":1}'", FieldKind::Raw, text("{\"a\":1}"), fails, fails, fails},
     {"varbinary", "varbinary(8)", "0x00ff", FieldKind::Raw, std::string("\0\xff", 2), fails, fails, fails},
-    {"bit", "bit(8)", "b'01000001'", FieldKind::Raw, text("A"), fails, fails, fails},
+    {"bit", "bit(8)", "b'01000001'", FieldKind::Bits, text("65"), 65, 65.0, fails},
+    {"bit_64_top", "bit(64)", "18446744073709551615", FieldKind::Bits, text("18446744073709551615"), -1, 18446744073709551615.0, fails},
     {"point", "point", "ST_GeomFromText('POINT(1 2)')", FieldKind::Raw, ServerBytes{}, fails, fails, fails},
 };
 // clang-format on

@@ -191,6 +191,33 @@ TEST_F(OptionFiles, TheChoiceReadsTheStandardFilesOneFileOrNone) {
                  db::OptionFileError);
 }
 
+// A file that every user may write is passed over as the MySQL tools pass it over, named for the
+// warning; so is an included one, and the one file of --defaults-file. Others' rights to read or
+// the owner's own rights change nothing.
+TEST_F(OptionFiles, AFileAnyoneMayWriteIsPassedOverAndNamed) {
+    const std::string open = write("open.cnf", "[client]\npassword=from-open\nssl-mode=DISABLED\n");
+    const std::string included = write("conf.d/open.cnf", "[client]\nport=9\n");
+    const std::string kept = write("kept.cnf", "[client]\npassword=kept\nport=1\n!includedir conf.d\n");
+    std::filesystem::permissions(open, std::filesystem::perms::others_write, std::filesystem::perm_options::add);
+    std::filesystem::permissions(included, std::filesystem::perms::others_write, std::filesystem::perm_options::add);
+    std::filesystem::permissions(kept, std::filesystem::perms::all & ~std::filesystem::perms::others_write);
+
+    std::vector<std::string> ignored;
+    const db::ClientOptions options = db::readClientOptions({kept, open}, {"client"}, &ignored);
+    EXPECT_EQ(options.password, "kept");
+    EXPECT_EQ(options.port, "1");
+    EXPECT_EQ(options.sslMode, std::nullopt);
+    EXPECT_EQ(ignored, (std::vector<std::string>{included, open}));
+
+    std::vector<std::string> onlyIgnored;
+    const db::ClientOptions only =
+        db::readClientOptions(db::OptionFileChoice{db::OptionFileChoice::Kind::Only, open}, {"client"}, &onlyIgnored);
+    EXPECT_EQ(only.password, std::nullopt);
+    EXPECT_EQ(onlyIgnored, std::vector<std::string>{open});
+    EXPECT_EQ(db::ignoredFileWarning(open),
+              "Aviso: o arquivo de opções " + open + " pode ser alterado por qualquer usuário e foi ignorado.");
+}
+
 TEST(TlsSettingsOf, TakeTheModeInAnyCaseAndTheFilesMariaDbSpellings) {
     auto tlsOf = [](const std::string& text) {
         const db::ParsedOptionText parsed = db::parseOptionText("[client]\n" + text, "t.cnf");
