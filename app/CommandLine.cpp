@@ -4,6 +4,7 @@
 #include <exception>
 #include <optional>
 
+#include "db/OptionFileLocations.h"
 #include "panels/ServerPanel.h"
 
 namespace app {
@@ -303,7 +304,10 @@ std::string printDefaultsText(const db::ClientOptions& source, const db::ClientO
     return line("origem", source) + line("destino", destination);
 }
 
-const char* usageText() {
+namespace {
+
+// The standard option files go in at @FILES@: they are the system's (db/<system>).
+const char* usageLines() {
     return "uso: conversor --source ENDEREÇO --destination ENDEREÇO\n"
            "                [--delete] [--report FILE] [--plan]\n"
            "                [--defaults-file FILE | --defaults-extra-file FILE | --no-defaults]\n"
@@ -322,7 +326,7 @@ const char* usageText() {
            "  --defaults-file FILE  lê só este arquivo de opções ([client], [conversor],\n"
            "                 [conversor-source], [conversor-destination])\n"
            "  --defaults-extra-file FILE  lê também este arquivo, antes de ~/.my.cnf\n"
-           "  --no-defaults  não lê arquivo de opções (sem isso: /etc/my.cnf, /etc/mysql/my.cnf, ~/.my.cnf)\n"
+           "  --no-defaults  não lê arquivo de opções (sem isso: @FILES@)\n"
            "  --print-defaults  mostra o que os arquivos de opções dão a cada lado e termina\n"
            "Senhas: a do endereço (que outros usuários da máquina podem ver); sem ela,\n"
            "CONVERSOR_SOURCE_PASSWORD e CONVERSOR_DESTINATION_PASSWORD; sem elas, a dos arquivos de\n"
@@ -332,6 +336,18 @@ const char* usageText() {
            "Sem argumentos, abre a janela.\n"
            "Saída: 0 conversão (ou plano) completa; 1 falha (login recusado, banco desconhecido,\n"
            "erro durante a cópia); 2 argumentos inválidos, ou sem argumentos e sem tela para a janela.\n";
+}
+
+}  // namespace
+
+const char* usageText() {
+    static const std::string text = [] {
+        std::string usage = usageLines();
+        const std::string mark = "@FILES@";
+        usage.replace(usage.find(mark), mark.size(), db::standardOptionFilesShown());
+        return usage;
+    }();
+    return text.c_str();
 }
 
 }  // namespace app

@@ -1,21 +1,12 @@
 #include "app/ConsoleObserver.h"
 
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "app/Terminal.h"
 
 namespace app {
 
 namespace {
 
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
-
-// The terminal's width in columns; 80 when it does not say.
-std::size_t columnsOf(std::FILE* terminal) {
-    winsize size{};
-    if (ioctl(fileno(terminal), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-    return 80;
-}
 
 }  // namespace
 
@@ -122,7 +113,7 @@ void ConsoleObserver::serverState(const std::string& state, long long seconds) {
 void ConsoleObserver::drawProgress(std::string text) {
     // The line must not wrap, or the carriage return would redraw only its last part.
     const std::string before = sharesTerminal_ ? openLine_ + "  " : std::string();
-    const std::size_t room = columnsOf(progress_) - 1;
+    const std::size_t room = terminalColumns(progress_) - 1;
     if (before.size() >= room) return;
     if (before.size() + text.size() > room) {
         std::size_t cut = room - before.size();
@@ -144,13 +135,6 @@ void ConsoleObserver::wipeProgress() {
     std::fflush(progress_);
 }
 
-std::FILE* progressStream() { return isatty(STDERR_FILENO) ? stderr : nullptr; }
-
-bool outputSharesTerminal() {
-    if (!isatty(STDOUT_FILENO) || !isatty(STDERR_FILENO)) return false;
-    struct stat out {}, err {};
-    if (fstat(STDOUT_FILENO, &out) != 0 || fstat(STDERR_FILENO, &err) != 0) return false;
-    return out.st_rdev == err.st_rdev;
-}
+std::FILE* progressStream() { return errorIsTerminal() ? stderr : nullptr; }
 
 }  // namespace app

@@ -70,7 +70,5 @@ private:
 
 // Where the console's progress line goes: standard error when it is a terminal, else nowhere.
 std::FILE* progressStream();
-// Whether standard output and standard error are the same terminal.
-bool outputSharesTerminal();
 
 }  // namespace app

@@ -11,6 +11,7 @@
 
 #include "app/CommandLine.h"
 #include "app/ConsoleObserver.h"
+#include "app/Terminal.h"
 #include "app/ConsoleSide.h"
 #include "app/DatabaseObjects.h"
 #include "app/ErrorReport.h"

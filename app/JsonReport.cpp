@@ -1,5 +1,7 @@
 #include "app/JsonReport.h"
 
+#include "app/DeviceNames.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <filesystem>
@@ -50,6 +52,7 @@ const char* kindName(std::filesystem::file_type type) {
 // names: a device node, a pipe whose reader would get nothing. Only a regular file, or nothing
 // yet, may be replaced.
 void refuseSpecialFile(const std::string& path) {
+    refuseDeviceName(path);
     std::error_code error;
     const std::filesystem::file_status target = std::filesystem::status(path, error);
     if (!std::filesystem::exists(target) || std::filesystem::is_regular_file(target)) return;

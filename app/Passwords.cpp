@@ -1,72 +1,16 @@
 #include "app/Passwords.h"
 
-#include <signal.h>
-#include <termios.h>
-#include <unistd.h>
-
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
-#include <iostream>
-#include <iterator>
+
+#include "app/Terminal.h"
 
 namespace app {
-
-namespace {
-
-// The terminal's settings before the echo went off, for a signal that ends the program meanwhile.
-termios savedSettings{};
-
-extern "C" void restoreAndEnd(int signal) {
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedSettings);
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
-// Echo off on the terminal while it lives; the terminal's settings come back however it ends,
-// Ctrl+C at the prompt included.
-class EchoOff {
-public:
-    EchoOff() {
-        if (tcgetattr(STDIN_FILENO, &savedSettings) != 0) return;
-        termios quiet = savedSettings;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        quiet.c_lflag |= ECHONL;  // the Enter still shows, so the next output starts a fresh line
-        struct sigaction restore {};
-        restore.sa_handler = restoreAndEnd;
-        sigemptyset(&restore.sa_mask);
-        for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &restore, &previous_[i]);
-        active_ = tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
-    }
-    ~EchoOff() {
-        if (active_) tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedSettings);
-        for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &previous_[i], nullptr);
-    }
-    EchoOff(const EchoOff&) = delete;
-    EchoOff& operator=(const EchoOff&) = delete;
-
-private:
-    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
-    struct sigaction previous_[std::size(kSignals)] {};
-    bool active_ = false;
-};
-
-}  // namespace
 
 std::string consolePassword(const char* variable, const std::optional<std::string>& fromFiles,
                             const std::string& prompt) {
     if (const char* value = std::getenv(variable)) return value;
     if (fromFiles) return *fromFiles;
-    if (!isatty(STDIN_FILENO)) return {};
-
-    // Echo goes off before the prompt shows, so nothing typed after it can appear.
-    EchoOff quiet;
-    std::fputs(prompt.c_str(), stderr);
-    std::fflush(stderr);
-    std::string password;
-    std::getline(std::cin, password);
-    if (!password.empty() && password.back() == '\r') password.pop_back();
-    return password;
+    return readHiddenLine(prompt).value_or(std::string());
 }
 
 }  // namespace app

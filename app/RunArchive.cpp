@@ -7,7 +7,9 @@
 
 namespace app {
 
-QString runArchiveFolder() { return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation); }
+// The local one: on Windows the records stay on this machine rather than roaming with the profile
+// (on Linux the two are the same folder).
+QString runArchiveFolder() { return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation); }
 
 ArchivedRunPaths archivedRunPaths(const QDateTime& started) {
     // UTC, as the report's times, with no ":" that some file systems and tools refuse.

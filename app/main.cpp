@@ -9,11 +9,12 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
 #include "app/ConsoleRun.h"
+#include "app/Terminal.h"
 #include "app/TfmMain.h"
 
 int main(int argc, char** argv) {
-    if (argc > 1) {
-        std::vector<std::string> arguments(argv + 1, argv + argc);
+    const std::vector<std::string> arguments = app::startArguments(argc, argv);
+    if (!arguments.empty()) {
         app::hidePasswords(argc - 1, argv + 1);
         return app::runConsole(arguments);
     }

@@ -5,14 +5,12 @@
 
 #include "db/ClientFailure.h"
 #include "db/LinkSession.h"
+#include "db/SystemLink.h"
 #include "values/Text.h"
 
 namespace db {
 
 namespace {
-
-// Where Debian keeps the system's trusted certificates, for VERIFY_CA without a CA of its own.
-constexpr const char* kSystemCaPath = "/etc/ssl/certs";
 
 const char* const kNoLogin = "Não foi possível conectar ao servidor SQL";
 
@@ -28,7 +26,7 @@ void applyLinkOptions(st_mysql* link, const LinkSettings& target) {
     const unsigned int connectTimeout = target.connectTimeoutSeconds;
     mysql_options(link, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
     // The window's "localhost" plus a port means that TCP port, never the local socket.
-    unsigned int protocol = target.socket.empty() ? MYSQL_PROTOCOL_TCP : MYSQL_PROTOCOL_SOCKET;
+    unsigned int protocol = target.socket.empty() ? static_cast<unsigned int>(MYSQL_PROTOCOL_TCP) : localLinkProtocol();
     mysql_options(link, MYSQL_OPT_PROTOCOL, &protocol);
     // A server must never be able to make the client send local files.
     unsigned int localInfile = 0;
@@ -45,8 +43,8 @@ void applyLinkOptions(st_mysql* link, const LinkSettings& target) {
     if (tls.mode == SslMode::VerifyIdentity) mysql_options(link, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on);
     setText(link, MYSQL_OPT_SSL_CA, tls.ca);
     setText(link, MYSQL_OPT_SSL_CAPATH, tls.caPath);
-    if (tls.mode == SslMode::VerifyCa && tls.ca.empty() && tls.caPath.empty())
-        mysql_options(link, MYSQL_OPT_SSL_CAPATH, kSystemCaPath);
+    if (tls.mode == SslMode::VerifyCa && tls.ca.empty() && tls.caPath.empty() && systemCaPath())
+        mysql_options(link, MYSQL_OPT_SSL_CAPATH, systemCaPath());
     setText(link, MYSQL_OPT_SSL_CERT, tls.cert);
     setText(link, MYSQL_OPT_SSL_KEY, tls.key);
 }

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
 
+#include "db/OptionFileLocations.h"
 #include "values/Text.h"
 
 namespace db {
@@ -75,8 +75,7 @@ bool isFalse(const std::string& value) {
 std::optional<std::string> readWhole(const std::string& path, std::vector<std::string>& ignored) {
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) return std::nullopt;
-    struct stat status {};
-    if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & S_IWOTH)) {
+    if (writableByAnyone(path)) {
         ignored.push_back(path);
         return std::nullopt;
     }
@@ -230,12 +229,6 @@ TlsSettings tlsSettingsOf(const ClientOptions& options) {
     tls.cert = options.sslCert.value_or("");
     tls.key = options.sslKey.value_or("");
     return tls;
-}
-
-std::vector<std::string> standardOptionFiles() {
-    std::vector<std::string> files = {"/etc/my.cnf", "/etc/mysql/my.cnf"};
-    if (const char* home = std::getenv("HOME"); home && *home) files.push_back(std::string(home) + "/.my.cnf");
-    return files;
 }
 
 std::vector<std::string> optionGroupsFor(const std::string& side) {

@@ -67,7 +67,8 @@ struct OptionFileChoice {
     std::string extraFile{};  // for Standard (--defaults-extra-file): must exist, read before ~/.my.cnf
 };
 
-// The files the mysql client reads, in its order: /etc/my.cnf, /etc/mysql/my.cnf, ~/.my.cnf.
+// The files the mysql client reads, in its order: /etc/my.cnf, /etc/mysql/my.cnf, ~/.my.cnf; on
+// Windows %WINDIR%\my.ini and my.cnf, C:\my.ini and my.cnf, the program's folder (db/<system>).
 std::vector<std::string> standardOptionFiles();
 
 // The groups one side reads: client, conversor, conversor-<side> ("source" or "destination").

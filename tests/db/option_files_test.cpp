@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "db/OptionFiles.h"
@@ -92,13 +93,34 @@ INSTANTIATE_TEST_SUITE_P(
                       BadText{"NoName", "[client]\n=x\n", "my.cnf:2: opção sem nome"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// An environment variable set, or removed when value is null (Linux and Windows alike).
+void setVariable(const char* name, const char* value) {
+#ifdef _WIN32
+    _putenv_s(name, value ? value : "");
+#else
+    if (value)
+        setenv(name, value, 1);
+    else
+        unsetenv(name);
+#endif
+}
+
+// Where a user's own option file is: ~/.my.cnf; on Windows, my.ini in the Windows folder.
+#ifdef _WIN32
+constexpr const char* kUserFolderVariable = "WINDIR";
+constexpr const char* kUserFile = "my.ini";
+#else
+constexpr const char* kUserFolderVariable = "HOME";
+constexpr const char* kUserFile = ".my.cnf";
+#endif
+
 // Files in a folder of their own, removed afterwards.
 class OptionFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/conversor-cnf-XXXXXX";
-        ASSERT_TRUE(mkdtemp(pattern));
-        folder_ = pattern;
+        const std::string name = "conversor-cnf-" + std::to_string(std::random_device{}());
+        folder_ = (std::filesystem::temp_directory_path() / name).string();
+        ASSERT_TRUE(std::filesystem::create_directory(folder_));
     }
     void TearDown() override { std::filesystem::remove_all(folder_); }
 
@@ -149,19 +171,18 @@ TEST_F(OptionFiles, AFileThatIncludesItselfIsRefused) {
 
 TEST_F(OptionFiles, TheChoiceReadsTheStandardFilesOneFileOrNone) {
     const std::string home = folder_ + "/home";
-    write("home/.my.cnf", "[conversor-destination]\npassword=from-home\n");
+    write(std::string("home/") + kUserFile, "[conversor-destination]\npassword=from-home\n");
     const std::string only = write("only.cnf", "[conversor-destination]\npassword=from-only\n");
-    const char* savedHome = std::getenv("HOME");
+    const char* savedHome = std::getenv(kUserFolderVariable);
     const std::string saved = savedHome ? savedHome : "";
-    setenv("HOME", home.c_str(), 1);
+    setVariable(kUserFolderVariable, home.c_str());
     const auto groups = db::optionGroupsFor("destination");
     const db::ClientOptions standard = db::readClientOptions(db::OptionFileChoice{}, groups);
     const db::ClientOptions onlyOne =
         db::readClientOptions(db::OptionFileChoice{db::OptionFileChoice::Kind::Only, only}, groups);
     const db::ClientOptions none =
         db::readClientOptions(db::OptionFileChoice{db::OptionFileChoice::Kind::None, ""}, groups);
-    if (savedHome) setenv("HOME", saved.c_str(), 1);
-    else unsetenv("HOME");
+    setVariable(kUserFolderVariable, savedHome ? saved.c_str() : nullptr);
     EXPECT_EQ(standard.password, "from-home");
     EXPECT_EQ(onlyOne.password, "from-only");
     EXPECT_EQ(none.password, std::nullopt);

@@ -1,0 +1,7 @@
+#include "app/DeviceNames.h"
+
+namespace app {
+
+void refuseDeviceName(const std::string&) {}
+
+}  // namespace app
