@@ -10,6 +10,7 @@
 
 #include "app/CommandLine.h"
 #include "app/ConsoleSide.h"
+#include "tests/support/ScopedEnvironment.h"
 
 namespace {
 
@@ -267,8 +268,9 @@ TEST(CommandLine, PrintDefaultsShowsEachSideAndMasksThePassword) {
 
 // MYSQL_TCP_PORT and MYSQL_PWD reach a side only past the address and the files.
 TEST(ConsoleSide, TheMysqlVariablesComeLast) {
-    setenv("MYSQL_TCP_PORT", "4406", 1);
-    setenv("MYSQL_PWD", "env-pwd", 1);
+    testsupport::ScopedEnvironment environment;
+    environment.set("MYSQL_TCP_PORT", "4406");
+    environment.set("MYSQL_PWD", "env-pwd");
     db::ClientOptions files;
     files.port = "3310";
     const app::ConsoleSide addressPort =
@@ -277,8 +279,6 @@ TEST(ConsoleSide, TheMysqlVariablesComeLast) {
         app::resolveConsoleSide(app::parseServerAddress("ana@h/emp1"), db::withEnvironment(files));
     const app::ConsoleSide environmentPort =
         app::resolveConsoleSide(app::parseServerAddress("ana@h/emp1"), db::withEnvironment({}));
-    unsetenv("MYSQL_TCP_PORT");
-    unsetenv("MYSQL_PWD");
     EXPECT_EQ(app::addressText(addressPort.address), "ana@h:1/emp1");
     EXPECT_EQ(app::addressText(filesPort.address), "ana@h:3310/emp1");
     EXPECT_EQ(app::addressText(environmentPort.address), "ana@h:4406/emp1");

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "db/OptionFiles.h"
+#include "tests/support/ScopedEnvironment.h"
 
 namespace {
 
@@ -93,17 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadText{"NoName", "[client]\n=x\n", "my.cnf:2: opção sem nome"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// An environment variable set, or removed when value is null (Linux and Windows alike).
-void setVariable(const char* name, const char* value) {
-#ifdef _WIN32
-    _putenv_s(name, value ? value : "");
-#else
-    if (value)
-        setenv(name, value, 1);
-    else
-        unsetenv(name);
-#endif
-}
+using testsupport::setEnvironmentVariable;
 
 // Where a user's own option file is: ~/.my.cnf; on Windows, my.ini in the Windows folder.
 #ifdef _WIN32
@@ -175,14 +166,14 @@ TEST_F(OptionFiles, TheChoiceReadsTheStandardFilesOneFileOrNone) {
     const std::string only = write("only.cnf", "[conversor-destination]\npassword=from-only\n");
     const char* savedHome = std::getenv(kUserFolderVariable);
     const std::string saved = savedHome ? savedHome : "";
-    setVariable(kUserFolderVariable, home.c_str());
+    setEnvironmentVariable(kUserFolderVariable, home.c_str());
     const auto groups = db::optionGroupsFor("destination");
     const db::ClientOptions standard = db::readClientOptions(db::OptionFileChoice{}, groups);
     const db::ClientOptions onlyOne =
         db::readClientOptions(db::OptionFileChoice{db::OptionFileChoice::Kind::Only, only}, groups);
     const db::ClientOptions none =
         db::readClientOptions(db::OptionFileChoice{db::OptionFileChoice::Kind::None, ""}, groups);
-    setVariable(kUserFolderVariable, savedHome ? saved.c_str() : nullptr);
+    setEnvironmentVariable(kUserFolderVariable, savedHome ? saved.c_str() : nullptr);
     EXPECT_EQ(standard.password, "from-home");
     EXPECT_EQ(onlyOne.password, "from-only");
     EXPECT_EQ(none.password, std::nullopt);
@@ -191,25 +182,7 @@ TEST_F(OptionFiles, TheChoiceReadsTheStandardFilesOneFileOrNone) {
                  db::OptionFileError);
 }
 
-// Sets (or, with nullptr, unsets) environment variables for a test's length.
-class ScopedEnvironment {
-public:
-    void set(const char* name, const char* value) {
-        const char* old = std::getenv(name);
-        saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
-    }
-    ~ScopedEnvironment() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->second) setenv(it->first.c_str(), it->second->c_str(), 1);
-            else unsetenv(it->first.c_str());
-        }
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
+using testsupport::ScopedEnvironment;
 
 // The extra file is read after the machine's files and before the user's own, through its includes,
 // so ~/.my.cnf wins over it and it wins over nothing else but what it repeats.
