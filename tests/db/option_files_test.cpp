@@ -97,12 +97,18 @@ INSTANTIATE_TEST_SUITE_P(
 using testsupport::setEnvironmentVariable;
 
 // Where a user's own option file is: ~/.my.cnf; on Windows, my.ini in the Windows folder.
+// The extra file comes before ~/.my.cnf; on Windows after every standard file, the Windows folder's
+// first. Windows has no empty environment variable: setting one empty removes it.
 #ifdef _WIN32
 constexpr const char* kUserFolderVariable = "WINDIR";
 constexpr const char* kUserFile = "my.ini";
+constexpr bool kExtraFileBeforeUsers = false;
+constexpr bool kEmptyVariablesExist = false;
 #else
 constexpr const char* kUserFolderVariable = "HOME";
 constexpr const char* kUserFile = ".my.cnf";
+constexpr bool kExtraFileBeforeUsers = true;
+constexpr bool kEmptyVariablesExist = true;
 #endif
 
 // Files in a folder of their own, removed afterwards.
@@ -185,18 +191,18 @@ TEST_F(OptionFiles, TheChoiceReadsTheStandardFilesOneFileOrNone) {
 using testsupport::ScopedEnvironment;
 
 // The extra file is read after the machine's files and before the user's own, through its includes,
-// so ~/.my.cnf wins over it and it wins over nothing else but what it repeats.
+// so ~/.my.cnf wins over it and it wins over nothing else but what it repeats (on Windows it comes last).
 TEST_F(OptionFiles, AnExtraFileIsReadBeforeTheUsersOwnAndMustExist) {
-    write("home/.my.cnf", "[client]\nport=from-home\n");
+    write(std::string("home/") + kUserFile, "[client]\nport=from-home\n");
     write("inc.cnf", "[conversor-source]\nhost=from-include\n");
     const std::string extra =
         write("extra.cnf", "[client]\nport=from-extra\nuser=from-extra\n!include " + folder_ + "/inc.cnf\n");
     ScopedEnvironment environment;
-    environment.set("HOME", (folder_ + "/home").c_str());
+    environment.set(kUserFolderVariable, (folder_ + "/home").c_str());
     db::OptionFileChoice choice;
     choice.extraFile = extra;
     const db::ClientOptions options = db::readClientOptions(choice, db::optionGroupsFor("source"));
-    EXPECT_EQ(options.port, "from-home");
+    EXPECT_EQ(options.port, kExtraFileBeforeUsers ? "from-home" : "from-extra");
     EXPECT_EQ(options.user, "from-extra");
     EXPECT_EQ(options.host, "from-include");
     choice.extraFile = folder_ + "/missing.cnf";
@@ -224,7 +230,7 @@ TEST_F(OptionFiles, TheMysqlVariablesComeBelowTheFiles) {
     environment.set("MYSQL_HOST", "");
     environment.set("MYSQL_TCP_PORT", nullptr);
     const db::ClientOptions empty = db::environmentOptions();
-    EXPECT_EQ(empty.password, "");
+    if (kEmptyVariablesExist) EXPECT_EQ(empty.password, "");
     EXPECT_EQ(empty.host, std::nullopt);
     EXPECT_EQ(empty.port, std::nullopt);
 }
