@@ -35,7 +35,7 @@ public:
     void stepStarted(const std::string& text) override;
     void stepEnded() override;
     // On the progress line after its text while it lasts; without one, a line on `notices` for
-    // each new state the server names.
+    // the first state the server names in each log line (each table).
     void serverState(const std::string& state, long long seconds) override;
 
     // The run is over: the progress line goes and the last line gets its line break.
@@ -54,7 +54,7 @@ private:
     bool sharesTerminal_;
     bool deleteFirst_;
     std::FILE* notices_;
-    std::string toldState_;    // the server's state last written to notices_
+    bool toldThisLine_ = false;  // a server's state went to notices_ since the last log line
     std::string counterText_;  // the progress line's own text last drawn
     bool lineOpen_ = false;
     std::string openLine_;  // the open line's text, kept for redrawing on a shared terminal
