@@ -39,7 +39,9 @@ void ConsoleObserver::closeLine() {
 void ConsoleObserver::logLine(const std::string& line) {
     closeLine();
     toldThisLine_ = false;
-    counterText_.clear();  // a counter belongs to its table
+    // A counter belongs to its table; until the table's first one, a wait is told after the log
+    // line, which a progress line of its own shows then (on a shared terminal it is there already).
+    counterText_ = sharesTerminal_ ? std::string() : line;
     write(line);
     lineOpen_ = true;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The console's view of a run: the run log on standard output, each line written and flushed as it
 // comes, so a pipe sees it at once; and, when standard error is a terminal, one progress line there
-// that redraws: the table, rows done of its total, rows per second; or a long step's text.
+// that redraws: the table (unless the log's open line beside it names it), rows done of its total,
+// rows per second, and what the server says of a statement that waits; or a long step's text.
 //
 // A log line stays open until the run completes it (appendToLastLine, the table's " OK!") or starts
 // the next one: its text is out at once, its line break when it is whole. The lines are therefore

@@ -86,14 +86,19 @@ TEST(ProgressLine, KeepsTheCounterWhileTheServerIsTold) {
     File progress = scratchFile();  // 80 columns: the state is short enough to show whole
     app::ConsoleObserver observer(log.get(), progress.get(), false, false);
     observer.logLine("Tabela: pontos");
+    observer.serverState("Destino: User lock", 2);  // before the table's first row
+    observer.serverState("", 0);
     observer.progress("pontos", 1, 9);
     observer.serverState("Destino: User lock", 3);
     observer.progress("pontos", 9, 9);  // the last row always draws
     observer.serverState("Destino: User lock", 4);
     observer.serverState("", 0);
 
-    const std::vector<std::string> drawn = drawings(contentsOf(progress.get()));
-    ASSERT_EQ(drawn.size(), 5u) << ::testing::PrintToString(drawn);
+    std::vector<std::string> drawn = drawings(contentsOf(progress.get()));
+    ASSERT_EQ(drawn.size(), 7u) << ::testing::PrintToString(drawn);
+    EXPECT_EQ(drawn[0], "Tabela: pontos - Destino: User lock (2 s)");
+    EXPECT_EQ(drawn[1], "Tabela: pontos");
+    drawn.erase(drawn.begin(), drawn.begin() + 2);
     for (const std::string& line : drawn) EXPECT_EQ(line.rfind("pontos - Registro: ", 0), 0u) << line;
     EXPECT_EQ(drawn[1], "pontos - Registro: 1/9 - Destino: User lock (3 s)");
     EXPECT_EQ(drawn[2].rfind("pontos - Registro: 9/9", 0), 0u) << drawn[2];
