@@ -68,6 +68,11 @@ std::string connectedAddress(const db::Connection& connection, const std::string
     return addressText({connection.user(), connection.hostName(), std::to_string(connection.port()), database, {}, {}});
 }
 
+// "user@host:port", the server a panel connected to, as a failure on it names it.
+std::string connectedServer(const db::Connection& connection) {
+    return serverText({connection.user(), connection.hostName(), std::to_string(connection.port()), {}, {}, {}});
+}
+
 std::string failureMessage(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
@@ -390,6 +395,10 @@ void TfmMain::endRun() {
             record.interrupted = true;
             record.failure = stopped.what();
             appendLogLine(stopped.what());
+        } catch (const std::exception& escaped) {
+            failure = runFailureMessage(escaped, connectedServer(objects_.ConexaoVelmora),
+                                        connectedServer(objects_.ConexaoPortaria));
+            record.failure = errorReportText(failure).toStdString();
         } catch (...) {
             failure = failureMessage(std::current_exception());
             record.failure = errorReportText(failure).toStdString();
