@@ -1,5 +1,7 @@
 #include "app/RunArchive.h"
 
+#include "app/AppInfo.h"
+
 #include <QDir>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -25,14 +27,48 @@ void archiveRunStart(const RunRecord& record) {
     ReportFile(archivedRunPaths(record.started).report.toStdString()).writeStarted(record);
 }
 
+namespace {
+
+QString timeText(const QDateTime& when) {
+    return when.isValid() ? when.toUTC().toString(Qt::ISODateWithMs) : QStringLiteral("-");
+}
+
+}  // namespace
+
+QByteArray archivedLogText(const RunRecord& record, const QStringList& logLines) {
+    const QString outcome = record.succeeded     ? QStringLiteral("concluída")
+                            : record.interrupted ? QStringLiteral("interrompida")
+                            : record.running     ? QStringLiteral("em andamento")
+                                                 : QStringLiteral("falhou");
+    QStringList lines{
+        QStringLiteral("Conversor ") + applicationVersion(),
+        QStringLiteral("Origem: ") + QString::fromStdString(record.source),
+        QStringLiteral("Destino: ") + QString::fromStdString(record.destination),
+        QStringLiteral("Apagar dados ao importar: ") + (record.deleteFirst ? QStringLiteral("sim") : QStringLiteral("não")),
+        QStringLiteral("Início: ") + timeText(record.started),
+        QStringLiteral("Fim: ") + timeText(record.finished),
+        QStringLiteral("Resultado: ") + outcome,
+        QString(),
+    };
+    lines += logLines;
+    // A stop already has its line in the log; a failure's text is only in its box.
+    if (!record.succeeded && !record.interrupted && !record.failure.empty()) {
+        QString failure = QString::fromStdString(record.failure);
+        failure.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        lines << QString() << QStringLiteral("Falha: ") + failure;
+    }
+    QByteArray text;
+    for (const QString& line : lines) text += line.toUtf8() + '\n';
+    return text;
+}
+
 ArchivedRunPaths archiveRun(const RunRecord& record, const QStringList& logLines) {
     const ArchivedRunPaths paths = archivedRunPaths(record.started);
     if (!QDir().mkpath(runArchiveFolder()))
         throw std::runtime_error("Não foi possível criar a pasta " + runArchiveFolder().toStdString());
 
     QSaveFile log(paths.log);
-    QByteArray text;
-    for (const QString& line : logLines) text += line.toUtf8() + '\n';
+    const QByteArray text = archivedLogText(record, logLines);
     if (!log.open(QIODevice::WriteOnly) || log.write(text) != text.size() || !log.commit())
         throw std::runtime_error("Não foi possível gravar o registro " + paths.log.toStdString() + ": " +
                                  log.errorString().toStdString());

@@ -2,7 +2,9 @@
 // What each run from the window leaves behind: its log and its JSON report, side by side in the
 // user's data folder (the platform's application data location; on Linux under
 // ~/.local/share/), named after the run's start, so one run's pair never replaces another's:
-//   conversao-20250301T120000.120Z.log   the lines the run wrote to the window's log
+//   conversao-20250301T120000.120Z.log   a header (servers and databases, never a password; the
+//                                        delete option; start and end, UTC; the outcome), the lines
+//                                        the run wrote to the window's log, and a failure's text
 //   conversao-20250301T120000.120Z.json  the same report the command line's --report writes
 
 #include <QDateTime>
@@ -22,6 +24,8 @@ struct ArchivedRunPaths {
 QString runArchiveFolder();
 ArchivedRunPaths archivedRunPaths(const QDateTime& started);
 
+// The .log file's text.
+QByteArray archivedLogText(const RunRecord& record, const QStringList& logLines);
 // Writes both files (each whole, or not at all); throws std::runtime_error saying which could not
 // be written and why.
 ArchivedRunPaths archiveRun(const RunRecord& record, const QStringList& logLines);
