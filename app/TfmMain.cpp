@@ -68,6 +68,15 @@ std::string connectedAddress(const db::Connection& connection, const std::string
     return addressText({connection.user(), connection.hostName(), std::to_string(connection.port()), database, {}, {}});
 }
 
+// Whether two host names as typed name one machine: the same text, or this machine's loopback
+// under either of its names.
+bool sameHost(const std::string& one, const std::string& other) {
+    const auto loopback = [](const std::string& host) {
+        return host.empty() || host == "localhost" || host == "127.0.0.1" || host == "::1";
+    };
+    return one == other || (loopback(one) && loopback(other));
+}
+
 std::string failureMessage(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
@@ -319,7 +328,7 @@ void TfmMain::endConnect(int panel, QComboBox* databases, QPushButton* button) {
 void TfmMain::preselectSource() {
     const db::Connection& source = objects_.ConexaoVelmora;
     const db::Connection& destination = objects_.ConexaoPortaria;
-    if (!source.connected() || !destination.connected() || source.hostName() != destination.hostName() ||
+    if (!source.connected() || !destination.connected() || !sameHost(source.hostName(), destination.hostName()) ||
         source.port() != destination.port())
         return;
     // One server: copying a database onto itself is never what is meant.
