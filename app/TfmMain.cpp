@@ -481,7 +481,11 @@ QStringList TfmMain::logLines() const {
     return lines;
 }
 
-void TfmMain::setStatus(const std::string& text) { lbstatus->setText(fromBytes(text)); }
+void TfmMain::setStatus(const std::string& text) {
+    lbstatus->setText(fromBytes(text));
+    // The line is as wide as the window leaves it: what it cuts off, its tip shows.
+    lbstatus->setToolTip(lbstatus->text());
+}
 
 void TfmMain::letPendingEventsRun() { QCoreApplication::processEvents(); }
 

@@ -85,6 +85,7 @@ TEST_F(WindowTest, LogKeepsItsLastLineInView) {
 TEST_F(WindowTest, StatusLineShowsWhatItIsGiven) {
     window->setStatus("Registro: 7/120");
     EXPECT_EQ(window->lbstatus->text(), QStringLiteral("Registro: 7/120"));
+    EXPECT_EQ(window->lbstatus->toolTip(), QStringLiteral("Registro: 7/120"));
     window->setStatus("");
     EXPECT_EQ(window->lbstatus->text(), QString());
 }
