@@ -1,13 +1,28 @@
 #include "app/RunArchive.h"
 
-#include "app/AppInfo.h"
-
 #include <QDir>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <stdexcept>
 
+#include "app/AppInfo.h"
+
 namespace app {
+
+namespace {
+
+QString timeText(const QDateTime& when) {
+    return when.isValid() ? when.toUTC().toString(Qt::ISODateWithMs) : QStringLiteral("-");
+}
+
+void writeLog(const QString& path, const QByteArray& text) {
+    QSaveFile log(path);
+    if (!log.open(QIODevice::WriteOnly) || log.write(text) != text.size() || !log.commit())
+        throw std::runtime_error("Não foi possível gravar o registro " + path.toStdString() + ": " +
+                                 log.errorString().toStdString());
+}
+
+}  // namespace
 
 // The local one: on Windows the records stay on this machine rather than roaming with the profile
 // (on Linux the two are the same folder).
@@ -24,16 +39,13 @@ ArchivedRunPaths archivedRunPaths(const QDateTime& started) {
 void archiveRunStart(const RunRecord& record) {
     if (!QDir().mkpath(runArchiveFolder()))
         throw std::runtime_error("Não foi possível criar a pasta " + runArchiveFolder().toStdString());
-    ReportFile(archivedRunPaths(record.started).report.toStdString()).writeStarted(record);
+    const ArchivedRunPaths paths = archivedRunPaths(record.started);
+    ReportFile(paths.report.toStdString()).writeStarted(record);
+    // The log's header as well: a run that never ends still says what it was.
+    RunRecord running = record;
+    running.running = true;
+    writeLog(paths.log, archivedLogText(running, {}));
 }
-
-namespace {
-
-QString timeText(const QDateTime& when) {
-    return when.isValid() ? when.toUTC().toString(Qt::ISODateWithMs) : QStringLiteral("-");
-}
-
-}  // namespace
 
 QByteArray archivedLogText(const RunRecord& record, const QStringList& logLines) {
     const QString outcome = record.succeeded     ? QStringLiteral("concluída")
@@ -67,11 +79,7 @@ ArchivedRunPaths archiveRun(const RunRecord& record, const QStringList& logLines
     if (!QDir().mkpath(runArchiveFolder()))
         throw std::runtime_error("Não foi possível criar a pasta " + runArchiveFolder().toStdString());
 
-    QSaveFile log(paths.log);
-    const QByteArray text = archivedLogText(record, logLines);
-    if (!log.open(QIODevice::WriteOnly) || log.write(text) != text.size() || !log.commit())
-        throw std::runtime_error("Não foi possível gravar o registro " + paths.log.toStdString() + ": " +
-                                 log.errorString().toStdString());
+    writeLog(paths.log, archivedLogText(record, logLines));
 
     ReportFile report(paths.report.toStdString());
     report.open();

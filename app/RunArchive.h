@@ -29,8 +29,8 @@ QByteArray archivedLogText(const RunRecord& record, const QStringList& logLines)
 // Writes both files (each whole, or not at all); throws std::runtime_error saying which could not
 // be written and why.
 ArchivedRunPaths archiveRun(const RunRecord& record, const QStringList& logLines);
-// As the run starts: its report saying it runs, which archiveRun replaces, so that a run that never
-// ends (the program killed) still leaves its record. Throws as archiveRun.
+// As the run starts: its report saying it runs and its log's header, which archiveRun replaces, so
+// that a run that never ends (the program killed) still leaves its record. Throws as archiveRun.
 void archiveRunStart(const RunRecord& record);
 
 }  // namespace app

@@ -407,6 +407,7 @@ TEST_F(WindowConversion, TheRunHoldsItsControlsAndItsDeleteOption) {
     QStringList liveDuringTheRun;
     bool convertLive = true, tickedAfterAClick = false;
     QString status;
+    QString logWhileWaiting;
     int boxesBefore = -1;
     auto* poll = new QTimer(window.get());
     QObject::connect(poll, &QTimer::timeout, window.get(), [&] {
@@ -416,6 +417,7 @@ TEST_F(WindowConversion, TheRunHoldsItsControlsAndItsDeleteOption) {
         liveDuringTheRun = enabledControls();
         convertLive = window->btConverter->isEnabled();
         status = window->lbstatus->text();
+        logWhileWaiting = QString::fromUtf8(fileBytes(savedLog()));
         // The operator's clicks and keys reach nothing.
         QTest::mouseClick(window->CheckBox1, Qt::LeftButton);
         tickedAfterAClick = window->CheckBox1->isChecked();
@@ -437,6 +439,9 @@ TEST_F(WindowConversion, TheRunHoldsItsControlsAndItsDeleteOption) {
     EXPECT_EQ(boxesBefore, 0);
     EXPECT_FALSE(window->connectInProgress());
     EXPECT_TRUE(status.startsWith(QStringLiteral("Tabela 1 de 2"))) << status.toStdString();
+    // Until its end, the run's log says it runs (a killed program leaves that).
+    EXPECT_TRUE(logWhileWaiting.contains(QStringLiteral("\nFim: -\nResultado: em andamento\n")))
+        << logWhileWaiting.toStdString();
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].kind, app::BoxKind::Information) << boxes.boxes[0].text.toStdString();
     // Both tables were emptied first, the second after the box was unticked.
