@@ -17,7 +17,6 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
-#include <atomic>
 #include <exception>
 #include <memory>
 #include <string>
