@@ -56,7 +56,8 @@ QByteArray archivedLogText(const RunRecord& record, const QStringList& logLines)
         QStringLiteral("Conversor ") + applicationVersion(),
         QStringLiteral("Origem: ") + QString::fromStdString(record.source),
         QStringLiteral("Destino: ") + QString::fromStdString(record.destination),
-        QStringLiteral("Apagar dados ao importar: ") + (record.deleteFirst ? QStringLiteral("sim") : QStringLiteral("não")),
+        QStringLiteral("Apagar dados ao importar: ") +
+            (record.deleteFirst ? QStringLiteral("sim") : QStringLiteral("não")),
         QStringLiteral("Início: ") + timeText(record.started),
         QStringLiteral("Fim: ") + timeText(record.finished),
         QStringLiteral("Resultado: ") + outcome,

@@ -176,7 +176,7 @@ private:
     RunRecord record_;
     qsizetype firstLogLine_ = 0;
     bool closeAfterRun_ = false;  // the operator chose to stop the run and close the window
-    std::string tablePlace_;        // "Tabela 37 de 300" while the run is at a table
+    std::string tablePlace_;  // "Tabela 37 de 300" while the run is at a table
     QTimer* stepTicker_ = nullptr;  // keeps a long step's seconds counting on the status line
     PanelConnect connects_[2];      // source, destination
 };

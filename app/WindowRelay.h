@@ -16,8 +16,7 @@ namespace app {
 class WindowRelay : public conversion::RunObserver {
 public:
     // window: the observer on the window's thread. deleteFirst: the option the run was started with.
-    WindowRelay(conversion::RunObserver& window, bool deleteFirst)
-        : window_(window), deleteFirst_(deleteFirst) {}
+    WindowRelay(conversion::RunObserver& window, bool deleteFirst) : window_(window), deleteFirst_(deleteFirst) {}
 
     void logLine(const std::string& line) override;
     void appendToLastLine(const std::string& text) override;

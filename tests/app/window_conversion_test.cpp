@@ -78,8 +78,8 @@ protected:
 
     // What the operator could change of a run: both panels' fields, lists and buttons, the delete option.
     std::vector<QWidget*> runControls() const {
-        return {window->Edit1, window->Edit2, window->Edit3,     window->Edit4,     window->Edit5,
-                window->Edit6, window->Edit7, window->Edit8,     window->ComboBox1, window->ComboBox2,
+        return {window->Edit1,   window->Edit2,   window->Edit3,    window->Edit4,     window->Edit5,
+                window->Edit6,   window->Edit7,   window->Edit8,    window->ComboBox1, window->ComboBox2,
                 window->Button1, window->Button2, window->CheckBox1};
     }
     QStringList enabledControls() const {
@@ -108,7 +108,8 @@ TEST_F(WindowConversion, ConvertsFromTheWindowAndCloses) {
     ASSERT_GE(log.size(), 7);
     EXPECT_EQ(log.mid(0, 2), (QStringList{"", ""}));
     EXPECT_TRUE(log[2].startsWith("IMPORTANDO EMPVELM")) << log[2].toStdString();
-    EXPECT_EQ(log.mid(3, 4), (QStringList{"Iniciando importação", "", "Tabela: funcionarios OK!", "Tabela: pontos OK!"}));
+    EXPECT_EQ(log.mid(3, 4),
+              (QStringList{"Iniciando importação", "", "Tabela: funcionarios OK!", "Tabela: pontos OK!"}));
     ASSERT_EQ(log.size(), 8);
     EXPECT_EQ(log[7], QStringLiteral("Registro salvo em ") + savedLog());
     EXPECT_EQ(window->lbstatus->text(), QStringLiteral("Tabela 2 de 2 - Registro: 3/3"));
@@ -169,7 +170,8 @@ TEST_F(WindowConversion, FailedRunIsReportedAndTheWindowStaysUsable) {
     EXPECT_EQ(log.last(), QStringLiteral("Registro salvo em ") + savedLog());
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->btConverter->isEnabled());
-    EXPECT_EQ(enabledControls().size(), static_cast<qsizetype>(runControls().size())) << enabledControls().join(' ').toStdString();
+    EXPECT_EQ(enabledControls().size(), static_cast<qsizetype>(runControls().size()))
+        << enabledControls().join(' ').toStdString();
     // What was copied before the failure stays.
     EXPECT_EQ(destinationRows("SELECT COUNT(*) FROM funcionarios"), (std::vector<Row>{Row{"3"}}));
 
@@ -358,7 +360,8 @@ TEST_F(WindowConversion, StatusLineTellsOfALongDeleteThenCountsRowsAgain) {
     ASSERT_GE(seen.size(), expected.size()) << seen.join(" | ").toStdString();
     EXPECT_EQ(seen.mid(0, expected.size()), expected) << seen.join(" | ").toStdString();
     static const QRegularExpression counting(QStringLiteral("^Tabela [12] de 2( - Registro: [0-9]+/[0-9]+)?$"));
-    for (const QString& text : seen.mid(expected.size())) EXPECT_TRUE(counting.match(text).hasMatch()) << text.toStdString();
+    for (const QString& text : seen.mid(expected.size()))
+        EXPECT_TRUE(counting.match(text).hasMatch()) << text.toStdString();
     EXPECT_EQ(window->lbstatus->text(), QStringLiteral("Tabela 2 de 2 - Registro: 3/3"));
     EXPECT_EQ(destinationRows("SELECT matricula FROM funcionarios ORDER BY idponto"), (std::vector<Row>{Row{"10"}, Row{"20"}}));
 }
@@ -445,7 +448,8 @@ TEST_F(WindowConversion, TheRunHoldsItsControlsAndItsDeleteOption) {
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].kind, app::BoxKind::Information) << boxes.boxes[0].text.toStdString();
     // Both tables were emptied first, the second after the box was unticked.
-    EXPECT_EQ(destinationRows("SELECT matricula FROM funcionarios ORDER BY idponto"), (std::vector<Row>{Row{"10"}, Row{"20"}}));
+    EXPECT_EQ(destinationRows("SELECT matricula FROM funcionarios ORDER BY idponto"),
+              (std::vector<Row>{Row{"10"}, Row{"20"}}));
     EXPECT_EQ(destinationRows("SELECT matricula FROM pontos ORDER BY idponto"),
               (std::vector<Row>{Row{"10"}, Row{"20"}, Row{"30"}}));
     const QDir folder(app::runArchiveFolder());

@@ -226,7 +226,7 @@ TEST_F(WindowTest, OnOneServerTheSourceSkipsTheDestinationsDatabase) {
     };
     const QString port = QString::number(testsupport::serverPort());
     for (const Case& c : {Case{false, -1, 1, "localhost"}, Case{true, -1, 1, "localhost"},
-                         Case{true, 1, 0, "localhost"}, Case{false, -1, 1, "127.0.0.1"}}) {
+                          Case{true, 1, 0, "localhost"}, Case{false, -1, 1, "127.0.0.1"}}) {
         SCOPED_TRACE(testing::Message() << c.destinationFirst << " " << c.destinationChoice << " " << c.sourceHost);
         window = std::make_unique<app::TfmMain>();
         window->show();
