@@ -106,9 +106,11 @@ std::string address(const std::string& user, const ScratchDatabase& database, in
     return user + "@127.0.0.1:" + std::to_string(port) + "/" + database.name();
 }
 
+// The window's log as the run wrote it: without the window's own last line, where its record went.
 std::vector<std::string> toLines(const QStringList& lines) {
     std::vector<std::string> out;
     for (const QString& line : lines) out.push_back(line.toStdString());
+    if (!out.empty() && out.back().starts_with("Registro salvo em ")) out.pop_back();
     return out;
 }
 
