@@ -11,7 +11,7 @@ namespace app {
 
 namespace {
 
-constexpr const char* kAddressForm = "USER[:PASSWORD]@HOST[:PORT]/DATABASE[?OPTION=VALUE&...]";
+constexpr const char* kAddressForm = "USUÁRIO[:SENHA]@SERVIDOR[:PORTA]/BANCO[?OPÇÃO=VALOR&...]";
 
 // Where the user (and its password) ends: the first "@" that no other "@" follows before the "/",
 // since host and port hold no "@".
@@ -309,23 +309,23 @@ namespace {
 // The standard option files go in at @FILES@: they are the system's (db/<system>).
 const char* usageLines() {
     return "uso: conversor --source ENDEREÇO --destination ENDEREÇO\n"
-           "                [--delete] [--report FILE] [--plan]\n"
-           "                [--defaults-file FILE | --defaults-extra-file FILE | --no-defaults]\n"
-           "     conversor --print-defaults [--defaults-file FILE | --defaults-extra-file FILE]\n"
+           "                [--delete] [--report ARQUIVO] [--plan]\n"
+           "                [--defaults-file ARQUIVO | --defaults-extra-file ARQUIVO | --no-defaults]\n"
+           "     conversor --print-defaults [--defaults-file ARQUIVO | --defaults-extra-file ARQUIVO]\n"
            "     conversor --help | --version\n"
-           "  ENDEREÇO       USER[:PASSWORD]@HOST[:PORT]/DATABASE[?OPTION=VALUE&...], opções ssl-mode=DISABLED|\n"
+           "  ENDEREÇO       USUÁRIO[:SENHA]@SERVIDOR[:PORTA]/BANCO[?OPÇÃO=VALOR&...], opções ssl-mode=DISABLED|\n"
            "                 PREFERRED|REQUIRED|VERIFY_CA|VERIFY_IDENTITY, ssl-ca, ssl-capath, ssl-cert,\n"
-           "                 ssl-key, socket (com o host localhost)\n"
+           "                 ssl-key, socket (com o servidor localhost)\n"
            "  --source       banco da empresa no Velmora (origem)\n"
            "  --destination  banco da Portaria (destino)\n"
            "  --delete       apaga os dados de cada tabela do destino antes de importá-la\n"
-           "  --report FILE  grava um resumo da conversão em JSON ao terminar\n"
+           "  --report ARQUIVO  grava um resumo da conversão em JSON ao terminar\n"
            "  --plan         mostra o que a conversão faria, sem gravar nada\n"
            "  --help         mostra este texto\n"
            "  --version      mostra a versão do programa\n"
-           "  --defaults-file FILE  lê só este arquivo de opções ([client], [conversor],\n"
+           "  --defaults-file ARQUIVO  lê só este arquivo de opções ([client], [conversor],\n"
            "                 [conversor-source], [conversor-destination])\n"
-           "  --defaults-extra-file FILE  lê também este arquivo, antes de ~/.my.cnf\n"
+           "  --defaults-extra-file ARQUIVO  lê também este arquivo, antes de ~/.my.cnf\n"
            "  --no-defaults  não lê arquivo de opções (sem isso: @FILES@)\n"
            "  --print-defaults  mostra o que os arquivos de opções dão a cada lado e termina\n"
            "Senhas: a do endereço (que outros usuários da máquina podem ver); sem ela,\n"

@@ -38,6 +38,10 @@ void ConsoleObserver::closeLine() {
 
 void ConsoleObserver::logLine(const std::string& line) {
     closeLine();
+    toldThisLine_ = false;
+    // A counter belongs to its table; until the table's first one, a wait is told after the log
+    // line, which a progress line of its own shows then (on a shared terminal it is there already).
+    counterText_ = sharesTerminal_ ? std::string() : line;
     write(line);
     lineOpen_ = true;
 }
@@ -65,11 +69,15 @@ void ConsoleObserver::progress(const std::string& table, long long done, long lo
     }
     lastDrawn_ = now;
 
-    std::string text = table + " - Registro: " + std::to_string(done) + "/" + std::to_string(total);
+    // On a shared terminal the open log line ("Tabela: T") names the table already.
+    std::string text = (sharesTerminal_ ? std::string() : table + " - ") + "Registro: " + std::to_string(done) + "/" +
+                       std::to_string(total);
     const double seconds = std::chrono::duration<double>(now - firstAt_).count();
     if (done > firstDone_ && seconds > 0)
         text += " - " + std::to_string(static_cast<long long>((done - firstDone_) / seconds)) + " registros/s";
-    drawProgress(std::move(text));
+    counterText_ = text;
+    // The server's words, while a statement waits, stay after the counter instead of taking turns with it.
+    drawProgress(step_.line(text));
 }
 
 void ConsoleObserver::keepResponsive() {
@@ -99,12 +107,9 @@ void ConsoleObserver::serverState(const std::string& state, long long seconds) {
         }
         return;
     }
-    if (state.empty() || !notices_) {
-        toldState_.clear();
-        return;
-    }
-    if (state == toldState_) return;
-    toldState_ = state;
+    // One line per table at most: a wait that changes its state or comes again is not told twice.
+    if (state.empty() || !notices_ || toldThisLine_) return;
+    toldThisLine_ = true;
     const std::string line = state + " (" + std::to_string(seconds) + " s)\n";
     std::fwrite(line.data(), 1, line.size(), notices_);
     std::fflush(notices_);

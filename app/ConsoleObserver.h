@@ -1,7 +1,8 @@
 #pragma once
 // The console's view of a run: the run log on standard output, each line written and flushed as it
 // comes, so a pipe sees it at once; and, when standard error is a terminal, one progress line there
-// that redraws: the table, rows done of its total, rows per second; or a long step's text.
+// that redraws: the table (unless the log's open line beside it names it), rows done of its total,
+// rows per second, and what the server says of a statement that waits; or a long step's text.
 //
 // A log line stays open until the run completes it (appendToLastLine, the table's " OK!") or starts
 // the next one: its text is out at once, its line break when it is whole. The lines are therefore
@@ -35,7 +36,7 @@ public:
     void stepStarted(const std::string& text) override;
     void stepEnded() override;
     // On the progress line after its text while it lasts; without one, a line on `notices` for
-    // each new state the server names.
+    // the first state the server names in each log line (each table).
     void serverState(const std::string& state, long long seconds) override;
 
     // The run is over: the progress line goes and the last line gets its line break.
@@ -54,7 +55,7 @@ private:
     bool sharesTerminal_;
     bool deleteFirst_;
     std::FILE* notices_;
-    std::string toldState_;    // the server's state last written to notices_
+    bool toldThisLine_ = false;  // a server's state went to notices_ since the last log line
     std::string counterText_;  // the progress line's own text last drawn
     bool lineOpen_ = false;
     std::string openLine_;  // the open line's text, kept for redrawing on a shared terminal

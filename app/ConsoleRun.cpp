@@ -194,7 +194,9 @@ int runConsole(const std::vector<std::string>& arguments) {
         record.interrupted = true;
         record.failure = stopped.what();
     } catch (const std::exception& failure) {
-        record.failure = errorReportText(failure.what()).toStdString();
+        record.failure =
+            errorReportText(runFailureMessage(failure, serverText(source.address), serverText(destination.address)))
+                .toStdString();
     } catch (...) {
         record.failure = errorReportText("Erro desconhecido").toStdString();
     }

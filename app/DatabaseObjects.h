@@ -12,7 +12,11 @@
 namespace app {
 
 struct DatabaseObjects {
-    DatabaseObjects() { ConexaoVelmora.setUser("root"); }
+    DatabaseObjects() {
+        ConexaoVelmora.setUser("root");
+        ConexaoPortaria.setSide(db::LinkSide::Destination);
+        ConexaoVelmora.setSide(db::LinkSide::Source);
+    }
 
     values::RegionalSettings regional;
     db::Connection ConexaoPortaria{"ConexaoPortaria"};

@@ -2,6 +2,7 @@
 
 #include "app/DeviceNames.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <filesystem>
@@ -61,6 +62,28 @@ void refuseSpecialFile(const std::string& path) {
                             (link ? "é um link simbólico para " : "é ") + kindName(target.type()));
 }
 
+// The report's folder must be there already: the program makes none.
+void refuseMissingFolder(const std::string& path) {
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (folder.empty()) return;
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(folder, error);
+    if (!std::filesystem::exists(status))
+        throw ReportPathRefused("a pasta do relatório '" + folder.string() + "' não existe");
+    if (!std::filesystem::is_directory(status))
+        throw ReportPathRefused("o relatório '" + path + "' não está numa pasta: '" + folder.string() + "' é " +
+                                kindName(status.type()));
+}
+
+// Why a report could not be written, in the program's words: the system's own are English.
+std::string writeFailureReason(const QFileDevice& file, const std::string& path) {
+    const QFileInfo folder(QFileInfo(QString::fromStdString(path)).absolutePath());
+    if (file.error() == QFileDevice::PermissionsError || !folder.isWritable())
+        return "sem permissão para gravar na pasta " + folder.filePath().toStdString();
+    if (file.error() == QFileDevice::WriteError) return "a gravação falhou (disco cheio?)";
+    return "o arquivo não pôde ser criado";
+}
+
 QJsonValue encryptionValue(const std::optional<db::LinkEncryption>& encryption) {
     if (!encryption) return QJsonValue(QJsonValue::Null);
     return QJsonObject{{"protocol", text(encryption->protocol)}, {"cipher", text(encryption->cipher)}};
@@ -116,11 +139,11 @@ QJsonObject reportObject(const RunRecord& record) {
 ReportFile::ReportFile(const std::string& path) : path_(path), file_(QString::fromStdString(path)) {}
 
 void ReportFile::fail() {
-    throw std::runtime_error("Não foi possível gravar o relatório " + path_ + ": " +
-                             file_.errorString().toStdString());
+    throw std::runtime_error("Não foi possível gravar o relatório " + path_ + ": " + writeFailureReason(file_, path_));
 }
 
 void ReportFile::open() {
+    refuseMissingFolder(path_);
     refuseSpecialFile(path_);
     if (!file_.open(QIODevice::WriteOnly)) fail();
 }
@@ -134,7 +157,7 @@ void ReportFile::writeStarted(const RunRecord& record) {
     const QByteArray json = QJsonDocument(reportObject(running)).toJson(QJsonDocument::Indented);
     if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit())
         throw std::runtime_error("Não foi possível gravar o relatório " + path_ + ": " +
-                                 file.errorString().toStdString());
+                                 writeFailureReason(file, path_));
 }
 
 void ReportFile::write(const RunRecord& record) {

@@ -5,7 +5,24 @@
 #include <QStandardPaths>
 #include <stdexcept>
 
+#include "app/AppInfo.h"
+
 namespace app {
+
+namespace {
+
+QString timeText(const QDateTime& when) {
+    return when.isValid() ? when.toUTC().toString(Qt::ISODateWithMs) : QStringLiteral("-");
+}
+
+void writeLog(const QString& path, const QByteArray& text) {
+    QSaveFile log(path);
+    if (!log.open(QIODevice::WriteOnly) || log.write(text) != text.size() || !log.commit())
+        throw std::runtime_error("Não foi possível gravar o registro " + path.toStdString() + ": " +
+                                 log.errorString().toStdString());
+}
+
+}  // namespace
 
 // The local one: on Windows the records stay on this machine rather than roaming with the profile
 // (on Linux the two are the same folder).
@@ -22,7 +39,40 @@ ArchivedRunPaths archivedRunPaths(const QDateTime& started) {
 void archiveRunStart(const RunRecord& record) {
     if (!QDir().mkpath(runArchiveFolder()))
         throw std::runtime_error("Não foi possível criar a pasta " + runArchiveFolder().toStdString());
-    ReportFile(archivedRunPaths(record.started).report.toStdString()).writeStarted(record);
+    const ArchivedRunPaths paths = archivedRunPaths(record.started);
+    ReportFile(paths.report.toStdString()).writeStarted(record);
+    // The log's header as well: a run that never ends still says what it was.
+    RunRecord running = record;
+    running.running = true;
+    writeLog(paths.log, archivedLogText(running, {}));
+}
+
+QByteArray archivedLogText(const RunRecord& record, const QStringList& logLines) {
+    const QString outcome = record.succeeded     ? QStringLiteral("concluída")
+                            : record.interrupted ? QStringLiteral("interrompida")
+                            : record.running     ? QStringLiteral("em andamento")
+                                                 : QStringLiteral("falhou");
+    QStringList lines{
+        QStringLiteral("Conversor ") + applicationVersion(),
+        QStringLiteral("Origem: ") + QString::fromStdString(record.source),
+        QStringLiteral("Destino: ") + QString::fromStdString(record.destination),
+        QStringLiteral("Apagar dados ao importar: ") +
+            (record.deleteFirst ? QStringLiteral("sim") : QStringLiteral("não")),
+        QStringLiteral("Início: ") + timeText(record.started),
+        QStringLiteral("Fim: ") + timeText(record.finished),
+        QStringLiteral("Resultado: ") + outcome,
+        QString(),
+    };
+    lines += logLines;
+    // A stop already has its line in the log; a failure's text is only in its box.
+    if (!record.succeeded && !record.interrupted && !record.failure.empty()) {
+        QString failure = QString::fromStdString(record.failure);
+        failure.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        lines << QString() << QStringLiteral("Falha: ") + failure;
+    }
+    QByteArray text;
+    for (const QString& line : lines) text += line.toUtf8() + '\n';
+    return text;
 }
 
 ArchivedRunPaths archiveRun(const RunRecord& record, const QStringList& logLines) {
@@ -30,12 +80,7 @@ ArchivedRunPaths archiveRun(const RunRecord& record, const QStringList& logLines
     if (!QDir().mkpath(runArchiveFolder()))
         throw std::runtime_error("Não foi possível criar a pasta " + runArchiveFolder().toStdString());
 
-    QSaveFile log(paths.log);
-    QByteArray text;
-    for (const QString& line : logLines) text += line.toUtf8() + '\n';
-    if (!log.open(QIODevice::WriteOnly) || log.write(text) != text.size() || !log.commit())
-        throw std::runtime_error("Não foi possível gravar o registro " + paths.log.toStdString() + ": " +
-                                 log.errorString().toStdString());
+    writeLog(paths.log, archivedLogText(record, logLines));
 
     ReportFile report(paths.report.toStdString());
     report.open();

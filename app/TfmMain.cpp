@@ -68,6 +68,20 @@ std::string connectedAddress(const db::Connection& connection, const std::string
     return addressText({connection.user(), connection.hostName(), std::to_string(connection.port()), database, {}, {}});
 }
 
+// "user@host:port", the server a panel connected to, as a failure on it names it.
+std::string connectedServer(const db::Connection& connection) {
+    return serverText({connection.user(), connection.hostName(), std::to_string(connection.port()), {}, {}, {}});
+}
+
+// Whether two host names as typed name one machine: the same text, or this machine's loopback
+// under either of its names.
+bool sameHost(const std::string& one, const std::string& other) {
+    const auto loopback = [](const std::string& host) {
+        return host.empty() || host == "localhost" || host == "127.0.0.1" || host == "::1";
+    };
+    return one == other || (loopback(one) && loopback(other));
+}
+
 std::string failureMessage(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
@@ -78,13 +92,15 @@ std::string failureMessage(const std::exception_ptr& failure) {
     }
 }
 
-// Keeps the run's log and report in the user's data folder. A place that cannot take them costs
-// the record only: the run's outcome and the window stay as they are.
-void keepRecord(const RunRecord& record, const QStringList& logLines) {
+// Keeps the run's log and report in the user's data folder; returns the log's line that says
+// where. A place that cannot take them costs the record only: the run's outcome and the window
+// stay as they are.
+std::string keepRecord(const RunRecord& record, const QStringList& logLines) {
     try {
-        archiveRun(record, logLines);
+        return "Registro salvo em " + archiveRun(record, logLines).log.toStdString();
     } catch (const std::exception& failure) {
         qWarning("%s", failure.what());
+        return std::string("Registro não salvo: ") + failure.what();
     }
 }
 
@@ -233,9 +249,9 @@ void TfmMain::connectHandlers() {
     connect(Button1, &QPushButton::clicked, this, [this] { runHandler([this] { Button1Click(); }); });
     connect(Button2, &QPushButton::clicked, this, [this] { runHandler([this] { Button2Click(); }); });
     connect(btConverter, &QPushButton::clicked, this, [this] { runHandler([this] { btConverterClick(); }); });
-    // The run asks for the option at each table, from its own thread.
-    deleteFirst_ = CheckBox1->isChecked();
-    connect(CheckBox1, &QCheckBox::toggled, this, [this](bool checked) { deleteFirst_ = checked; });
+    // Enter in a password field presses its panel's Conectar (a disabled one stays unpressed).
+    connect(Edit4, &QLineEdit::returnPressed, Button1, &QPushButton::click);
+    connect(Edit7, &QLineEdit::returnPressed, Button2, &QPushButton::click);
 }
 
 void TfmMain::centreOnScreen() {
@@ -309,8 +325,32 @@ void TfmMain::endConnect(int panel, QComboBox* databases, QPushButton* button) {
         for (const std::string& name : work.names)
             databases->addItem(fromBytes(name), QByteArray::fromStdString(name));
         databases->setCurrentIndex(databases->count() > 0 ? 0 : -1);
+        preselectSource();
     }
     emit connectEnded();
+}
+
+void TfmMain::preselectSource() {
+    const db::Connection& source = objects_.ConexaoVelmora;
+    const db::Connection& destination = objects_.ConexaoPortaria;
+    if (!source.connected() || !destination.connected() || !sameHost(source.hostName(), destination.hostName()) ||
+        source.port() != destination.port())
+        return;
+    // One server: copying a database onto itself is never what is meant.
+    const std::string chosen = selectedDatabase(ComboBox2);
+    if (chosen.empty() || selectedDatabase(ComboBox1) != chosen) return;
+    for (int i = 0; i < ComboBox1->count(); ++i) {
+        if (ComboBox1->itemData(i).toByteArray().toStdString() != chosen) {
+            ComboBox1->setCurrentIndex(i);
+            return;
+        }
+    }
+}
+
+void TfmMain::holdForRun(bool running) {
+    for (QWidget* control : std::initializer_list<QWidget*>{Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8,
+                                                            ComboBox1, ComboBox2, Button1, Button2, CheckBox1})
+        control->setEnabled(!running);
 }
 
 void TfmMain::btConverterClick() {
@@ -327,6 +367,8 @@ void TfmMain::btConverterClick() {
 
     runInProgress_ = true;
     setConvertEnabled(false);
+    holdForRun(true);
+    tablePlace_.clear();
     const std::string destination = selectedDatabase(ComboBox2);
     const std::string source = selectedDatabase(ComboBox1);
     record_ = RunRecord{};
@@ -343,7 +385,8 @@ void TfmMain::btConverterClick() {
     closeAfterRun_ = false;
     runFailure_ = nullptr;
     stop_ = std::make_unique<conversion::StopRequest>();
-    relay_ = std::make_unique<WindowRelay>(*this, deleteFirst_);
+    // The run takes the delete option as it is now, for all its tables.
+    relay_ = std::make_unique<WindowRelay>(*this, record_.deleteFirst);
     // The copy works on its own thread while the window goes on with its events; the log, the
     // counter and the delete option stay with the window.
     // Both links are the run's until it ends.
@@ -390,6 +433,10 @@ void TfmMain::endRun() {
             record.interrupted = true;
             record.failure = stopped.what();
             appendLogLine(stopped.what());
+        } catch (const std::exception& escaped) {
+            failure = runFailureMessage(escaped, connectedServer(objects_.ConexaoVelmora),
+                                        connectedServer(objects_.ConexaoPortaria));
+            record.failure = errorReportText(failure).toStdString();
         } catch (...) {
             failure = failureMessage(std::current_exception());
             record.failure = errorReportText(failure).toStdString();
@@ -397,7 +444,8 @@ void TfmMain::endRun() {
     } else {
         record.succeeded = true;
     }
-    keepRecord(record, logLines().mid(firstLogLine_));
+    appendLogLine(keepRecord(record, logLines().mid(firstLogLine_)));
+    holdForRun(false);
     setConvertEnabled(true);
     if (record.succeeded) {
         infoBox("Fim da conversão! Obrigado por usar o Velmora!");
@@ -442,22 +490,36 @@ QStringList TfmMain::logLines() const {
     return lines;
 }
 
-void TfmMain::setStatus(const std::string& text) { lbstatus->setText(fromBytes(text)); }
+void TfmMain::setStatus(const std::string& text) {
+    lbstatus->setText(fromBytes(text));
+    // The line is as wide as the window leaves it: what it cuts off, its tip shows.
+    lbstatus->setToolTip(lbstatus->text());
+}
 
 void TfmMain::letPendingEventsRun() { QCoreApplication::processEvents(); }
 
 void TfmMain::progress(const std::string&, long long done, long long total) {
-    setStatus(step_.line("Registro: " + std::to_string(done) + "/" + std::to_string(total)));
+    setStatus(step_.line(placed("Registro: " + std::to_string(done) + "/" + std::to_string(total))));
 }
 
-bool TfmMain::deleteBeforeCopy() { return CheckBox1->isChecked(); }
+void TfmMain::tableStarted(long long place, long long count) {
+    tablePlace_ = "Tabela " + std::to_string(place) + " de " + std::to_string(count);
+    setStatus(step_.line(tablePlace_));
+}
+
+std::string TfmMain::placed(const std::string& text) const {
+    return tablePlace_.empty() ? text : tablePlace_ + " - " + text;
+}
+
+// A run answers with the option it started with; between runs, the box as it is.
+bool TfmMain::deleteBeforeCopy() { return runInProgress_ ? record_.deleteFirst : CheckBox1->isChecked(); }
 
 void TfmMain::keepResponsive() {
     if (const auto text = step_.tick(StepStatus::Clock::now())) setStatus(*text);
 }
 
 void TfmMain::stepStarted(const std::string& text) {
-    step_.start(text, lbstatus->text().toStdString(), StepStatus::Clock::now());
+    step_.start(placed(text), lbstatus->text().toStdString(), StepStatus::Clock::now());
 }
 
 void TfmMain::stepEnded() {

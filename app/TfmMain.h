@@ -17,7 +17,6 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
-#include <atomic>
 #include <exception>
 #include <memory>
 #include <string>
@@ -62,6 +61,7 @@ public:
     void progress(const std::string& table, long long done, long long total) override;
     void keepResponsive() override;
     bool deleteBeforeCopy() override;
+    void tableStarted(long long place, long long count) override;
     void stepStarted(const std::string& text) override;
     void stepEnded() override;
     void serverState(const std::string& state, long long seconds) override;
@@ -156,6 +156,12 @@ private:
                       db::Query& listQuery, const std::string& side);
     void endConnect(int panel, QComboBox* databases, QPushButton* button);
     void endRun();
+    // What must not change under a run: the panels, their lists and buttons, the delete option.
+    void holdForRun(bool running);
+    // Points the source's list away from the destination's database on the same server.
+    void preselectSource();
+    // The status line's text, after the table's place in the run.
+    std::string placed(const std::string& text) const;
     void stopWorkers();
 
     DatabaseObjects objects_;
@@ -170,7 +176,7 @@ private:
     RunRecord record_;
     qsizetype firstLogLine_ = 0;
     bool closeAfterRun_ = false;  // the operator chose to stop the run and close the window
-    std::atomic<bool> deleteFirst_{false};  // CheckBox1, as the window's thread last saw it
+    std::string tablePlace_;  // "Tabela 37 de 300" while the run is at a table
     QTimer* stepTicker_ = nullptr;  // keeps a long step's seconds counting on the status line
     PanelConnect connects_[2];      // source, destination
 };

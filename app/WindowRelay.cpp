@@ -16,6 +16,10 @@ void WindowRelay::progress(const std::string& table, long long done, long long t
     post([table, done, total](conversion::RunObserver& window) { window.progress(table, done, total); });
 }
 
+void WindowRelay::tableStarted(long long place, long long count) {
+    post([place, count](conversion::RunObserver& window) { window.tableStarted(place, count); });
+}
+
 void WindowRelay::stepStarted(const std::string& text) {
     post([text](conversion::RunObserver& window) { window.stepStarted(text); });
 }

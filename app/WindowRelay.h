@@ -2,9 +2,8 @@
 // The run's observer on its worker thread, for the window: every line, counter and step waits in
 // a queue of its own until the window's thread takes them, in order (deliver()); the window never
 // waits for the run, nor the run for the window. The delete option is the checkbox's state as the
-// window last handed it over.
+// run started: ticking it mid-run changes nothing of that run.
 
-#include <atomic>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -16,16 +15,15 @@ namespace app {
 
 class WindowRelay : public conversion::RunObserver {
 public:
-    // window: the observer on the window's thread. deleteFirst: set by the window's thread whenever
-    // the checkbox changes.
-    WindowRelay(conversion::RunObserver& window, const std::atomic<bool>& deleteFirst)
-        : window_(window), deleteFirst_(deleteFirst) {}
+    // window: the observer on the window's thread. deleteFirst: the option the run was started with.
+    WindowRelay(conversion::RunObserver& window, bool deleteFirst) : window_(window), deleteFirst_(deleteFirst) {}
 
     void logLine(const std::string& line) override;
     void appendToLastLine(const std::string& text) override;
     void progress(const std::string& table, long long done, long long total) override;
     void keepResponsive() override {}  // the window runs its own event loop
-    bool deleteBeforeCopy() override { return deleteFirst_.load(); }
+    bool deleteBeforeCopy() override { return deleteFirst_; }
+    void tableStarted(long long place, long long count) override;
     void stepStarted(const std::string& text) override;
     void stepEnded() override;
     void serverState(const std::string& state, long long seconds) override;
@@ -38,7 +36,7 @@ private:
     void post(std::function<void(conversion::RunObserver&)> call);
 
     conversion::RunObserver& window_;
-    const std::atomic<bool>& deleteFirst_;
+    const bool deleteFirst_;
     std::mutex mutex_;
     std::deque<std::function<void(conversion::RunObserver&)>> calls_;
 };

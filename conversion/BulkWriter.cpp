@@ -13,8 +13,9 @@ namespace {
 // Room a bound value takes in the statement besides its bytes (length, indicator, type).
 constexpr std::size_t kValueOverhead = 16;
 
+// A refusal of the statement itself ends the run, naming the destination, which refused it.
 db::SqlError failureOf(const db::BatchResult& result) {
-    return db::SqlError({result.message, result.errorNumber, result.sqlState, {}});
+    return db::SqlError({result.message, result.errorNumber, result.sqlState, {}, db::LinkSide::Destination});
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ public:
     }
     void keepResponsive() override { observer_.keepResponsive(); }
     bool deleteBeforeCopy() override { return observer_.deleteBeforeCopy(); }
+    void tableStarted(long long place, long long count) override { observer_.tableStarted(place, count); }
     void stepStarted(const std::string& text) override { observer_.stepStarted(values::printable(text)); }
     void stepEnded() override { observer_.stepEnded(); }
     void serverState(const std::string& state, long long seconds) override {

@@ -16,6 +16,11 @@ public:
     virtual void progress(const std::string& table, long long done, long long total) = 0;
     virtual void keepResponsive() = 0;     // let pending window events run; never waits
     virtual bool deleteBeforeCopy() = 0;   // "Apagar dados ao importar", asked afresh for every table
+    // The run comes to the table at `place` (from 1) of the `count` tables it goes through.
+    virtual void tableStarted(long long place, long long count) {
+        (void)place;
+        (void)count;
+    }
 
     // A step with no row to count, which can take long on a big table, starts or ends: emptying a
     // table ("Apagando registros: T"), opening a source table ("Lendo registros: T"). A window

@@ -373,8 +373,11 @@ void ImportaTabelas(db::Connection& destination, db::Connection& source, const v
     db::RowStream stream(source, db::RowStream::Limits{options.readRows, options.readBytes, options.readAhead,
                                                        options.readAheadBytes, 86400});
 
+    const auto tableCount = static_cast<long long>(planner.tables().size());
+    long long place = 0;
     for (const std::string& name : planner.tables()) {
         stopIfRequested(options.stop);
+        observer.tableStarted(++place, tableCount);
         TableResult& table = result.tables.emplace_back();
         table.table = name;
         TablePlan plan = planner.startPlan(name);

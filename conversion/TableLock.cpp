@@ -32,7 +32,7 @@ TableLock::TableLock(db::Connection& destination, const std::string& table, bool
         if (given.empty() || !given.front().front() || *given.front().front() != "1")
             throw db::SqlError(
                 {"a tabela " + table + " está sendo gravada por outra conversão e o tempo de espera se esgotou", 1205,
-                 "HY000", ask});
+                 "HY000", ask, destination_.linkSettings().side});
         named_ = true;
     }
     try {

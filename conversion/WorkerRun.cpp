@@ -26,6 +26,9 @@ public:
     }
     void stepStarted(const std::string& text) override { post([text](RunObserver& o) { o.stepStarted(text); }); }
     void stepEnded() override { post([](RunObserver& o) { o.stepEnded(); }); }
+    void tableStarted(long long place, long long count) override {
+        post([place, count](RunObserver& o) { o.tableStarted(place, count); });
+    }
     void serverState(const std::string& state, long long seconds) override {
         post([state, seconds](RunObserver& o) { o.serverState(state, seconds); });
     }

@@ -19,11 +19,21 @@ ServerFailure lastFailure(st_mysql_stmt* handle, std::string_view statement);
 
 // Throws the failure as the error of its kind.
 [[noreturn]] void raiseFailure(ServerFailure failure);
+[[noreturn]] inline void raiseFailure(ServerFailure failure, LinkSide side) {
+    failure.side = side;
+    raiseFailure(std::move(failure));
+}
 [[noreturn]] inline void raiseFailure(st_mysql* link, std::string_view statement = {}) {
     raiseFailure(lastFailure(link, statement));
 }
 [[noreturn]] inline void raiseFailure(st_mysql_stmt* handle, std::string_view statement) {
     raiseFailure(lastFailure(handle, statement));
+}
+[[noreturn]] inline void raiseFailure(st_mysql* link, std::string_view statement, LinkSide side) {
+    raiseFailure(lastFailure(link, statement), side);
+}
+[[noreturn]] inline void raiseFailure(st_mysql_stmt* handle, std::string_view statement, LinkSide side) {
+    raiseFailure(lastFailure(handle, statement), side);
 }
 
 }  // namespace db

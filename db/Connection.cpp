@@ -138,7 +138,7 @@ void Connection::disconnect() {
 void Connection::raiseLastError(std::string_view sql) {
     ServerFailure failure = lastFailure(link_.get(), sql);
     lastErrorText_ = failure.text;
-    raiseFailure(std::move(failure));
+    raiseFailure(std::move(failure), settings_.side);
 }
 
 bool Connection::accepted(bool succeeded, std::string_view sql) {
@@ -147,7 +147,7 @@ bool Connection::accepted(bool succeeded, std::string_view sql) {
     lastErrorText_ = failure.text;
     // A refusal that comes without a number or a text is let through: there is nothing to report.
     if (failure.number == 0 || failure.text.empty()) return false;
-    raiseFailure(std::move(failure));
+    raiseFailure(std::move(failure), settings_.side);
 }
 
 bool Connection::send(std::string_view sql) {

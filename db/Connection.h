@@ -66,6 +66,8 @@ public:
     const LinkSettings& linkSettings() const { return settings_; }
     void setLinkSettings(LinkSettings value) { settings_ = std::move(value); }
 
+    // Which server of the run this is: its failures, and those of links made like it, say so.
+    void setSide(LinkSide value) { settings_.side = value; }
     void setHostName(std::string value) { settings_.host = std::move(value); }
     void setPort(std::int32_t value) { settings_.port = value; }
     void setUser(std::string value) { settings_.user = std::move(value); }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "db/LinkSettings.h"
 #include "values/Error.h"
 
 namespace db {
@@ -20,6 +21,7 @@ struct ServerFailure {
     unsigned int number = 0;
     std::string sqlState;
     std::string statement;  // empty for a login or the session's own set-up
+    LinkSide side = LinkSide::Unnamed;  // the server that said it, as the link's settings name it
 };
 
 // The server refused a statement, or the client library failed: "Erro SQL: <text>".
@@ -33,6 +35,8 @@ public:
     const std::string& serverText() const { return failure_.text; }
     // The statement that failed, as it was sent; empty when the failure answered none.
     const std::string& statement() const { return failure_.statement; }
+    // The server the failure came from, as the failed link's settings name it.
+    LinkSide side() const { return failure_.side; }
 
     // The server refused the row for its data (a duplicate key, a value the column cannot take, a
     // foreign key or check constraint, a trigger's SIGNAL and their kin), as opposed to a refusal

@@ -28,11 +28,11 @@ std::string errorText(st_mysql* link) { return std::string(values::trimmed(mysql
 
 }  // namespace
 
-void prepareSession(st_mysql* link) {
+void prepareSession(st_mysql* link, LinkSide side) {
     // SET NAMES on the server, and the client library's escaping for the same set.
     if (mysql_set_character_set(link, kCharacterSet) != 0) {
         // The client library knows utf8mb4, so a refusal here comes from the server, or the link is gone.
-        if (meansLinkLost(mysql_errno(link))) raiseFailure(link);
+        if (meansLinkLost(mysql_errno(link))) raiseFailure(link, {}, side);
         refuse(errorText(link));
     }
 
@@ -40,7 +40,7 @@ void prepareSession(st_mysql* link) {
     std::unique_ptr<MYSQL_RES, ResultFreer> result;
     if (mysql_real_query(link, ask.data(), static_cast<unsigned long>(ask.size())) == 0)
         result.reset(mysql_store_result(link));
-    if (!result) raiseFailure(link, ask);
+    if (!result) raiseFailure(link, ask, side);
     std::string found;
     bool taken = false;
     if (MYSQL_ROW row = mysql_fetch_row(result.get())) {

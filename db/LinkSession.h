@@ -6,12 +6,14 @@
 // asks for utf8mb4 for what it sends, what the server converts through and what it returns, and
 // checks that the session took it.
 
+#include "db/LinkSettings.h"
+
 struct st_mysql;
 
 namespace db {
 
 // Throws db::Error "O servidor não aceitou a sessão em utf8mb4 (...)" when the session is left in
 // another character set (the server lacks utf8mb4), or the statement's own failure.
-void prepareSession(st_mysql* link);
+void prepareSession(st_mysql* link, LinkSide side = LinkSide::Unnamed);
 
 }  // namespace db

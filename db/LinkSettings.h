@@ -9,6 +9,9 @@
 
 namespace db {
 
+// Which of the run's two servers a link talks to, so that a failure on it can say so.
+enum class LinkSide { Unnamed, Source, Destination };
+
 struct LinkSettings {
     std::string host;
     std::int32_t port = 0;  // 0: the server's usual port, 3306
@@ -21,6 +24,7 @@ struct LinkSettings {
     // never answers must not hold the operator for ever. A statement that a working server is
     // still executing is never cut, so there is no read or write timeout.
     unsigned int connectTimeoutSeconds = 15;
+    LinkSide side = LinkSide::Unnamed;
 };
 
 }  // namespace db

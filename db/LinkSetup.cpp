@@ -71,6 +71,9 @@ std::string encryptionRefusal(st_mysql* link, const LinkSettings& target);
 void LinkCloser::operator()(st_mysql* link) const noexcept { mysql_close(link); }
 
 LinkHandle openLink(const LinkSettings& settings) {
+    // The client library would only say "unsupported".
+    if (!settings.tls.cert.empty() && settings.tls.key.empty())
+        throw Error("ssl-cert sem ssl-key: o certificado do cliente vai com a sua chave");
     LinkHandle link(mysql_init(nullptr));
     if (!link) throw Error(kNoLogin);
     applyLinkOptions(link.get(), settings);
@@ -81,11 +84,11 @@ LinkHandle openLink(const LinkSettings& settings) {
         ServerFailure failure = lastFailure(link.get());
         if (failure.number == 0 || failure.text.empty()) throw Error(kNoLogin);
         failure.text = loginFailureText(link.get(), failure.text);
-        raiseFailure(std::move(failure));
+        raiseFailure(std::move(failure), settings.side);
     }
     if (std::string refusal = encryptionRefusal(link.get(), settings); !refusal.empty())
-        raiseFailure(ServerFailure{std::move(refusal), CR_SSL_CONNECTION_ERROR, "HY000", {}});
-    prepareSession(link.get());
+        raiseFailure(ServerFailure{std::move(refusal), CR_SSL_CONNECTION_ERROR, "HY000", {}}, settings.side);
+    prepareSession(link.get(), settings.side);
     return link;
 }
 

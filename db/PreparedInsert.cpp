@@ -151,12 +151,12 @@ struct PreparedInsert::Impl {
         connection.checkOwner();
         MYSQL* link = connection.link_.get();
         MYSQL_STMT* statement = mysql_stmt_init(link);
-        if (!statement) raiseFailure(link, sql);
+        if (!statement) raiseFailure(link, sql, connection.linkSettings().side);
         if (mysql_stmt_prepare(statement, sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
             ServerFailure failure = lastFailure(statement, sql);
             mysql_stmt_close(statement);
             // The multi-row path prepares in the middle of a table, where a lost link is no refusal.
-            raiseFailure(std::move(failure));
+            raiseFailure(std::move(failure), connection.linkSettings().side);
         }
         return statement;
     }
@@ -423,7 +423,7 @@ struct PreparedInsert::Impl {
             MYSQL_STMT* statement = sizedStatement.statement.get();
             if (sizedStatement.boundLayout != layout || sizedStatement.boundFirst != first) {
                 if (mysql_stmt_bind_param(statement, binds.data() + first * columns.size()) != 0)
-                    raiseFailure(statement, {});
+                    raiseFailure(statement, {}, connection.linkSettings().side);
                 sizedStatement.boundLayout = layout;
                 sizedStatement.boundFirst = first;
             }
@@ -446,7 +446,7 @@ struct PreparedInsert::Impl {
         unsigned int arraySize = static_cast<unsigned int>(elements);
         if (mysql_stmt_attr_set(statement, STMT_ATTR_ARRAY_SIZE, &arraySize) != 0 ||
             mysql_stmt_bind_param(statement, binds.data()) != 0)
-            raiseFailure(statement, {});
+            raiseFailure(statement, {}, connection.linkSettings().side);
         return finish(statement);
     }
 
@@ -460,7 +460,7 @@ struct PreparedInsert::Impl {
             return result;
         }
         result.errorNumber = mysql_stmt_errno(statement);
-        if (meansLinkLost(result.errorNumber)) raiseFailure(statement, {});
+        if (meansLinkLost(result.errorNumber)) raiseFailure(statement, {}, connection.linkSettings().side);
         result.sqlState = mysql_stmt_sqlstate(statement);
         result.message = trimmed(mysql_stmt_error(statement));
         return result;

@@ -49,7 +49,7 @@ struct RowStream::Impl {
     void connectLink() {
         LinkHandle made = openLink(settings);  // the same session as the source connection's: the bytes it reads
         const std::string wait = "set session net_write_timeout = " + std::to_string(limits.serverWaitSeconds);
-        if (mysql_real_query(made.get(), wait.data(), wait.size()) != 0) raiseFailure(made.get(), wait);
+        if (mysql_real_query(made.get(), wait.data(), wait.size()) != 0) raiseFailure(made.get(), wait, settings.side);
         link = std::move(made);
         linkLost = false;
     }
@@ -104,6 +104,7 @@ struct RowStream::Impl {
         }
         const unsigned errorNumber = mysql_errno(link.get());
         ServerFailure error = lastFailure(link.get(), statement);
+        error.side = settings.side;
         mysql_free_result(result);  // at the end of the rows there is nothing left to drain
         if (handedAll && errorNumber == 0 && batch->rowCount() > 0) hand(std::move(batch));
         {
@@ -181,7 +182,7 @@ void RowStream::open(std::string_view sql) {
     auto fail = [&] {
         ServerFailure failure = lastFailure(link, sql);
         if (meansLinkLost(failure.number)) d.linkLost = true;  // log in again next time
-        raiseFailure(std::move(failure));
+        raiseFailure(std::move(failure), d.settings.side);
     };
     if (mysql_real_query(link, sql.data(), static_cast<unsigned long>(sql.size())) != 0) fail();
     MYSQL_RES* result = mysql_use_result(link);

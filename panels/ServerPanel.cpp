@@ -27,7 +27,7 @@ bool isCompanyDatabase(std::string_view name) { return values::lowercase(values:
 std::int32_t parsePort(const std::string& text) {
     const std::int32_t port = values::parseIntegerText(text);
     // The client library would cut a larger number to 16 bits and reach some other port.
-    if (port < 0 || port > 65535) throw values::Error(values::formatMessage("'%s' is not a valid port number", text));
+    if (port < 0 || port > 65535) throw values::Error(values::formatMessage("'%s' não é um número de porta válido", text));
     return port;
 }
 

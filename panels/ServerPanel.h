@@ -36,7 +36,7 @@ public:
 bool isCompanyDatabase(std::string_view name);
 
 // A port as typed: an integer text (decimal or hexadecimal) from 0 to 65535, 0 meaning 3306.
-// Anything else throws "'<text>' is not a valid integer value" or "'<text>' is not a valid port number".
+// Anything else throws "'<text>' is not a valid integer value" or "'<text>' não é um número de porta válido".
 std::int32_t parsePort(const std::string& text);
 
 // The fields with what the option files give the side ("source" or "destination"): the password

@@ -97,8 +97,9 @@ TEST_F(CancelWindow, ClosingMidTableAndAnsweringYesStopsTheRunAndCloses) {
     // The table's delete and first rows were rolled back.
     EXPECT_EQ(destinationRows(), (std::vector<Row>{Row{"99", "antigo"}}));
     const QStringList log = window->logLines();
-    ASSERT_GE(log.size(), 2);
-    EXPECT_EQ(log.mid(log.size() - 2), (QStringList{"Tabela: funcionarios", "Conversão interrompida."}));
+    ASSERT_GE(log.size(), 3);
+    EXPECT_EQ(log.mid(log.size() - 3, 2), (QStringList{"Tabela: funcionarios", "Conversão interrompida."}));
+    EXPECT_TRUE(log.last().startsWith(QStringLiteral("Registro salvo em "))) << log.last().toStdString();
     QTest::qWait(50);
     EXPECT_FALSE(window->isVisible());
 
@@ -120,7 +121,7 @@ TEST_F(CancelWindow, ClosingMidTableAndAnsweringNoLetsTheRunFinish) {
     EXPECT_EQ(boxes.boxes[1].kind, app::BoxKind::Information);
     EXPECT_EQ(boxes.boxes[1].text, QStringLiteral("Fim da conversão! Obrigado por usar o Velmora!"));
     EXPECT_EQ(destinationRows(), (std::vector<Row>{Row{"10", "Zoë"}, Row{"20", "João"}, Row{"30", "Ana"}}));
-    EXPECT_EQ(window->logLines().last(), QStringLiteral("Tabela: funcionarios OK!"));
+    EXPECT_TRUE(window->logLines().contains(QStringLiteral("Tabela: funcionarios OK!")));
     EXPECT_EQ(keptReport()["outcome"].toString(), QStringLiteral("succeeded"));
     // Until then the run's record said it was running: a killed program leaves that.
     EXPECT_EQ(reportWhileWaiting["outcome"].toString(), QStringLiteral("running"));

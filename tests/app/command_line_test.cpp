@@ -161,7 +161,7 @@ TEST_P(RefusedAddressOption, IsAnArgumentErrorNamingIt) {
     } catch (const app::UsageError& failure) {
         EXPECT_EQ(std::string(failure.what()),
                   "endereço '" + c.address + "' inválido (" + c.why +
-                      "); a forma é USER[:PASSWORD]@HOST[:PORT]/DATABASE[?OPTION=VALUE&...]");
+                      "); a forma é USUÁRIO[:SENHA]@SERVIDOR[:PORTA]/BANCO[?OPÇÃO=VALOR&...]");
     }
 }
 

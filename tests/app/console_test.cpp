@@ -106,9 +106,11 @@ std::string address(const std::string& user, const ScratchDatabase& database, in
     return user + "@127.0.0.1:" + std::to_string(port) + "/" + database.name();
 }
 
+// The window's log as the run wrote it: without the window's own last line, where its record went.
 std::vector<std::string> toLines(const QStringList& lines) {
     std::vector<std::string> out;
     for (const QString& line : lines) out.push_back(line.toStdString());
+    if (!out.empty() && out.back().starts_with("Registro salvo em ")) out.pop_back();
     return out;
 }
 
@@ -645,6 +647,111 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConsoleRefuses,
                                            RefusedCase{"NotACompanyDatabase", "S3gredo!", true, "mysql"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A run that fails on one server says which: the side and its server before the server's own text,
+// on standard error and in the report alike.
+struct SideFailureCase {
+    const char* name;
+    bool sourceFails;  // else the destination
+};
+
+void PrintTo(const SideFailureCase& c, std::ostream* out) { *out << c.name; }
+
+class ConsoleFailureSide : public ConsoleTest, public ::testing::WithParamInterface<SideFailureCase> {};
+
+TEST_P(ConsoleFailureSide, NamesTheServerItCameFrom) {
+    const SideFailureCase& c = GetParam();
+    // The source's "pontos" a view whose table is gone; or a destination login that may not insert.
+    if (c.sourceFails)
+        source.sql().exec("CREATE TABLE gone (a INT); DROP TABLE pontos;"
+                          "CREATE VIEW pontos AS SELECT a AS idponto, a AS matricula, '' AS controle FROM gone;"
+                          "DROP TABLE gone");
+    TestUser user("", c.sourceFails ? "ALL" : "SELECT, DELETE", {&destination});
+    const ReportFolder folder;
+    const QString reportPath = folder.filePath(QStringLiteral("relatorio.json"));
+    ConsoleCall console;
+    console.arguments = {"--source", address("root", source), "--destination", address(user.name(), destination),
+                         "--report", reportPath.toStdString()};
+    console.environment = {{"CONVERSOR_SOURCE_PASSWORD", ""}, {"CONVERSOR_DESTINATION_PASSWORD", ""}};
+    const ConsoleOutcome run = runConversor(console);
+
+    const std::string port = std::to_string(testsupport::serverPort());
+    const std::string named = c.sourceFails ? "Origem root@127.0.0.1:" + port + ": Erro SQL: "
+                                            : "Destino " + user.name() + "@127.0.0.1:" + port + ": Erro SQL: ";
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err.rfind(named, 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(c.sourceFails ? "pontos" : "INSERT command denied"), std::string::npos) << run.err;
+    EXPECT_EQ(readReport(reportPath)["failure"].toString().toStdString() + "\n", run.err);
+    if (c.sourceFails) {
+        // The window, from the same source, says the same in its stop box, with the host its
+        // panel has (localhost).
+        convertInTheWindow(twin, false);
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].kind, app::BoxKind::Error);
+        std::string shown = run.err;
+        shown.replace(0, named.size(), "Origem root@localhost:" + port + ": Erro SQL: ");
+        EXPECT_EQ(boxes.boxes[0].text.toStdString() + "\n", shown);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, ConsoleFailureSide,
+                         ::testing::Values(SideFailureCase{"Source", true}, SideFailureCase{"Destination", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What the program says is its own, in Portuguese: none of the client library's, the toolkit's or
+// the system's English texts reaches the operator for the cases below. The servers' own texts are
+// theirs, and "'%s' is not a valid integer value" is the program's on purpose.
+struct PortugueseCase {
+    const char* name;
+    std::vector<std::string> arguments;  // @PORT@: the test server's port
+    int exitStatus;
+    std::string said;  // found on standard error, or on standard output for --help
+};
+
+void PrintTo(const PortugueseCase& c, std::ostream* out) { *out << c.name; }
+
+class ConsoleSpeaksPortuguese : public ::testing::TestWithParam<PortugueseCase> {};
+
+TEST_P(ConsoleSpeaksPortuguese, WithNoEnglishLibraryText) {
+    const PortugueseCase& c = GetParam();
+    const ReportFolder folder;
+    ConsoleCall call;
+    for (std::string argument : c.arguments) {
+        for (const auto& [mark, value] : {std::pair<std::string, std::string>{"@PORT@", std::to_string(testsupport::serverPort())},
+                                          {"@FOLDER@", folder.path().toStdString()}})
+            if (const auto at = argument.find(mark); at != std::string::npos) argument.replace(at, mark.size(), value);
+        call.arguments.push_back(argument);
+    }
+    call.environment = {{"CONVERSOR_SOURCE_PASSWORD", ""}, {"CONVERSOR_DESTINATION_PASSWORD", ""}};
+    const ConsoleOutcome run = runConversor(call);
+
+    EXPECT_EQ(run.exitStatus, c.exitStatus) << run.err;
+    const std::string all = run.out + run.err;
+    EXPECT_NE(all.find(c.said), std::string::npos) << all;
+    for (const char* english : {"is not a valid port", "No such file", "TLS/SSL error", "unsupported",
+                                "Permission denied", " FILE", "USER[", "[:PASSWORD]", "DATABASE[", "OPTION=VALUE"})
+        EXPECT_EQ(all.find(english), std::string::npos) << english << "\n" << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConsoleSpeaksPortuguese,
+    ::testing::Values(
+        PortugueseCase{"Help", {"--help"}, 0, "--report ARQUIVO"},
+        PortugueseCase{"PortOutOfRange",
+                       {"--source", "root@127.0.0.1:70000/emp1", "--destination", "root@127.0.0.1:@PORT@/emp2"},
+                       2,
+                       "'70000' não é um número de porta válido"},
+        PortugueseCase{"ReportFolderMissing",
+                       {"--source", "root@127.0.0.1:@PORT@/emp1", "--destination", "root@127.0.0.1:@PORT@/emp2",
+                        "--report", "@FOLDER@/falta/r.json"},
+                       2,
+                       "a pasta do relatório '"},
+        PortugueseCase{"CertificateWithoutKey",
+                       {"--source", "root@127.0.0.1:@PORT@/emp1",
+                        "--destination", "root@127.0.0.1:@PORT@/emp2?ssl-cert=@FOLDER@/client.pem"},
+                       1,
+                       "ssl-cert sem ssl-key"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Arguments the program cannot use: exit status 2, the reason and the usage on standard error.
 struct BadArguments {
     const char* name;
@@ -676,15 +783,23 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{"PortNotAnInteger",
                      {"--source", "root@h:abc/emp1", "--destination", "root@h:1/emp2"},
                      "endereço 'root@h:abc/emp1' inválido ('abc' is not a valid integer value); a forma é "
-                     "USER[:PASSWORD]@HOST[:PORT]/DATABASE[?OPTION=VALUE&...]"},
+                     "USUÁRIO[:SENHA]@SERVIDOR[:PORTA]/BANCO[?OPÇÃO=VALOR&...]"},
         BadArguments{"UnknownAddressOption",
                      {"--source", "root@h/emp1?compress=1", "--destination", "root@h:1/emp2"},
                      "endereço 'root@h/emp1?compress=1' inválido (opção desconhecida 'compress'); a forma é "
-                     "USER[:PASSWORD]@HOST[:PORT]/DATABASE[?OPTION=VALUE&...]"},
+                     "USUÁRIO[:SENHA]@SERVIDOR[:PORTA]/BANCO[?OPÇÃO=VALOR&...]"},
         BadArguments{
             "MissingDefaultsFile",
             {"--defaults-file", "/nonexistent/my.cnf", "--source", "root@h/emp1", "--destination", "root@h:1/emp2"},
             "Não foi possível ler o arquivo de opções /nonexistent/my.cnf"},
+        BadArguments{"PortOutOfRange",
+                     {"--source", "root@h:70000/emp1", "--destination", "root@h:1/emp2"},
+                     "endereço 'root@h:70000/emp1' inválido ('70000' não é um número de porta válido); a forma é "
+                     "USUÁRIO[:SENHA]@SERVIDOR[:PORTA]/BANCO[?OPÇÃO=VALOR&...]"},
+        BadArguments{"ReportFolderMissing",
+                     {"--source", "root@h:1/emp1", "--destination", "root@h:1/emp2", "--report",
+                      "/nonexistent/conversor/r.json"},
+                     "a pasta do relatório '/nonexistent/conversor' não existe"},
         BadArguments{"PlanWithReport",
                      {"--plan", "--report", "r.json", "--source", "root@h:1/emp1", "--destination", "root@h:1/emp2"},
                      "--report não vai com --plan"}),

@@ -14,10 +14,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <functional>
 
+#include "app/AppInfo.h"
 #include "app/RunArchive.h"
+#include "tests/app/HeldTable.h"
 #include "tests/app/WindowTesting.h"
 #include "tests/support/TestServer.h"
 
@@ -54,6 +57,14 @@ protected:
 
     std::vector<Row> destinationRows(const std::string& select) { return destination.sql().rows(select); }
 
+    // The path of the one .log the runs left in the data folder.
+    static QString savedLog() {
+        const QDir folder(app::runArchiveFolder());
+        const QStringList logs = folder.entryList({QStringLiteral("*.log")}, QDir::Files);
+        EXPECT_EQ(logs.size(), 1) << logs.join(' ').toStdString();
+        return folder.filePath(logs.value(0));
+    }
+
     // Does what the operator does once the copy has started (the copy lets events run as it works).
     void duringTheRun(std::function<void()> action) {
         auto* poll = new QTimer(window.get());
@@ -63,6 +74,19 @@ protected:
             action();
         });
         poll->start(0);
+    }
+
+    // What the operator could change of a run: both panels' fields, lists and buttons, the delete option.
+    std::vector<QWidget*> runControls() const {
+        return {window->Edit1,   window->Edit2,   window->Edit3,    window->Edit4,     window->Edit5,
+                window->Edit6,   window->Edit7,   window->Edit8,    window->ComboBox1, window->ComboBox2,
+                window->Button1, window->Button2, window->CheckBox1};
+    }
+    QStringList enabledControls() const {
+        QStringList names;
+        for (QWidget* control : runControls())
+            if (control->isEnabled()) names << control->objectName();
+        return names;
     }
 
     testsupport::ScratchDatabase source{"empsrc"};
@@ -84,8 +108,11 @@ TEST_F(WindowConversion, ConvertsFromTheWindowAndCloses) {
     ASSERT_GE(log.size(), 7);
     EXPECT_EQ(log.mid(0, 2), (QStringList{"", ""}));
     EXPECT_TRUE(log[2].startsWith("IMPORTANDO EMPVELM")) << log[2].toStdString();
-    EXPECT_EQ(log.mid(3), (QStringList{"Iniciando importação", "", "Tabela: funcionarios OK!", "Tabela: pontos OK!"}));
-    EXPECT_EQ(window->lbstatus->text(), QStringLiteral("Registro: 3/3"));
+    EXPECT_EQ(log.mid(3, 4),
+              (QStringList{"Iniciando importação", "", "Tabela: funcionarios OK!", "Tabela: pontos OK!"}));
+    ASSERT_EQ(log.size(), 8);
+    EXPECT_EQ(log[7], QStringLiteral("Registro salvo em ") + savedLog());
+    EXPECT_EQ(window->lbstatus->text(), QStringLiteral("Tabela 2 de 2 - Registro: 3/3"));
     EXPECT_TRUE(window->btConverter->isEnabled());
 
     EXPECT_EQ(destinationRows("SELECT matricula, nome FROM funcionarios ORDER BY idponto"),
@@ -136,9 +163,15 @@ TEST_F(WindowConversion, FailedRunIsReportedAndTheWindowStaysUsable) {
     EXPECT_EQ(boxes.boxes[0].kind, app::BoxKind::Error);
     EXPECT_EQ(boxes.boxes[0].caption, kTitle);
     EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("qySQL: Parameter 'pcontrole' not found."));
-    EXPECT_EQ(window->logLines().last(), QStringLiteral("Tabela: pontos"));
+    const QStringList log = window->logLines();
+    ASSERT_GE(log.size(), 2);
+    EXPECT_EQ(log[log.size() - 2], QStringLiteral("Tabela: pontos"));
+    // The log's last line says where the run's record went.
+    EXPECT_EQ(log.last(), QStringLiteral("Registro salvo em ") + savedLog());
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->btConverter->isEnabled());
+    EXPECT_EQ(enabledControls().size(), static_cast<qsizetype>(runControls().size()))
+        << enabledControls().join(' ').toStdString();
     // What was copied before the failure stays.
     EXPECT_EQ(destinationRows("SELECT COUNT(*) FROM funcionarios"), (std::vector<Row>{Row{"3"}}));
 
@@ -195,10 +228,25 @@ TEST_F(WindowConversion, EachRunLeavesItsLogAndReportInTheDataFolder) {
         const Expected& expected = runs[run];
         const QString base = files[2 * run].chopped(5);  // "*.json" sorts before "*.log"
         ASSERT_EQ(files[2 * run + 1], base + QStringLiteral(".log")) << files.join(' ').toStdString();
-        EXPECT_EQ(QString::fromUtf8(fileBytes(QDir(folder).filePath(base + ".log"))),
-                  expected.lines.join('\n') + QLatin1Char('\n'));
-
         const QJsonObject report = QJsonDocument::fromJson(fileBytes(QDir(folder).filePath(base + ".json"))).object();
+
+        // The window's last line of the run says where its log went; the log holds a header, the
+        // run's lines and, for a failure, its text.
+        const QString logPath = QDir(folder).filePath(base + ".log");
+        ASSERT_FALSE(expected.lines.isEmpty());
+        EXPECT_EQ(expected.lines.last(), QStringLiteral("Registro salvo em ") + logPath);
+        QStringList saved{QStringLiteral("Conversor ") + app::applicationVersion(),
+                          QStringLiteral("Origem: ") + expected.source,
+                          QStringLiteral("Destino: ") + expected.destination,
+                          QStringLiteral("Apagar dados ao importar: ") + (expected.deleteFirst ? "sim" : "não"),
+                          QStringLiteral("Início: ") + report["started"].toString(),
+                          QStringLiteral("Fim: ") + report["finished"].toString(),
+                          QStringLiteral("Resultado: ") + (expected.succeeded ? "concluída" : "falhou"),
+                          QString()};
+        saved += expected.lines.mid(0, expected.lines.size() - 1);
+        if (!expected.succeeded) saved << QString() << QStringLiteral("Falha: ") + expected.failure;
+        EXPECT_EQ(QString::fromUtf8(fileBytes(logPath)), saved.join('\n') + QLatin1Char('\n'));
+
         EXPECT_EQ(report["outcome"].toString(), expected.succeeded ? "succeeded" : "failed");
         EXPECT_EQ(report["failure"].toString(), expected.failure);
         EXPECT_EQ(report["failure"].isNull(), expected.succeeded);
@@ -259,7 +307,11 @@ TEST_F(WindowConversion, ARecordThatCannotBeKeptChangesNothingOfTheRun) {
 
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].kind, app::BoxKind::Information);
-    EXPECT_EQ(window->logLines().last(), QStringLiteral("Tabela: pontos OK!"));
+    const QStringList log = window->logLines();
+    ASSERT_GE(log.size(), 2);
+    EXPECT_EQ(log[log.size() - 2], QStringLiteral("Tabela: pontos OK!"));
+    EXPECT_TRUE(log.last().startsWith(QStringLiteral("Registro não salvo: Não foi possível criar a pasta ")))
+        << log.last().toStdString();
     EXPECT_EQ(destinationRows("SELECT COUNT(*) FROM pontos"), (std::vector<Row>{Row{"3"}}));
     EXPECT_TRUE(QFileInfo(blocker).isFile());  // left as it was
 }
@@ -300,12 +352,17 @@ TEST_F(WindowConversion, StatusLineTellsOfALongDeleteThenCountsRowsAgain) {
     EXPECT_EQ(boxes.boxes[0].kind, app::BoxKind::Information) << boxes.boxes[0].text.toStdString();
     // The step's text comes and counts a second; then the line counts rows again (the line's empty
     // text, come back between the two, and the first counts pass too briefly to be seen for sure).
+    // The table's place shows before the step's text does.
     seen.removeAll(QString());
-    const QStringList expected{"Apagando registros: funcionarios...", "Apagando registros: funcionarios... 1 s"};
+    seen.removeAll(QStringLiteral("Tabela 1 de 2"));
+    const QStringList expected{"Tabela 1 de 2 - Apagando registros: funcionarios...",
+                               "Tabela 1 de 2 - Apagando registros: funcionarios... 1 s"};
     ASSERT_GE(seen.size(), expected.size()) << seen.join(" | ").toStdString();
     EXPECT_EQ(seen.mid(0, expected.size()), expected) << seen.join(" | ").toStdString();
-    for (const QString& text : seen.mid(expected.size())) EXPECT_TRUE(text.startsWith("Registro: ")) << text.toStdString();
-    EXPECT_EQ(window->lbstatus->text(), QStringLiteral("Registro: 3/3"));
+    static const QRegularExpression counting(QStringLiteral("^Tabela [12] de 2( - Registro: [0-9]+/[0-9]+)?$"));
+    for (const QString& text : seen.mid(expected.size()))
+        EXPECT_TRUE(counting.match(text).hasMatch()) << text.toStdString();
+    EXPECT_EQ(window->lbstatus->text(), QStringLiteral("Tabela 2 de 2 - Registro: 3/3"));
     EXPECT_EQ(destinationRows("SELECT matricula FROM funcionarios ORDER BY idponto"), (std::vector<Row>{Row{"10"}, Row{"20"}}));
 }
 
@@ -332,9 +389,74 @@ TEST_F(WindowConversion, StatusLineTellsWhatTheServerSaysOfAStatementThatWaits) 
     EXPECT_TRUE(told.contains(QStringLiteral("Destino: Waiting for table metadata lock ("))) << told.toStdString();
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].kind, app::BoxKind::Information) << boxes.boxes[0].text.toStdString();
-    EXPECT_EQ(window->lbstatus->text(), QStringLiteral("Registro: 3/3"));
+    EXPECT_EQ(window->lbstatus->text(), QStringLiteral("Tabela 2 de 2 - Registro: 3/3"));
     EXPECT_EQ(destinationRows("SELECT matricula FROM funcionarios ORDER BY idponto"),
               (std::vector<Row>{Row{"99"}, Row{"10"}, Row{"20"}}));
+}
+
+// While the run waits mid-table, nothing the operator could change of it is live; the delete
+// option the run started with holds for every table, whatever becomes of the box; the status line
+// says where the run is.
+TEST_F(WindowConversion, TheRunHoldsItsControlsAndItsDeleteOption) {
+    destination.sql().exec("INSERT INTO pontos (matricula, controle) VALUES (98, 'A')");
+    canceltest::HeldTable held(destination, "funcionarios");
+    connectPanels();
+    QTest::mouseClick(window->CheckBox1, Qt::LeftButton);
+    ASSERT_TRUE(window->CheckBox1->isChecked());
+    QTest::mouseClick(window->btConverter, Qt::LeftButton);
+    ASSERT_TRUE(window->runInProgress());
+
+    bool waited = false;
+    QStringList liveDuringTheRun;
+    bool convertLive = true, tickedAfterAClick = false;
+    QString status;
+    QString logWhileWaiting;
+    int boxesBefore = -1;
+    auto* poll = new QTimer(window.get());
+    QObject::connect(poll, &QTimer::timeout, window.get(), [&] {
+        if (waited || !held.runWaits()) return;
+        waited = true;
+        poll->stop();
+        liveDuringTheRun = enabledControls();
+        convertLive = window->btConverter->isEnabled();
+        status = window->lbstatus->text();
+        logWhileWaiting = QString::fromUtf8(fileBytes(savedLog()));
+        // The operator's clicks and keys reach nothing.
+        QTest::mouseClick(window->CheckBox1, Qt::LeftButton);
+        tickedAfterAClick = window->CheckBox1->isChecked();
+        QTest::mouseClick(window->Button1, Qt::LeftButton);
+        window->Edit4->setFocus();
+        QTest::keyClick(window->Edit4, Qt::Key_Return);
+        boxesBefore = static_cast<int>(boxes.boxes.size());
+        // Even a box changed behind the run's back changes nothing of it.
+        window->CheckBox1->setChecked(false);
+        held.release();
+    });
+    poll->start(20);
+    waitForRunEnd();
+    ASSERT_TRUE(waited) << held.seen;
+
+    EXPECT_TRUE(liveDuringTheRun.isEmpty()) << liveDuringTheRun.join(' ').toStdString();
+    EXPECT_FALSE(convertLive);
+    EXPECT_TRUE(tickedAfterAClick);
+    EXPECT_EQ(boxesBefore, 0);
+    EXPECT_FALSE(window->connectInProgress());
+    EXPECT_TRUE(status.startsWith(QStringLiteral("Tabela 1 de 2"))) << status.toStdString();
+    // Until its end, the run's log says it runs (a killed program leaves that).
+    EXPECT_TRUE(logWhileWaiting.contains(QStringLiteral("\nFim: -\nResultado: em andamento\n")))
+        << logWhileWaiting.toStdString();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].kind, app::BoxKind::Information) << boxes.boxes[0].text.toStdString();
+    // Both tables were emptied first, the second after the box was unticked.
+    EXPECT_EQ(destinationRows("SELECT matricula FROM funcionarios ORDER BY idponto"),
+              (std::vector<Row>{Row{"10"}, Row{"20"}}));
+    EXPECT_EQ(destinationRows("SELECT matricula FROM pontos ORDER BY idponto"),
+              (std::vector<Row>{Row{"10"}, Row{"20"}, Row{"30"}}));
+    const QDir folder(app::runArchiveFolder());
+    const QStringList reports = folder.entryList({QStringLiteral("*.json")}, QDir::Files);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(QJsonDocument::fromJson(fileBytes(folder.filePath(reports[0]))).object()["delete"].toBool());
+    EXPECT_TRUE(QString::fromUtf8(fileBytes(savedLog())).contains(QStringLiteral("\nApagar dados ao importar: sim\n")));
 }
 
 }  // namespace

@@ -64,11 +64,28 @@ TEST_F(WindowTest, LogKeepsItsLastLineInView) {
     QCoreApplication::processEvents();
     EXPECT_EQ(window->Memo1->verticalScrollBar()->value(), window->Memo1->verticalScrollBar()->maximum());
     EXPECT_GT(window->Memo1->verticalScrollBar()->maximum(), 0);
+
+    // A line wider than the log is kept whole and scrolls sideways; the next line brings the view
+    // back to the lines' start.
+    const std::string wide = "Tabela: " + std::string(300, 'x');
+    window->appendLogLine(wide);
+    window->appendToLastLogLine(" OK!");
+    QCoreApplication::processEvents();
+    QScrollBar* sideways = window->Memo1->horizontalScrollBar();
+    EXPECT_TRUE(sideways->isVisible());
+    EXPECT_GT(sideways->maximum(), 0);
+    EXPECT_EQ(sideways->value(), sideways->maximum());  // the "OK!" in view
+    EXPECT_EQ(window->logLines().last(), QString::fromStdString(wide + " OK!"));
+    window->appendLogLine("Tabela: y");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sideways->value(), 0);
+    EXPECT_EQ(window->Memo1->verticalScrollBar()->value(), window->Memo1->verticalScrollBar()->maximum());
 }
 
 TEST_F(WindowTest, StatusLineShowsWhatItIsGiven) {
     window->setStatus("Registro: 7/120");
     EXPECT_EQ(window->lbstatus->text(), QStringLiteral("Registro: 7/120"));
+    EXPECT_EQ(window->lbstatus->toolTip(), QStringLiteral("Registro: 7/120"));
     window->setStatus("");
     EXPECT_EQ(window->lbstatus->text(), QString());
 }

@@ -197,7 +197,71 @@ TEST_P(PanelButton, PortTextsAsTyped) {
     EXPECT_EQ(p.connection->port(), testsupport::serverPort());
 }
 
+TEST_P(PanelButton, EnterInThePasswordFieldPressesConectar) {
+    testsupport::ScratchDatabase company("emp_enter");
+    const PanelUnderTest p = panel();
+    typeInto(p.port, serverPort());
+    typeInto(p.password, QString());
+    QSignalSpy ended(window.get(), &app::TfmMain::connectEnded);
+    QTest::keyClick(p.password, Qt::Key_Return);
+    ASSERT_TRUE(ended.wait(kWorkerEnds)) << "Enter started no login";
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_TRUE(p.connection->connected());
+    EXPECT_FALSE(p.otherConnection->connected());
+    EXPECT_TRUE(items(p.list).contains(QString::fromStdString(company.name())));
+}
+
 INSTANTIATE_TEST_SUITE_P(Panels, PanelButton, ::testing::Values(Side::Source, Side::Destination),
                          [](const auto& info) { return info.param == Side::Source ? "Source" : "Destination"; });
+
+// Both panels on one server: the source's list does not offer the destination's own database first,
+// whichever panel connects first and whatever the destination's list was set to.
+TEST_F(WindowTest, OnOneServerTheSourceSkipsTheDestinationsDatabase) {
+    testsupport::ScratchDatabase first("emp_um"), second("emp_dois");
+    struct Case {
+        bool destinationFirst;
+        int destinationChoice;  // -1: as its Conectar left it
+        int sourceIndex;
+        const char* sourceHost;  // the destination's is "localhost"
+    };
+    const QString port = QString::number(testsupport::serverPort());
+    for (const Case& c : {Case{false, -1, 1, "localhost"}, Case{true, -1, 1, "localhost"},
+                          Case{true, 1, 0, "localhost"}, Case{false, -1, 1, "127.0.0.1"}}) {
+        SCOPED_TRACE(testing::Message() << c.destinationFirst << " " << c.destinationChoice << " " << c.sourceHost);
+        window = std::make_unique<app::TfmMain>();
+        window->show();
+        typeInto(window->Edit2, QString::fromLatin1(c.sourceHost));
+        typeInto(window->Edit6, port);
+        typeInto(window->Edit8, port);
+        if (!c.destinationFirst) pressConnect(window->Button1);
+        pressConnect(window->Button2);
+        if (c.destinationChoice >= 0) window->ComboBox2->setCurrentIndex(c.destinationChoice);
+        if (c.destinationFirst) pressConnect(window->Button1);
+        ASSERT_TRUE(boxes.boxes.empty());
+        ASSERT_GE(window->ComboBox1->count(), 2);
+        EXPECT_EQ(items(window->ComboBox1), items(window->ComboBox2));
+        EXPECT_EQ(window->ComboBox1->currentIndex(), c.sourceIndex);
+        EXPECT_NE(window->ComboBox1->currentText(), window->ComboBox2->currentText());
+    }
+}
+
+// Panels on two servers keep the first of each list, even with the same name on both.
+TEST_F(WindowTest, OnTwoServersTheSourceKeepsTheFirst) {
+    // Upper case sorts first: the name heads the test server's list.
+    const std::string name = "EMP0_igual_" + std::to_string(getpid());
+    testsupport::ExtraServer extra;
+    testsupport::SqlClient(extra.port()).exec("CREATE DATABASE " + name);
+    testsupport::SqlClient main;
+    main.exec("CREATE DATABASE " + name);
+    typeInto(window->Edit8, QString::number(extra.port()));
+    pressConnect(window->Button2);
+    typeInto(window->Edit6, QString::number(testsupport::serverPort()));
+    pressConnect(window->Button1);
+    main.exec("DROP DATABASE " + name);
+    ASSERT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(window->ComboBox2->currentText(), QString::fromStdString(name));
+    ASSERT_EQ(items(window->ComboBox1).value(0), QString::fromStdString(name));
+    EXPECT_EQ(window->ComboBox1->currentIndex(), 0);
+}
 
 }  // namespace

@@ -51,6 +51,10 @@ protected:
                                       observer, destinationName, sourceName, result, options);
         } catch (const db::BrokenConnection& e) {
             brokenLink = true;
+            failedSide = e.side();
+            return e.what();
+        } catch (const db::SqlError& e) {
+            failedSide = e.side();
             return e.what();
         } catch (const std::exception& e) {
             return e.what();
@@ -77,6 +81,7 @@ protected:
     testsupport::RecordingObserver observer;
     conversion::RunResult result;
     bool brokenLink = false;
+    db::LinkSide failedSide = db::LinkSide::Unnamed;  // the server a failure of the run came from
 };
 
 TEST_F(FaultyRunTest, SourceLostMidRunEndsTheRunAndLeavesLaterTablesAlone) {
@@ -100,6 +105,7 @@ TEST_F(FaultyRunTest, SourceLostMidRunEndsTheRunAndLeavesLaterTablesAlone) {
     const std::string failure = convert(destination.name(), source.name());
 
     EXPECT_EQ(failure.rfind("Erro SQL: ", 0), 0u) << failure;
+    EXPECT_EQ(failedSide, db::LinkSide::Source);
     EXPECT_FALSE(logMentions(observer.log, "NÃO ENCONTRADA"));
     EXPECT_EQ(observer.log.back(), "Tabela: a OK!");
     EXPECT_EQ(destination.sql().rows("SELECT v FROM b"), std::vector<Row>{Row{"30"}});
@@ -134,6 +140,7 @@ TEST_P(DestinationLostTest, TableIsAsItWasBeforeTheRun) {
     const std::string failure = convert(destination.name(), source.name(), smallStatements());
 
     EXPECT_EQ(failure.rfind("Erro SQL: ", 0), 0u) << failure;
+    EXPECT_EQ(failedSide, db::LinkSide::Destination);
     EXPECT_EQ(observer.log.back(), "Tabela: t");  // never "OK!", never "Registros recusados"
     destinationServer.restart();
     testsupport::SqlClient after(destinationServer.port(), destination.name());
@@ -248,6 +255,7 @@ TEST_P(NoInsertRightTest, EndsTheRunWithTheServersText) {
     admin.exec("DROP USER '" + user + "'@'%'");
 
     EXPECT_NE(failure.find("INSERT command denied"), std::string::npos) << failure;
+    EXPECT_EQ(failedSide, db::LinkSide::Destination);
     EXPECT_FALSE(logMentions(observer.log, "OK!"));
     EXPECT_FALSE(logMentions(observer.log, "Registros recusados"));
     // The delete is taken back with the table's transaction; a table without transactions keeps

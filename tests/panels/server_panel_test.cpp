@@ -224,7 +224,7 @@ TEST(PortRange, OnlyZeroTo65535IsAPort) {
             panels::parsePort(c.text);
             ADD_FAILURE() << "accepted " << c.text;
         } catch (const values::Error& failure) {
-            EXPECT_EQ(std::string(failure.what()), "'" + std::string(c.text) + "' is not a valid port number");
+            EXPECT_EQ(std::string(failure.what()), "'" + std::string(c.text) + "' não é um número de porta válido");
         }
     }
 }
