@@ -1,4 +1,5 @@
 #include "app/StopSignals.h"
+#include "app/StopState.h"
 
 #include <atomic>
 #include <csignal>
@@ -9,26 +10,23 @@ namespace app {
 
 namespace {
 
-// What the handler may touch: lock-free atomics only.
-conversion::StopRequest stopRequest;
-std::atomic<int> stopSignal{0};
-std::atomic<bool> running{false};
+using stopstate::running;
 struct sigaction previousInt, previousTerm;
 
 constexpr char kInterrupted[] = "Conversão interrompida.\n";
 
 extern "C" void onStopSignal(int signal) {
-    if (!running.load() || stopSignal.exchange(signal) != 0) {
+    if (!running.load() || stopstate::signal.exchange(signal) != 0) {
         if (!running.load()) (void)!::write(STDERR_FILENO, kInterrupted, sizeof kInterrupted - 1);
         ::_exit(128 + signal);
     }
-    stopRequest.request();
+    stopstate::request.request();
 }
 
 }  // namespace
 
 StopSignals::StopSignals() {
-    stopSignal = 0;
+    stopstate::signal = 0;
     running = false;
     struct sigaction action {};
     action.sa_handler = onStopSignal;
@@ -43,15 +41,6 @@ StopSignals::~StopSignals() {
     sigaction(SIGINT, &previousInt, nullptr);
     sigaction(SIGTERM, &previousTerm, nullptr);
     running = false;
-}
-
-void StopSignals::runStarted() { running = true; }
-
-conversion::StopRequest& StopSignals::stop() { return stopRequest; }
-
-int StopSignals::exitStatus() const {
-    const int signal = stopSignal.load();
-    return signal == 0 ? 0 : 128 + signal;
 }
 
 }  // namespace app

@@ -1,4 +1,5 @@
 #include "app/StopSignals.h"
+#include "app/StopState.h"
 
 #include <windows.h>
 
@@ -16,23 +17,21 @@ namespace {
 constexpr int kInterruptSignal = 2;
 constexpr int kTerminateSignal = 15;
 
-conversion::StopRequest stopRequest;
-std::atomic<int> stopSignal{0};
-std::atomic<bool> running{false};
+using stopstate::running;
 
 constexpr char kInterrupted[] = "Conversão interrompida.\n";
 
 // Runs on a thread of its own that the system starts for the event.
 BOOL WINAPI onConsoleEvent(DWORD event) {
     const int signal = event == CTRL_C_EVENT ? kInterruptSignal : kTerminateSignal;
-    if (!running.load() || stopSignal.exchange(signal) != 0) {
+    if (!running.load() || stopstate::signal.exchange(signal) != 0) {
         if (!running.load()) {
             std::fputs(kInterrupted, stderr);
             std::fflush(stderr);
         }
         std::_Exit(128 + signal);
     }
-    stopRequest.request();
+    stopstate::request.request();
     // For a closed console the system ends the process once this returns: wait here instead, while
     // the run stops and writes its report; the program's own exit ends this thread.
     if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) Sleep(INFINITE);
@@ -42,7 +41,7 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
 }  // namespace
 
 StopSignals::StopSignals() {
-    stopSignal = 0;
+    stopstate::signal = 0;
     running = false;
     SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }
@@ -50,15 +49,6 @@ StopSignals::StopSignals() {
 StopSignals::~StopSignals() {
     SetConsoleCtrlHandler(onConsoleEvent, FALSE);
     running = false;
-}
-
-void StopSignals::runStarted() { running = true; }
-
-conversion::StopRequest& StopSignals::stop() { return stopRequest; }
-
-int StopSignals::exitStatus() const {
-    const int signal = stopSignal.load();
-    return signal == 0 ? 0 : 128 + signal;
 }
 
 }  // namespace app
