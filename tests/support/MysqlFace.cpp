@@ -1,8 +1,8 @@
 #include "tests/support/MysqlFace.h"
 
-#include <arpa/inet.h>
+#include "tests/support/LoopbackSockets.h"
+
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -23,62 +23,6 @@ namespace {
 constexpr char kMysqlVersion[] = "8.0.36";
 constexpr char kMysqlAuthPlugin[] = "caching_sha2_password";  // MySQL 8's default
 constexpr unsigned char kClientMysql = 1;  // the lowest capability bit: "a MySQL server"
-
-void closeQuietly(int fd) {
-    if (fd >= 0) ::close(fd);
-}
-
-bool writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR) continue;
-        if (sent <= 0) return false;
-        data += sent;
-        size -= static_cast<std::size_t>(sent);
-    }
-    return true;
-}
-
-bool readAll(int fd, char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t got = ::recv(fd, data, size, 0);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        data += got;
-        size -= static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
-int listenOnLoopback(int& port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) throw std::runtime_error("MysqlFace: no socket");
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 64) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        ::close(fd);
-        throw std::runtime_error("MysqlFace: cannot listen on 127.0.0.1");
-    }
-    port = ntohs(address.sin_port);
-    return fd;
-}
-
-int connectToLoopback(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 }  // namespace
 
@@ -240,7 +184,7 @@ MysqlFace::MysqlFace(int serverPort) : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.serverPort = serverPort;
     if (::pipe2(s.stop, O_CLOEXEC) != 0) throw std::runtime_error("MysqlFace: no pipe");
-    s.listener = listenOnLoopback(s.port);
+    s.listener = listenOnLoopback(s.port, "MysqlFace");
     s.acceptor = std::thread([&s] { s.acceptLoop(); });
 }
 

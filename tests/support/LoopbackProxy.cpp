@@ -1,0 +1,196 @@
+#include "tests/support/LoopbackProxy.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/LoopbackSockets.h"
+
+namespace testsupport {
+
+namespace {
+
+constexpr unsigned char kComQuery = 3;
+
+std::size_t packetLength(const std::string& buffer) {
+    return static_cast<unsigned char>(buffer[0]) | static_cast<std::size_t>(static_cast<unsigned char>(buffer[1])) << 8 |
+           static_cast<std::size_t>(static_cast<unsigned char>(buffer[2])) << 16;
+}
+
+// Whether a whole client packet (header included) is a COMMIT statement.
+bool isCommit(const std::string& packet) {
+    if (packet.size() < 5 || static_cast<unsigned char>(packet[4]) != kComQuery) return false;
+    std::size_t at = 5;
+    while (at < packet.size() && std::isspace(static_cast<unsigned char>(packet[at]))) ++at;
+    static const std::string word = "commit";
+    if (packet.size() - at < word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(packet[at + i])) != word[i]) return false;
+    return at + word.size() == packet.size() || !std::isalnum(static_cast<unsigned char>(packet[at + word.size()]));
+}
+
+}  // namespace
+
+struct LoopbackProxy::State {
+    int serverPort = 0;
+    int port = 0;
+    int listener = -1;
+    int stop[2] = {-1, -1};  // written to on destruction: every thread polls its read end
+    std::atomic<int> connections{0};
+    std::atomic<bool> commitDropped{false};
+    std::mutex mutex;
+    std::condition_variable changed;  // silence or the watch for a COMMIT changed
+    bool silent = false;              // under mutex
+    bool dropAfterCommit = false;     // under mutex
+    bool stopping = false;            // under mutex
+    std::thread acceptor;
+    std::vector<std::thread> links;   // under mutex
+
+    void acceptLoop() {
+        for (;;) {
+            pollfd fds[2] = {{listener, POLLIN, 0}, {stop[0], POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0) {
+                if (errno == EINTR) continue;
+                return;
+            }
+            if (fds[1].revents) return;
+            const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) continue;
+            ++connections;
+            std::lock_guard<std::mutex> lock(mutex);
+            links.emplace_back([this, client] { forward(client); });
+        }
+    }
+
+    // Holds the calling thread while the proxy is silent; false once it is going away.
+    bool waitWhileSilent() {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return !silent || stopping; });
+        return !stopping;
+    }
+
+    void forward(int client) {
+        if (!waitWhileSilent()) {
+            closeQuietly(client);
+            return;
+        }
+        const int server = connectToLoopback(serverPort);
+        if (server >= 0) pump(client, server);
+        closeQuietly(server);
+        closeQuietly(client);
+    }
+
+    // Bytes both ways until either side closes. The client's side goes by whole packets, so that a
+    // COMMIT can be told; the server's goes as it comes.
+    void pump(int client, int server) {
+        char buffer[65536];
+        std::string pending;  // the client's bytes not yet forwarded: an incomplete packet
+        for (;;) {
+            if (!waitWhileSilent()) return;
+            pollfd fds[3] = {{client, POLLIN, 0}, {server, POLLIN, 0}, {stop[0], POLLIN, 0}};
+            // A short poll: a silence asked meanwhile is kept within a tenth of a second.
+            const int ready = ::poll(fds, 3, 100);
+            if (ready < 0 && errno != EINTR) return;
+            if (ready <= 0) continue;
+            if (fds[2].revents) return;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (silent) continue;
+            }
+            if (fds[1].revents) {
+                const ssize_t got = ::recv(server, buffer, sizeof buffer, 0);
+                if (got == 0 || (got < 0 && errno != EINTR)) return;
+                if (got > 0 && !writeAll(client, buffer, static_cast<std::size_t>(got))) return;
+            }
+            if (fds[0].revents) {
+                const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
+                if (got == 0 || (got < 0 && errno != EINTR)) return;
+                if (got > 0) pending.append(buffer, static_cast<std::size_t>(got));
+                while (pending.size() >= 4 && pending.size() >= 4 + packetLength(pending)) {
+                    const std::size_t size = 4 + packetLength(pending);
+                    const std::string packet = pending.substr(0, size);
+                    pending.erase(0, size);
+                    if (!writeAll(server, packet.data(), packet.size())) return;
+                    if (isCommit(packet) && takeCommitDrop()) {
+                        ::shutdown(client, SHUT_RDWR);
+                        ::shutdown(server, SHUT_WR);
+                        return;
+                    }
+                }
+            }
+        }
+    }
+
+    bool takeCommitDrop() {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!dropAfterCommit) return false;
+        dropAfterCommit = false;
+        commitDropped = true;
+        return true;
+    }
+
+    void setSilent(bool value) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            silent = value;
+        }
+        changed.notify_all();
+    }
+};
+
+LoopbackProxy::LoopbackProxy(int serverPort) : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    s.serverPort = serverPort;
+    if (::pipe2(s.stop, O_CLOEXEC) != 0) throw std::runtime_error("LoopbackProxy: no pipe");
+    s.listener = listenOnLoopback(s.port, "LoopbackProxy");
+    s.acceptor = std::thread([&s] { s.acceptLoop(); });
+}
+
+LoopbackProxy::~LoopbackProxy() {
+    State& s = *state_;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.stopping = true;
+    }
+    s.changed.notify_all();
+    const char byte = 0;
+    (void)!::write(s.stop[1], &byte, 1);
+    s.acceptor.join();
+    std::vector<std::thread> links;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        links.swap(s.links);
+    }
+    for (std::thread& link : links) link.join();
+    closeQuietly(s.listener);
+    closeQuietly(s.stop[0]);
+    closeQuietly(s.stop[1]);
+}
+
+int LoopbackProxy::port() const { return state_->port; }
+
+void LoopbackProxy::goSilent() { state_->setSilent(true); }
+
+void LoopbackProxy::resume() { state_->setSilent(false); }
+
+void LoopbackProxy::dropAfterNextCommit() {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->dropAfterCommit = true;
+}
+
+bool LoopbackProxy::commitDropped() const { return state_->commitDropped; }
+
+int LoopbackProxy::connections() const { return state_->connections; }
+
+}  // namespace testsupport
