@@ -1,6 +1,5 @@
 #include "tests/support/LoopbackProxy.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,6 +9,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -44,9 +44,6 @@ bool isCommit(const std::string& packet) {
 
 struct LoopbackProxy::State {
     int serverPort = 0;
-    int port = 0;
-    int listener = -1;
-    int stop[2] = {-1, -1};  // written to on destruction: every thread polls its read end
     std::atomic<int> connections{0};
     std::atomic<bool> commitDropped{false};
     std::mutex mutex;
@@ -54,24 +51,7 @@ struct LoopbackProxy::State {
     bool silent = false;              // under mutex
     bool dropAfterCommit = false;     // under mutex
     bool stopping = false;            // under mutex
-    std::thread acceptor;
-    std::vector<std::thread> links;   // under mutex
-
-    void acceptLoop() {
-        for (;;) {
-            pollfd fds[2] = {{listener, POLLIN, 0}, {stop[0], POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0) {
-                if (errno == EINTR) continue;
-                return;
-            }
-            if (fds[1].revents) return;
-            const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0) continue;
-            ++connections;
-            std::lock_guard<std::mutex> lock(mutex);
-            links.emplace_back([this, client] { forward(client); });
-        }
-    }
+    std::optional<LoopbackAcceptor> acceptor;  // last: its threads use the rest
 
     // Holds the calling thread while the proxy is silent; false once it is going away.
     bool waitWhileSilent() {
@@ -81,6 +61,7 @@ struct LoopbackProxy::State {
     }
 
     void forward(int client) {
+        ++connections;
         if (!waitWhileSilent()) {
             closeQuietly(client);
             return;
@@ -98,7 +79,7 @@ struct LoopbackProxy::State {
         std::string pending;  // the client's bytes not yet forwarded: an incomplete packet
         for (;;) {
             if (!waitWhileSilent()) return;
-            pollfd fds[3] = {{client, POLLIN, 0}, {server, POLLIN, 0}, {stop[0], POLLIN, 0}};
+            pollfd fds[3] = {{client, POLLIN, 0}, {server, POLLIN, 0}, {acceptor->stopSignal(), POLLIN, 0}};
             // A short poll: a silence asked meanwhile is kept within a tenth of a second.
             const int ready = ::poll(fds, 3, 100);
             if (ready < 0 && errno != EINTR) return;
@@ -152,9 +133,7 @@ struct LoopbackProxy::State {
 LoopbackProxy::LoopbackProxy(int serverPort) : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.serverPort = serverPort;
-    if (::pipe2(s.stop, O_CLOEXEC) != 0) throw std::runtime_error("LoopbackProxy: no pipe");
-    s.listener = listenOnLoopback(s.port, "LoopbackProxy");
-    s.acceptor = std::thread([&s] { s.acceptLoop(); });
+    s.acceptor.emplace("LoopbackProxy", [&s](int client) { s.forward(client); });
 }
 
 LoopbackProxy::~LoopbackProxy() {
@@ -164,21 +143,10 @@ LoopbackProxy::~LoopbackProxy() {
         s.stopping = true;
     }
     s.changed.notify_all();
-    const char byte = 0;
-    (void)!::write(s.stop[1], &byte, 1);
-    s.acceptor.join();
-    std::vector<std::thread> links;
-    {
-        std::lock_guard<std::mutex> lock(s.mutex);
-        links.swap(s.links);
-    }
-    for (std::thread& link : links) link.join();
-    closeQuietly(s.listener);
-    closeQuietly(s.stop[0]);
-    closeQuietly(s.stop[1]);
+    s.acceptor.reset();
 }
 
-int LoopbackProxy::port() const { return state_->port; }
+int LoopbackProxy::port() const { return state_->acceptor->port(); }
 
 void LoopbackProxy::goSilent() { state_->setSilent(true); }
 

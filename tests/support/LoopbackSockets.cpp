@@ -1,14 +1,19 @@
 #include "tests/support/LoopbackSockets.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace testsupport {
 
@@ -66,6 +71,74 @@ bool readAll(int fd, char* data, std::size_t size) {
 
 void closeQuietly(int fd) {
     if (fd >= 0) ::close(fd);
+}
+
+struct LoopbackAcceptor::State {
+    std::function<void(int)> serve;
+    int port = 0;
+    int listener = -1;
+    int stop[2] = {-1, -1};
+    std::once_flag stopped;
+    std::thread acceptor;
+    std::mutex mutex;
+    std::vector<std::thread> served;  // under mutex
+
+    void acceptLoop() {
+        for (;;) {
+            pollfd fds[2] = {{listener, POLLIN, 0}, {stop[0], POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0) {
+                if (errno == EINTR) continue;
+                return;
+            }
+            if (fds[1].revents) return;
+            const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) continue;
+            std::lock_guard<std::mutex> lock(mutex);
+            served.emplace_back([this, client] { serve(client); });
+        }
+    }
+};
+
+LoopbackAcceptor::LoopbackAcceptor(const char* who, std::function<void(int client)> serve)
+    : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    s.serve = std::move(serve);
+    if (::pipe2(s.stop, O_CLOEXEC) != 0) throw std::runtime_error(std::string(who) + ": no pipe");
+    try {
+        s.listener = listenOnLoopback(s.port, who);
+    } catch (...) {
+        closeQuietly(s.stop[0]);
+        closeQuietly(s.stop[1]);
+        throw;
+    }
+    s.acceptor = std::thread([&s] { s.acceptLoop(); });
+}
+
+LoopbackAcceptor::~LoopbackAcceptor() {
+    State& s = *state_;
+    stop();
+    s.acceptor.join();
+    std::vector<std::thread> served;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        served.swap(s.served);
+    }
+    for (std::thread& thread : served) thread.join();
+    closeQuietly(s.listener);
+    closeQuietly(s.stop[0]);
+    closeQuietly(s.stop[1]);
+}
+
+int LoopbackAcceptor::port() const { return state_->port; }
+
+int LoopbackAcceptor::stopSignal() const { return state_->stop[0]; }
+
+void LoopbackAcceptor::stop() {
+    State& s = *state_;
+    std::call_once(s.stopped, [&s] {
+        const char byte = 0;
+        (void)!::write(s.stop[1], &byte, 1);
+    });
 }
 
 }  // namespace testsupport

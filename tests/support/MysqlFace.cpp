@@ -2,7 +2,6 @@
 
 #include "tests/support/LoopbackSockets.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -89,29 +89,10 @@ std::string loginPluginOf(const std::string& payload) {
 
 struct MysqlFace::State {
     int serverPort = 0;
-    int port = 0;
-    int listener = -1;
-    int stop[2] = {-1, -1};  // written to on destruction: every thread polls its read end
     std::atomic<int> greetings{0};
-    std::vector<std::string> plugins;  // under mutex
-    std::thread acceptor;
     std::mutex mutex;
-    std::vector<std::thread> links;
-
-    void acceptLoop() {
-        for (;;) {
-            pollfd fds[2] = {{listener, POLLIN, 0}, {stop[0], POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0) {
-                if (errno == EINTR) continue;
-                return;
-            }
-            if (fds[1].revents) return;
-            const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0) continue;
-            std::lock_guard<std::mutex> lock(mutex);
-            links.emplace_back([this, client] { forward(client); });
-        }
-    }
+    std::vector<std::string> plugins;  // under mutex
+    std::optional<LoopbackAcceptor> acceptor;  // last: its threads use the rest
 
     // One connection: the greeting rewritten, then bytes both ways until either side closes.
     void forward(int client) {
@@ -164,7 +145,7 @@ struct MysqlFace::State {
     void pump(int client, int server) {
         char buffer[65536];
         for (;;) {
-            pollfd fds[3] = {{client, POLLIN, 0}, {server, POLLIN, 0}, {stop[0], POLLIN, 0}};
+            pollfd fds[3] = {{client, POLLIN, 0}, {server, POLLIN, 0}, {acceptor->stopSignal(), POLLIN, 0}};
             if (::poll(fds, 3, -1) < 0) {
                 if (errno == EINTR) continue;
                 return;
@@ -183,28 +164,12 @@ struct MysqlFace::State {
 MysqlFace::MysqlFace(int serverPort) : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.serverPort = serverPort;
-    if (::pipe2(s.stop, O_CLOEXEC) != 0) throw std::runtime_error("MysqlFace: no pipe");
-    s.listener = listenOnLoopback(s.port, "MysqlFace");
-    s.acceptor = std::thread([&s] { s.acceptLoop(); });
+    s.acceptor.emplace("MysqlFace", [&s](int client) { s.forward(client); });
 }
 
-MysqlFace::~MysqlFace() {
-    State& s = *state_;
-    const char byte = 0;
-    (void)!::write(s.stop[1], &byte, 1);
-    s.acceptor.join();
-    std::vector<std::thread> links;
-    {
-        std::lock_guard<std::mutex> lock(s.mutex);
-        links.swap(s.links);
-    }
-    for (std::thread& link : links) link.join();
-    closeQuietly(s.listener);
-    closeQuietly(s.stop[0]);
-    closeQuietly(s.stop[1]);
-}
+MysqlFace::~MysqlFace() { state_->acceptor.reset(); }
 
-int MysqlFace::port() const { return state_->port; }
+int MysqlFace::port() const { return state_->acceptor->port(); }
 
 int MysqlFace::greetings() const { return state_->greetings; }
 
