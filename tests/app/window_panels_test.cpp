@@ -221,12 +221,11 @@ TEST_F(WindowTest, OnOneServerTheSourceSkipsTheDestinationsDatabase) {
     struct Case {
         bool destinationFirst;
         int destinationChoice;  // -1: as its Conectar left it
-        int sourceIndex;
         const char* sourceHost;  // the destination's is "localhost"
     };
     const QString port = QString::number(testsupport::serverPort());
-    for (const Case& c : {Case{false, -1, 1, "localhost"}, Case{true, -1, 1, "localhost"},
-                          Case{true, 1, 0, "localhost"}, Case{false, -1, 1, "127.0.0.1"}}) {
+    for (const Case& c : {Case{false, -1, "localhost"}, Case{true, -1, "localhost"},
+                          Case{true, 1, "localhost"}, Case{false, -1, "127.0.0.1"}}) {
         SCOPED_TRACE(testing::Message() << c.destinationFirst << " " << c.destinationChoice << " " << c.sourceHost);
         window = std::make_unique<app::TfmMain>();
         window->show();
@@ -239,9 +238,23 @@ TEST_F(WindowTest, OnOneServerTheSourceSkipsTheDestinationsDatabase) {
         if (c.destinationFirst) pressConnect(window->Button1);
         ASSERT_TRUE(boxes.boxes.empty());
         ASSERT_GE(window->ComboBox1->count(), 2);
-        EXPECT_EQ(items(window->ComboBox1), items(window->ComboBox2));
-        EXPECT_EQ(window->ComboBox1->currentIndex(), c.sourceIndex);
-        EXPECT_NE(window->ComboBox1->currentText(), window->ComboBox2->currentText());
+        // Other suites make and drop their databases on the same server meanwhile: only ours are
+        // sure to be in both lists.
+        const QStringList ours{QString::fromStdString(second.name()), QString::fromStdString(first.name())};
+        const auto oursIn = [&](const QComboBox* list) {
+            QStringList kept;
+            for (const QString& item : items(list))
+                if (ours.contains(item)) kept << item;
+            return kept;
+        };
+        EXPECT_EQ(oursIn(window->ComboBox1), ours);
+        EXPECT_EQ(oursIn(window->ComboBox2), ours);
+        // The source's choice: the first of its list that is not the destination's.
+        const QStringList sourceItems = items(window->ComboBox1);
+        const QString destinationChoice = window->ComboBox2->currentText();
+        const qsizetype expected = sourceItems.indexOf(destinationChoice) == 0 ? 1 : 0;
+        EXPECT_EQ(window->ComboBox1->currentIndex(), expected);
+        EXPECT_NE(window->ComboBox1->currentText(), destinationChoice);
     }
 }
 
