@@ -358,7 +358,7 @@ void ImportaTabelas(db::Connection& destination, db::Connection& source, const v
         sourceWatch.emplace(source, observer, options.watch, WatchedSide{"Origem", true});
         sourceWatch->watch(connectionIdOf(source));
     }
-    DestinationSession session(insert);
+    DestinationSession session(destination);
     // A stop interrupts the statements of the run's links, from links of its own on each server;
     // gone before the session is put back.
     StatementInterrupt destinationInterrupt(destination, options.stop);
