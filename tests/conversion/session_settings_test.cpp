@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "app/DatabaseObjects.h"
+#include "db/Connection.h"
+#include "db/Error.h"
+#include "conversion/SessionSettings.h"
 #include "conversion/StopRequest.h"
 #include "conversion/TableCopy.h"
 #include "tests/conversion/RecordingObserver.h"
@@ -133,6 +136,44 @@ TEST_P(ConversionSessionSettings, AreGivenBackAsTheSessionHadThem) {
             break;
     }
     EXPECT_EQ(objects.ConexaoPortaria.textRows(kSettings), before);
+}
+
+// A setting that cannot be put back (not this user's to set) keeps none of the others from going
+// back: restore() tries them all, then tells the first failure; the destructor tells none.
+TEST(ConversionSessionGuard, PutsBackEverySettingItCanThenTellsTheFirstFailure) {
+    testsupport::ScratchDatabase destination{"empdst"};
+    const std::string user = "guarda_" + destination.name().substr(destination.name().find('_') + 1);
+    testsupport::SqlClient admin;
+    admin.exec("CREATE USER '" + user + "'@'%' IDENTIFIED BY 'x'");
+    admin.exec("GRANT SELECT ON `" + destination.name() + "`.* TO '" + user + "'@'%'");
+    db::Connection link("Guard");
+    testsupport::logIn(link, destination.port(), user, "x", destination.name());
+    link.executeStatement("set session time_zone = '-05:00', max_error_count = 10");
+    const auto own = link.textRows("select @@session.time_zone, @@session.max_error_count");
+    const std::vector<conversion::SessionVariable> variables{
+        {"time_zone", false}, {"sql_log_bin", true}, {"max_error_count", true}};
+
+    for (const bool explicitRestore : {true, false}) {
+        SCOPED_TRACE(explicitRestore ? "restore()" : "destructor");
+        {
+            conversion::SessionSettings settings(link, variables);
+            settings.set("time_zone", "+00:00");
+            EXPECT_THROW(settings.set("sql_log_bin", "0"), db::SqlError);
+            settings.set("max_error_count", "65535");
+            ASSERT_NE(link.textRows("select @@session.time_zone, @@session.max_error_count"), own);
+            if (explicitRestore) {
+                try {
+                    settings.restore();
+                    ADD_FAILURE() << "restore() told no failure";
+                } catch (const db::SqlError& failure) {
+                    EXPECT_NE(failure.statement().find("sql_log_bin"), std::string::npos) << failure.statement();
+                }
+            }
+        }
+        EXPECT_EQ(link.textRows("select @@session.time_zone, @@session.max_error_count"), own);
+    }
+    link.disconnect();
+    admin.exec("DROP USER '" + user + "'@'%'");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, ConversionSessionSettings, ::testing::ValuesIn(kCases),
