@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <vector>
 
 #include "values/Text.h"
 
@@ -91,31 +92,18 @@ FragmentSize fragmentSize(const ClusterNode& cluster) {
     return {"bytes", 0};
 }
 
-FragmentedReplication::FragmentedReplication(db::Connection& connection, const FragmentSize& fragments)
-    : connection_(connection), active_(fragments.size > 0) {
-    if (!active_) return;
-    const auto rows = connection_.textRows("select @@session.wsrep_trx_fragment_unit, @@session.wsrep_trx_fragment_size");
-    savedUnit_ = rows.empty() || !rows[0][0] ? "bytes" : *rows[0][0];
-    savedSize_ = rows.empty() || !rows[0][1] ? "0" : *rows[0][1];
-    connection_.executeStatement("set session wsrep_trx_fragment_unit = '" + fragments.unit + "'");
-    connection_.executeStatement("set session wsrep_trx_fragment_size = " + std::to_string(fragments.size));
-}
-
-FragmentedReplication::~FragmentedReplication() {
-    if (!active_) return;
-    try {
-        restore();
-    } catch (...) {
-        // never throw from a destructor; a broken link took the session's settings with it anyway
-    }
+FragmentedReplication::FragmentedReplication(db::Connection& connection, const FragmentSize& fragments) {
+    if (fragments.size <= 0) return;
+    // Put back from the last set: the size first, as a session back to fragments of 0 streams
+    // nothing, whatever the unit.
+    settings_.emplace(connection, std::vector<SessionVariable>{{"wsrep_trx_fragment_unit", false},
+                                                               {"wsrep_trx_fragment_size", true}});
+    settings_->set("wsrep_trx_fragment_unit", fragments.unit);
+    settings_->set("wsrep_trx_fragment_size", std::to_string(fragments.size));
 }
 
 void FragmentedReplication::restore() {
-    if (!active_) return;
-    active_ = false;
-    // The size first: a session back to fragments of 0 streams nothing, whatever the unit.
-    connection_.executeStatement("set session wsrep_trx_fragment_size = " + std::to_string(std::stoll(savedSize_)));
-    connection_.executeStatement("set session wsrep_trx_fragment_unit = '" + connection_.escape(savedUnit_) + "'");
+    if (settings_) settings_->restore();
 }
 
 }  // namespace conversion

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "conversion/SessionSettings.h"
 #include "db/Connection.h"
 
 namespace conversion {
@@ -52,18 +53,12 @@ FragmentSize fragmentSize(const ClusterNode& cluster);
 class FragmentedReplication {
 public:
     FragmentedReplication(db::Connection& connection, const FragmentSize& fragments);
-    ~FragmentedReplication();
-    FragmentedReplication(const FragmentedReplication&) = delete;
-    FragmentedReplication& operator=(const FragmentedReplication&) = delete;
 
-    void restore();  // failures leave
-    bool active() const { return active_; }
+    void restore();  // a failure leaves
+    bool active() const { return settings_.has_value(); }
 
 private:
-    db::Connection& connection_;
-    std::string savedUnit_;
-    std::string savedSize_;
-    bool active_;
+    std::optional<SessionSettings> settings_;
 };
 
 }  // namespace conversion

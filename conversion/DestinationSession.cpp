@@ -1,56 +1,27 @@
 #include "conversion/DestinationSession.h"
 
-#include "conversion/QuerySteps.h"
+#include <vector>
+
 #include "conversion/SqlModes.h"
 
 namespace conversion {
 
-DestinationSession::DestinationSession(db::Query& query) : query_(query) {
-    const auto checks = query_.connection().textRows("select @@session.foreign_key_checks");
-    savedKeyChecks_ = !checks.empty() && checks[0][0] && *checks[0][0] == "0" ? "0" : "1";
-    executeStatement(query_, "set foreign_key_checks=0");
-    savedModes_ = relaxSqlModes(query_);
-    const auto rows = query_.connection().textRows("select @@session.max_error_count");
-    savedMaxErrors_ = rows.empty() || !rows[0][0] ? "64" : *rows[0][0];
-    query_.connection().executeStatement("set session max_error_count = 65535");
+DestinationSession::DestinationSession(db::Connection& connection)
+    : settings_(connection, {{"foreign_key_checks", true}, {"sql_mode", false}, {"max_error_count", true}}) {
+    settings_.set("foreign_key_checks", "0");
+    settings_.set("sql_mode", withoutStrictModes(settings_.own("sql_mode").value_or("")));
+    settings_.set("max_error_count", "65535");
 }
 
-DestinationSession::~DestinationSession() {
-    if (restored_) return;
-    try {
-        restore();
-    } catch (...) {
-        // never throw from a destructor; a broken link took the session's settings with it anyway
-    }
-}
-
-void DestinationSession::restore() {
-    restored_ = true;
-    query_.connection().executeStatement("set session max_error_count = " + std::to_string(std::stoul(savedMaxErrors_)));
-    restoreSqlModes(query_, savedModes_);
-    executeStatement(query_, "set foreign_key_checks=" + savedKeyChecks_);
-}
-
-UtcSession::UtcSession(db::Connection& connection, bool needed) : connection_(connection), active_(needed) {
-    if (!active_) return;
-    const auto rows = connection_.textRows("select @@session.time_zone");
-    savedZone_ = rows.empty() || !rows[0][0] ? "SYSTEM" : *rows[0][0];
-    connection_.executeStatement("set session time_zone = '+00:00'");
-}
-
-UtcSession::~UtcSession() {
-    if (!active_) return;
-    try {
-        restore();
-    } catch (...) {
-        // never throw from a destructor; a broken link took the session's zone with it anyway
-    }
+UtcSession::UtcSession(db::Connection& connection, bool needed) {
+    if (!needed) return;
+    settings_.emplace(connection, std::vector<SessionVariable>{{"time_zone", false}});
+    ownZone_ = settings_->own("time_zone").value_or("SYSTEM");
+    settings_->set("time_zone", "+00:00");
 }
 
 void UtcSession::restore() {
-    if (!active_) return;
-    active_ = false;
-    connection_.executeStatement("set session time_zone = '" + connection_.escape(savedZone_) + "'");
+    if (settings_) settings_->restore();
 }
 
 TableTransaction::TableTransaction(db::Connection& connection, bool transactional)

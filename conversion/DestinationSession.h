@@ -4,30 +4,25 @@
 // statement kept readable (a refused MyISAM statement's warnings tell the rows it kept). Whatever
 // way the run ends, the session gets its own settings back.
 
+#include <optional>
 #include <string>
 
-#include "db/Query.h"
+#include "conversion/SessionSettings.h"
+#include "db/Connection.h"
 
 namespace conversion {
 
 class DestinationSession {
 public:
-    // Switches the checks off and relaxes the modes, through `query`.
-    explicit DestinationSession(db::Query& query);
-    // A run that failed before restore() still gets the session back, as far as the link allows.
-    ~DestinationSession();
-    DestinationSession(const DestinationSession&) = delete;
-    DestinationSession& operator=(const DestinationSession&) = delete;
+    // Switches the checks off and relaxes the modes.
+    explicit DestinationSession(db::Connection& connection);
 
-    // The session's own modes back, then its own foreign-key checks; failures leave.
-    void restore();
+    // The session's own modes back, then its own foreign-key checks; a failure leaves. A run that
+    // failed before restore() still gets the session back, as far as the link allows.
+    void restore() { settings_.restore(); }
 
 private:
-    db::Query& query_;
-    std::string savedModes_;
-    std::string savedKeyChecks_;
-    std::string savedMaxErrors_;
-    bool restored_ = false;
+    SessionSettings settings_;
 };
 
 // The destination session on '+00:00' while a table's TIMESTAMP instants travel as UTC text (see
@@ -35,21 +30,17 @@ private:
 class UtcSession {
 public:
     UtcSession(db::Connection& connection, bool needed);
-    // A copy that failed before restore() still gets the zone back, as far as the link allows.
-    ~UtcSession();
-    UtcSession(const UtcSession&) = delete;
-    UtcSession& operator=(const UtcSession&) = delete;
 
-    // The session's own zone back; failures leave.
+    // The session's own zone back; a failure leaves. A copy that failed before restore() still gets
+    // the zone back, as far as the link allows.
     void restore();
     // The session's own zone, as it was before ("SYSTEM", "-03:00", "America/Sao_Paulo"); empty when
     // not needed.
-    const std::string& ownZone() const { return savedZone_; }
+    const std::string& ownZone() const { return ownZone_; }
 
 private:
-    db::Connection& connection_;
-    std::string savedZone_;
-    bool active_;
+    std::optional<SessionSettings> settings_;
+    std::string ownZone_;
 };
 
 // One table's delete and inserts as one transaction, on engines that have them: a run that fails,

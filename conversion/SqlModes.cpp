@@ -2,17 +2,7 @@
 
 #include <sstream>
 
-#include "conversion/QuerySteps.h"
-
 namespace conversion {
-
-namespace {
-
-void setModes(db::Query& query, const std::string& modes) {
-    executeStatement(query, "set session sql_mode='" + query.connection().escape(modes) + "'");
-}
-
-}  // namespace
 
 std::string withoutStrictModes(const std::string& modes) {
     static const char* const dropped[] = {"STRICT_TRANS_TABLES", "STRICT_ALL_TABLES", "TRADITIONAL",
@@ -28,15 +18,5 @@ std::string withoutStrictModes(const std::string& modes) {
     }
     return out;
 }
-
-std::string relaxSqlModes(db::Query& query) {
-    openStatement(query, "select @@session.sql_mode");
-    const std::string modes = query.field(0).asText();
-    query.close();
-    setModes(query, withoutStrictModes(modes));
-    return modes;
-}
-
-void restoreSqlModes(db::Query& query, const std::string& modes) { setModes(query, modes); }
 
 }  // namespace conversion

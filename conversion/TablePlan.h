@@ -37,7 +37,7 @@ struct ColumnPlan {
     bool wholeNumber = false;  // a YEAR or BIT column fed from an integer or a BIT
     bool keepsNull = false;  // a nullable JSON column
     // A TIMESTAMP column fed a wall clock (a DATETIME, a text) in a table whose session is on UTC for
-    // its instants: the wall clock is read in the destination session's own zone (see TableCopy).
+    // its instants: the wall clock is read in the destination session's own zone (see TableCopier).
     bool destinationClock = false;
     bool controle = false;    // "controle" of "pontos": the controle rule follows the column's own
     bool inSource = true;     // false: the source table lacks it, so every row gets the fallback

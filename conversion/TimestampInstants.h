@@ -12,7 +12,7 @@
 //
 // Every other column keeps the wall clock the source shows: DATETIME, DATE and text columns take
 // the source's text, which no session zone changes; a TIMESTAMP column fed a wall clock (a DATETIME,
-// a text) gets it converted on the server from the session's own zone (see TableCopy). While a
+// a text) gets it converted on the server from the session's own zone (see TableCopier). While a
 // table with such a column is copied, the destination's own clock reads UTC: a default or trigger
 // that takes the current time into a DATETIME column reads its wall clock in UTC.
 

@@ -1,0 +1,121 @@
+#include "conversion/TableRun.h"
+
+#include <string>
+
+#include "conversion/InsertStatement.h"
+#include "conversion/QuerySteps.h"
+#include "conversion/SourceRows.h"
+#include "conversion/TableCopier.h"
+#include "db/Identifier.h"
+
+namespace conversion {
+
+namespace {
+
+// "Tabela: T OK!" and the lines that tell what the server did not take as it was.
+void logTableDone(RunObserver& observer, const TableResult& table) {
+    observer.appendToLastLine(" OK!");
+    if (table.refused > 0)
+        observer.logLine("Registros recusados: " + std::to_string(table.refused) + " - " + table.firstRefusal);
+    if (table.adjusted > 0)
+        observer.logLine("Valores ajustados pelo servidor: " + std::to_string(table.adjusted) + " - " +
+                         table.firstWarning);
+}
+
+}  // namespace
+
+void TableRun::run() {
+    started_ = std::chrono::steady_clock::now();
+    run_.pump.runNow();
+    if (!open()) return;
+    begin();
+    if (replacing_) deleteRows();
+    copy();
+    commit();
+    tell();
+}
+
+bool TableRun::open() {
+    const std::string& name = plan_.table;
+    const CopyOptions& options = run_.options;
+    {
+        const StepNotice reading(run_.observer, "Lendo registros: " + name);
+        // Opened for its rows: the table's judgement costs no question of its own.
+        run_.planner.finishPlan(plan_, run_.reader, [&](db::Query& query, const TablePlan& planned) {
+            const auto estimate = planned.estimate ? std::optional(planned.estimate->rows) : std::nullopt;
+            const bool bulky =
+                planned.estimate && planned.estimate->bytes > static_cast<long long>(options.streamAboveBytes);
+            opened_.emplace(openSourceTable(query, name, planned.readWhole, options.streamAbove, estimate,
+                                            planned.instants.selectList(), bulky));
+        });
+    }
+    if (plan_.outcome == TableOutcome::NotFound) {
+        run_.observer.logLine("Tabela: " + name + " - NÃO ENCONTRADA ");
+        table_.outcome = TableOutcome::NotFound;
+        return false;
+    }
+    run_.observer.logLine("Tabela: " + name);
+    return true;
+}
+
+void TableRun::begin() {
+    const std::string& name = plan_.table;
+    const bool inTransaction = plan_.transactional;
+    replacing_ = run_.observer.deleteBeforeCopy();
+    // Into a cluster, a transaction past its write-set limits would be refused at the commit:
+    // a table's delete and inserts replicate in fragments once they grow near the limits, still
+    // committed whole. Sizes are not asked beforehand: a server's estimates may lag far behind.
+    if (run_.cluster) table_.engine = plan_.engine;
+    const FragmentSize fragmentsOf = run_.cluster && inTransaction ? fragmentSize(*run_.cluster) : FragmentSize{};
+    table_.fragmented = fragmentsOf.size > 0;
+    fragments_.emplace(run_.destination, fragmentsOf);
+    transaction_.emplace(run_.destination, inTransaction);
+    if (!inTransaction) {
+        const StepNotice waiting(run_.observer, "Aguardando a tabela: " + name);
+        lock_.emplace(run_.destination, name, replacing_);
+    }
+}
+
+void TableRun::deleteRows() {
+    const StepNotice deleting(run_.observer, "Apagando registros: " + plan_.table);
+    executeStatement(run_.insert, "delete from " + db::quoteIdentifier(plan_.table));
+}
+
+void TableRun::copy() {
+    const std::string& name = plan_.table;
+    db::Query& insert = run_.insert;
+    const TableTraits traits{plan_.transactional, opened_->expected, {}, {}};
+    const InsertStatement statement = buildInsertStatement(name, plan_.insertLayout());
+    insert.close();
+    insert.setSql(statement.lines);
+    db::RowStream* rows = nullptr;
+    if (opened_->streamed) {
+        run_.stream.connect();
+        run_.streamConnected(run_.stream.connectionId());
+        run_.stream.open("select " + plan_.instants.selectList() + " from " + db::quoteIdentifier(name));
+        rows = &run_.stream;
+    }
+    SourceRows sourceRows(run_.reader, rows);
+    UtcSession utc(run_.destination, !plan_.instants.columns.empty());
+    copyTableRows(sourceRows, lock_, run_.reader, insert, run_.observer, run_.pump, plan_, statement, run_.options,
+                  traits, opened_->total, table_, utc.ownZone());
+    utc.restore();
+}
+
+void TableRun::commit() {
+    transaction_->commit();
+    fragments_->restore();
+}
+
+void TableRun::tell() {
+    table_.outcome = TableOutcome::Copied;
+    table_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+    logTableDone(run_.observer, table_);
+    if (run_.cluster && !table_.engine.empty() && !replicates(*run_.cluster, table_.engine)) {
+        table_.notReplicated = true;
+        run_.observer.logLine(notReplicatedLine(*run_.cluster, plan_.table, table_.engine));
+    }
+    run_.pump.runNow();
+}
+
+}  // namespace conversion

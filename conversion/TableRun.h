@@ -1,0 +1,70 @@
+#pragma once
+// One table of a run, once the walk has found it to copy: its source table opened, its rows
+// deleted when asked, the source's rows copied, the table's transaction committed, the result told.
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+#include "conversion/ClusterDestination.h"
+#include "conversion/DestinationSession.h"
+#include "conversion/EventPump.h"
+#include "conversion/Planner.h"
+#include "conversion/RunObserver.h"
+#include "conversion/RunResult.h"
+#include "conversion/SourceTable.h"
+#include "conversion/TableCopy.h"
+#include "conversion/TableLock.h"
+#include "conversion/TablePlan.h"
+#include "db/Connection.h"
+#include "db/Query.h"
+#include "db/RowStream.h"
+
+namespace conversion {
+
+// What every table of a run shares.
+struct CopyRun {
+    db::Connection& destination;
+    db::Query& insert;  // on the destination
+    db::Query& reader;  // on the source
+    db::RowStream& stream;  // one link for every streamed table of the run, logged in at the first
+    Planner& planner;
+    RunObserver& observer;
+    EventPump& pump;
+    const CopyOptions& options;
+    const std::optional<ClusterNode>& cluster;  // the destination's, if it is a node of one
+    // Told the stream's connection id each time a table is streamed, for its statements to be watched.
+    std::function<void(unsigned long long)> streamConnected;
+};
+
+class TableRun {
+public:
+    // plan: started, and neither skipped nor a view; `table` gets the table's result as it goes.
+    TableRun(CopyRun& run, TablePlan& plan, TableResult& table) : run_(run), plan_(plan), table_(table) {}
+
+    // A failure leaves, the table's transaction (if any) rolled back and the session's settings back.
+    void run();
+
+private:
+    bool open();  // false: the source has no such table
+    void begin();
+    void deleteRows();
+    void copy();
+    void commit();
+    void tell();
+
+    CopyRun& run_;
+    TablePlan& plan_;
+    TableResult& table_;
+    std::chrono::steady_clock::time_point started_;
+    bool replacing_ = false;
+    std::optional<OpenedSource> opened_;
+    // Held from begin() to the end of the table, and let go in the reverse order on every path.
+    std::optional<FragmentedReplication> fragments_;
+    std::optional<TableTransaction> transaction_;
+    // Another run's delete and inserts must not come between ours: a table without
+    // transactions is held from before its delete to after its last insert.
+    std::optional<TableLock> lock_;
+};
+
+}  // namespace conversion
