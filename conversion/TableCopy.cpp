@@ -9,6 +9,7 @@
 
 #include "conversion/ClusterDestination.h"
 #include "conversion/ColumnRules.h"
+#include "conversion/CommitCheck.h"
 #include "conversion/ControleRule.h"
 #include "conversion/DestinationSession.h"
 #include "conversion/EventPump.h"
@@ -424,6 +425,7 @@ void ImportaTabelas(db::Connection& destination, db::Connection& source, const v
         table.fragmented = fragmentsOf.size > 0;
         FragmentedReplication fragments(destination, fragmentsOf);
         TableTransaction transaction(destination, inTransaction);
+        TableCommit tableCommit(destination, name, inTransaction, replacing);
         // Another run's delete and inserts must not come between ours: a table without
         // transactions is held from before its delete to after its last insert.
         std::optional<TableLock> lock;
@@ -434,6 +436,7 @@ void ImportaTabelas(db::Connection& destination, db::Connection& source, const v
         if (replacing) {
             const StepNotice deleting(observer, "Apagando registros: " + name);
             executeStatement(insert, "delete from " + db::quoteIdentifier(name));
+            tableCommit.deleted(static_cast<long long>(destination.affectedRows()));
         }
 
         const InsertStatement statement = buildInsertStatement(name, plan.insertLayout());
@@ -453,8 +456,9 @@ void ImportaTabelas(db::Connection& destination, db::Connection& source, const v
                     utc.ownZone())
             .run(sourceRows, lock);
         utc.restore();
-        transaction.commit();
-        fragments.restore();
+        // A commit whose answer was lost and that a count shows made: told as copied, then the run ends.
+        const std::exception_ptr lostLink = tableCommit.commit(transaction, table, observer);
+        if (!lostLink) fragments.restore();
 
         table.outcome = TableOutcome::Copied;
         table.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -463,6 +467,7 @@ void ImportaTabelas(db::Connection& destination, db::Connection& source, const v
             table.notReplicated = true;
             observer.logLine(notReplicatedLine(*result.cluster, name, table.engine));
         }
+        if (lostLink) tableCommit.rethrowNote(lostLink, observer);
         pump.runNow();
     }
 
