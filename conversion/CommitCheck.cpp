@@ -11,9 +11,14 @@ namespace conversion {
 
 namespace {
 
-// How long the server may take to let the old session go: it finishes the statement in work (the
-// COMMIT itself) first.
-constexpr auto kSessionEndWait = std::chrono::seconds(10);
+constexpr unsigned int kQueryInterrupted = 1317;
+
+// How long the server may take to end the old session by itself: it does once it has answered
+// the COMMIT (or whatever it was doing) and finds the link closed. A link that went silent is not
+// found closed for a long while: the session is then ended for it, and let go once the statement
+// in work is over.
+constexpr auto kSessionOwnEnd = std::chrono::seconds(3);
+constexpr auto kSessionEndAfterKill = std::chrono::seconds(7);
 
 std::optional<long long> firstNumber(db::Connection& link, const std::string& sql) {
     const auto rows = link.textRows(sql);
@@ -21,25 +26,35 @@ std::optional<long long> firstNumber(db::Connection& link, const std::string& sq
     return std::stoll(*rows.front().front());
 }
 
-// Ends the session and waits until the server has let it go, so that its transaction is what it
-// will stay: made, or rolled back. False when it is still there after the wait.
+bool sessionGone(db::Connection& link, const std::string& id) {
+    return firstNumber(link, "select count(*) from information_schema.processlist where id = " + id) == 0;
+}
+
+// Until the server has let the session go, within `wait`.
+bool waitUntilGone(db::Connection& link, const std::string& id, std::chrono::steady_clock::duration wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        if (sessionGone(link, id)) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// Waits until the session is gone, so that its transaction is what it will stay: made, or rolled
+// back. Ended first when the server keeps it (a COMMIT still on the network must never land after
+// the count). False when it is still there after the waits.
 bool sessionEnded(db::Connection& link, unsigned long long session) {
     if (session == 0) return false;
     const std::string id = std::to_string(session);
+    if (waitUntilGone(link, id, kSessionOwnEnd)) return true;
     try {
         link.executeStatement("kill connection " + id);
     } catch (const db::BrokenConnection&) {
         throw;
     } catch (const db::SqlError&) {
-        // gone already (unknown thread), or the server will not let us: the wait tells
+        // gone meanwhile (unknown thread), or the server will not let us: the wait tells
     }
-    const auto deadline = std::chrono::steady_clock::now() + kSessionEndWait;
-    for (;;) {
-        if (firstNumber(link, "select count(*) from information_schema.processlist where id = " + id) == 0)
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    return waitUntilGone(link, id, kSessionEndAfterKill);
 }
 
 }  // namespace
@@ -54,7 +69,7 @@ CommitVerdict checkLostCommit(const db::LinkSettings& settings, const LostCommit
         checker.setLinkSettings(own);
         checker.connect();
         checker.executeStatement("set session lock_wait_timeout = 5");
-        if (!sessionEnded(checker, commit.session)) return CommitVerdict::InDoubt;
+        if (!sessionEnded(checker, commit.session) || !commit.rowsKnown) return CommitVerdict::InDoubt;
         const std::optional<long long> now =
             firstNumber(checker, "select count(*) from " + db::quoteIdentifier(commit.table));
         if (!now) return CommitVerdict::InDoubt;
@@ -78,9 +93,19 @@ TableCommit::TableCommit(db::Connection& destination, const std::string& table, 
     commit_.table = table;
     commit_.replacing = replacing;
     commit_.session = static_cast<unsigned long long>(firstNumber(destination_, "select connection_id()").value_or(0));
-    // Counted in the transaction, as its inserts will find the table.
-    if (!replacing)
-        commit_.rowsBefore = firstNumber(destination_, "select count(*) from " + db::quoteIdentifier(table)).value_or(0);
+    if (replacing) return;
+    // Counted in the transaction, as its inserts will find the table. A user who may insert but not
+    // read goes on without: a lost commit's answer then stays in doubt.
+    try {
+        const auto rows = firstNumber(destination_, "select count(*) from " + db::quoteIdentifier(table));
+        commit_.rowsBefore = rows.value_or(0);
+        commit_.rowsKnown = rows.has_value();
+    } catch (const db::BrokenConnection&) {
+        throw;
+    } catch (const db::SqlError& failure) {
+        if (failure.number() == kQueryInterrupted) throw;  // a stop
+        commit_.rowsKnown = false;
+    }
 }
 
 std::exception_ptr TableCommit::commit(TableTransaction& transaction, TableResult& table, RunObserver& observer) {

@@ -23,11 +23,12 @@ struct LostCommit {
     bool replacing = false;          // the transaction began with the table's delete
     long long rowsBefore = 0;        // the table's rows as the transaction found them
     long long inserted = 0;          // rows the transaction inserted
+    bool rowsKnown = true;           // false: rowsBefore could not be counted (no right to read the table)
 };
 
-// On a link of its own made with `settings`: ends the old session (a COMMIT still in the network
-// must never come after the count), waits a few seconds for the server to let it go, then counts
-// the table's rows. In doubt whenever any of it fails.
+// On a link of its own made with `settings`: waits a few seconds for the server to let the old
+// session go, ends it when the server keeps it (a COMMIT still on the network must never land after
+// the count) and waits again, then counts the table's rows. In doubt whenever any of it fails.
 CommitVerdict checkLostCommit(const db::LinkSettings& settings, const LostCommit& commit);
 
 // "não foi possível confirmar se a tabela T foi gravada"

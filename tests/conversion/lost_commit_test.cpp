@@ -34,7 +34,8 @@ const char* verdictName(CommitVerdict verdict) {
 }
 
 // A session that wrote the table and lost its link at the commit, as the server sees it: the
-// transaction made, or still open (the COMMIT never came, or is still on its way).
+// transaction made and the link closed, or still open on a silent link (the COMMIT never came, or
+// is still on its way).
 struct CheckCase {
     const char* name;
     bool replacing;       // the transaction began with the table's delete
@@ -42,6 +43,7 @@ struct CheckCase {
     bool committed;
     bool otherClientAdds;  // another client adds a row once the transaction is over
     CommitVerdict verdict;
+    bool rowsBeforeKnown = true;  // false: the run could not count them (no right to read the table)
 };
 
 void PrintTo(const CheckCase& c, std::ostream* out) { *out << c.name; }
@@ -52,12 +54,17 @@ TEST_P(LostCommitCheck, CountsOnceTheOldSessionIsGone) {
     const CheckCase& c = GetParam();
     testsupport::ScratchDatabase database{"empdst"};
     database.sql().exec("CREATE TABLE t (v INT) ENGINE=InnoDB; INSERT INTO t VALUES (-1), (-2), (-3);");
-    testsupport::SqlClient writer(database.port(), database.name());
-    const std::string session = *writer.value("SELECT connection_id()");
-    writer.exec("START TRANSACTION");
-    if (c.replacing) writer.exec("DELETE FROM t");
-    for (int i = 1; i <= c.inserted; ++i) writer.exec("INSERT INTO t VALUES (" + std::to_string(i) + ")");
-    if (c.committed) writer.exec("COMMIT");
+    std::optional<testsupport::SqlClient> writer(std::in_place, database.port(), database.name());
+    const std::string session = *writer->value("SELECT connection_id()");
+    writer->exec("START TRANSACTION");
+    if (c.replacing) writer->exec("DELETE FROM t");
+    for (int i = 1; i <= c.inserted; ++i) writer->exec("INSERT INTO t VALUES (" + std::to_string(i) + ")");
+    // A COMMIT answered into a closed link: the server lets the session go by itself. One that never
+    // came: the session stays, its link silent, until the check ends it.
+    if (c.committed) {
+        writer->exec("COMMIT");
+        writer.reset();
+    }
     if (c.otherClientAdds) database.sql().exec("INSERT INTO t VALUES (100)");
 
     db::LinkSettings settings;
@@ -66,7 +73,7 @@ TEST_P(LostCommitCheck, CountsOnceTheOldSessionIsGone) {
     settings.user = "root";
     settings.database = database.name();
     const CommitVerdict verdict =
-        conversion::checkLostCommit(settings, {"t", std::stoull(session), c.replacing, 3, c.inserted});
+        conversion::checkLostCommit(settings, {"t", std::stoull(session), c.replacing, 3, c.inserted, c.rowsBeforeKnown});
 
     EXPECT_STREQ(verdictName(verdict), verdictName(c.verdict));
     // The old session was ended first: a transaction it left open is rolled back, for good.
@@ -89,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // A count that fits neither way: someone else wrote the table.
                       CheckCase{"AnotherClientWrote", false, 2, true, true, CommitVerdict::InDoubt},
                       // Nothing inserted, nothing deleted: the table is the same whichever way it went.
-                      CheckCase{"ChangedNothing", false, 0, false, false, CommitVerdict::Written}),
+                      CheckCase{"ChangedNothing", false, 0, false, false, CommitVerdict::Written},
+                      CheckCase{"RowsBeforeUnknown", false, 2, true, false, CommitVerdict::InDoubt, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A run whose destination link drops right after its first table's COMMIT went to the server: the
