@@ -35,6 +35,7 @@ QJsonObject tableObject(const conversion::TableResult& table) {
         {"seconds", table.seconds},
         {"replicated", !table.notReplicated},
         {"fragmented", table.fragmented},
+        {"commit_answer_lost", table.commitAnswerLost},
     };
 }
 

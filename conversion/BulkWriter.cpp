@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "conversion/KeptRows.h"
 #include "db/Error.h"
 #include "db/Identifier.h"
 #include "db/InsertText.h"
@@ -215,7 +216,7 @@ void BulkWriter::sendRange(db::PreparedInsert& insert, std::size_t first, std::s
         // count says how many there are.
         const auto warnings = destination_.textRows("show warnings");
         const unsigned long long stored = countStoredRows();
-        const auto kept = static_cast<std::size_t>(stored - stored_);
+        const std::size_t kept = keptRows(table_, stored_, stored, result.affectedRows, rows);
         const unsigned long long keptByRefused = kept - std::min<unsigned long long>(kept, result.affectedRows);
         // The link's warnings are the refused statement's: the accepted one's first came with the result.
         tally_.addWarnings(result.warnings, result.firstWarning);

@@ -9,7 +9,7 @@
 // down to single rows. A non-transactional (MyISAM) table keeps the rows before the refused one:
 // its count shows where the statement stopped, the refused row goes alone and the rest goes on
 // together; there the caller holds the table for the copy (see TableLock), so that the table's count
-// is this copy's alone.
+// is this copy's alone, and a count that cannot be ends the table (KeptRows.h).
 //
 // From its construction to finish (or its end) the writer's sender owns the destination link: every
 // statement, count and warning of the table is asked there, and the caller's thread only gathers.

@@ -75,6 +75,7 @@ std::vector<std::string> planLines(const std::vector<TablePlan>& plan, bool dele
         case TableOutcome::View: lines.push_back(table.table + ": visão, ignorada"); break;
         case TableOutcome::Failed: lines.push_back(table.table + ": falhou"); break;
         case TableOutcome::Interrupted: lines.push_back(table.table + ": interrompida"); break;
+        case TableOutcome::InDoubt: lines.push_back(table.table + ": gravação não confirmada"); break;
         }
     }
     return lines;

@@ -10,6 +10,7 @@ const char* outcomeName(TableOutcome outcome) {
     case TableOutcome::View: return "skipped_view";
     case TableOutcome::Failed: return "failed";
     case TableOutcome::Interrupted: return "interrupted";
+    case TableOutcome::InDoubt: return "in_doubt";
     }
     return "failed";
 }

@@ -16,9 +16,10 @@ enum class TableOutcome {
     View,       // a view of the destination: "Tabela: T - VISÃO, ignorada", nothing written through it
     Failed,       // the run ended while this table was being copied
     Interrupted,  // the run was stopped while this table was being copied
+    InDoubt,      // the link dropped during its commit and nothing could tell whether it was made
 };
 
-// "copied", "not_found", "skipped", "skipped_view", "failed", "interrupted"
+// "copied", "not_found", "skipped", "skipped_view", "failed", "interrupted", "in_doubt"
 const char* outcomeName(TableOutcome outcome);
 
 struct TableResult {
@@ -35,6 +36,7 @@ struct TableResult {
     std::string engine;          // the destination table's engine (copied tables)
     bool notReplicated = false;  // copied into a cluster that keeps its rows on the node written to
     bool fragmented = false;     // its transaction replicated to the cluster in fragments
+    bool commitAnswerLost = false;  // the link dropped during its commit: the outcome is what a count told
 };
 
 // A foreign key of the destination that the run left with child rows pointing at no parent row

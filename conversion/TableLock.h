@@ -6,7 +6,8 @@
 // - when the run replaces the table (the delete option), first a named lock (GET_LOCK) on the
 //   database and table, which every such run takes whatever its rights, so runs wait for each other
 //   even where one of them may not lock tables. A user without the right to lock tables goes on
-//   with the named lock alone.
+//   with the named lock alone, which keeps other programs out of nothing: a refused statement's
+//   count that they upset ends the table (conversion/KeptRows.h).
 // Both wait as long as the session's lock_wait_timeout; a lock not given in time ends the run.
 
 #include <string>

@@ -31,8 +31,9 @@ void TableRun::run() {
     begin();
     if (replacing_) deleteRows();
     copy();
-    commit();
+    const std::exception_ptr lostLink = commit();
     tell();
+    if (lostLink) tableCommit_->rethrowNote(lostLink, run_.observer);
 }
 
 bool TableRun::open() {
@@ -70,6 +71,7 @@ void TableRun::begin() {
     table_.fragmented = fragmentsOf.size > 0;
     fragments_.emplace(run_.destination, fragmentsOf);
     transaction_.emplace(run_.destination, inTransaction);
+    tableCommit_.emplace(run_.destination, name, inTransaction, replacing_);
     if (!inTransaction) {
         const StepNotice waiting(run_.observer, "Aguardando a tabela: " + name);
         lock_.emplace(run_.destination, name, replacing_);
@@ -79,6 +81,7 @@ void TableRun::begin() {
 void TableRun::deleteRows() {
     const StepNotice deleting(run_.observer, "Apagando registros: " + plan_.table);
     executeStatement(run_.insert, "delete from " + db::quoteIdentifier(plan_.table));
+    tableCommit_->deleted(static_cast<long long>(run_.destination.affectedRows()));
 }
 
 void TableRun::copy() {
@@ -102,9 +105,11 @@ void TableRun::copy() {
     utc.restore();
 }
 
-void TableRun::commit() {
-    transaction_->commit();
-    fragments_->restore();
+// A commit whose answer was lost and that a count shows made: told as copied, then the run ends.
+std::exception_ptr TableRun::commit() {
+    const std::exception_ptr lostLink = tableCommit_->commit(*transaction_, table_, run_.observer);
+    if (!lostLink) fragments_->restore();
+    return lostLink;
 }
 
 void TableRun::tell() {

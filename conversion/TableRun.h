@@ -3,10 +3,12 @@
 // deleted when asked, the source's rows copied, the table's transaction committed, the result told.
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <optional>
 
 #include "conversion/ClusterDestination.h"
+#include "conversion/CommitCheck.h"
 #include "conversion/DestinationSession.h"
 #include "conversion/EventPump.h"
 #include "conversion/Planner.h"
@@ -50,7 +52,7 @@ private:
     void begin();
     void deleteRows();
     void copy();
-    void commit();
+    std::exception_ptr commit();  // non-null: the link was lost, yet the commit was made
     void tell();
 
     CopyRun& run_;
@@ -62,6 +64,7 @@ private:
     // Held from begin() to the end of the table, and let go in the reverse order on every path.
     std::optional<FragmentedReplication> fragments_;
     std::optional<TableTransaction> transaction_;
+    std::optional<TableCommit> tableCommit_;  // what a commit whose answer is lost is checked by
     // Another run's delete and inserts must not come between ours: a table without
     // transactions is held from before its delete to after its last insert.
     std::optional<TableLock> lock_;
