@@ -161,18 +161,4 @@ void bindColumnValue(const ColumnForm& form, const db::Field* sourceField, db::P
     }
 }
 
-void applyColumnRule(const std::string& column, const std::string& typeText, db::Query& source,
-                     db::Query& insert) {
-    db::Param& param = insert.paramByName("p" + column);
-    // Finding the source field is part of the guarded read: no field, or no row, means the fallback.
-    std::optional<db::Field> field;
-    try {
-        const int index = source.fieldIndex(column);
-        if (index >= 0) field.emplace(source.field(index));
-    } catch (...) {
-    }
-    const ColumnForm form = columnForm(typeText, field ? std::optional(field->kind()) : std::nullopt);
-    bindColumnValue(form, field ? &*field : nullptr, param.value());
-}
-
 }  // namespace conversion

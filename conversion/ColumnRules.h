@@ -11,7 +11,6 @@
 #include "conversion/ServerDateText.h"
 #include "db/Field.h"
 #include "db/ParamBinding.h"
-#include "db/Query.h"
 
 namespace conversion {
 
@@ -71,11 +70,5 @@ ColumnForm instantForm();
 // A NULL into a nullable JSON column stays NULL. Every failure of the read is swallowed into the
 // fallback.
 void bindColumnValue(const ColumnForm& form, const db::Field* sourceField, db::ParamValue& param);
-
-// The rule for destination column `column` of declared type `typeText`: binds insert's parameter
-// "p" + column from source's current row, the field found ignoring case. The parameter lookup is not
-// guarded: a parameter that the insert does not define throws "<query>: Parameter '...' not found".
-void applyColumnRule(const std::string& column, const std::string& typeText, db::Query& source,
-                     db::Query& insert);
 
 }  // namespace conversion

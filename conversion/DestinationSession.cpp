@@ -1,18 +1,17 @@
 #include "conversion/DestinationSession.h"
 
-#include "conversion/QuerySteps.h"
 #include "conversion/SqlModes.h"
 
 namespace conversion {
 
-DestinationSession::DestinationSession(db::Query& query) : query_(query) {
-    const auto checks = query_.connection().textRows("select @@session.foreign_key_checks");
+DestinationSession::DestinationSession(db::Connection& connection) : connection_(connection) {
+    const auto checks = connection_.textRows("select @@session.foreign_key_checks");
     savedKeyChecks_ = !checks.empty() && checks[0][0] && *checks[0][0] == "0" ? "0" : "1";
-    executeStatement(query_, "set foreign_key_checks=0");
-    savedModes_ = relaxSqlModes(query_);
-    const auto rows = query_.connection().textRows("select @@session.max_error_count");
+    connection_.executeStatement("set foreign_key_checks=0");
+    savedModes_ = relaxSqlModes(connection_);
+    const auto rows = connection_.textRows("select @@session.max_error_count");
     savedMaxErrors_ = rows.empty() || !rows[0][0] ? "64" : *rows[0][0];
-    query_.connection().executeStatement("set session max_error_count = 65535");
+    connection_.executeStatement("set session max_error_count = 65535");
 }
 
 DestinationSession::~DestinationSession() {
@@ -26,9 +25,9 @@ DestinationSession::~DestinationSession() {
 
 void DestinationSession::restore() {
     restored_ = true;
-    query_.connection().executeStatement("set session max_error_count = " + std::to_string(std::stoul(savedMaxErrors_)));
-    restoreSqlModes(query_, savedModes_);
-    executeStatement(query_, "set foreign_key_checks=" + savedKeyChecks_);
+    connection_.executeStatement("set session max_error_count = " + std::to_string(std::stoul(savedMaxErrors_)));
+    restoreSqlModes(connection_, savedModes_);
+    connection_.executeStatement("set foreign_key_checks=" + savedKeyChecks_);
 }
 
 UtcSession::UtcSession(db::Connection& connection, bool needed) : connection_(connection), active_(needed) {

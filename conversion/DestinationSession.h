@@ -6,14 +6,14 @@
 
 #include <string>
 
-#include "db/Query.h"
+#include "db/Connection.h"
 
 namespace conversion {
 
 class DestinationSession {
 public:
-    // Switches the checks off and relaxes the modes, through `query`.
-    explicit DestinationSession(db::Query& query);
+    // Switches the checks off and relaxes the modes, on `connection`.
+    explicit DestinationSession(db::Connection& connection);
     // A run that failed before restore() still gets the session back, as far as the link allows.
     ~DestinationSession();
     DestinationSession(const DestinationSession&) = delete;
@@ -23,7 +23,7 @@ public:
     void restore();
 
 private:
-    db::Query& query_;
+    db::Connection& connection_;
     std::string savedModes_;
     std::string savedKeyChecks_;
     std::string savedMaxErrors_;

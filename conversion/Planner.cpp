@@ -4,7 +4,6 @@
 
 #include "conversion/ControleRule.h"
 #include "conversion/InsertStatement.h"
-#include "conversion/QuerySteps.h"
 #include "db/Error.h"
 #include "db/Identifier.h"
 #include "values/Text.h"
@@ -124,8 +123,8 @@ void Planner::finishPlan(TablePlan& table, db::Query& source, const SourceOpenin
         if (open)
             open(source, table);
         else  // the source's columns, as the copy reads them, without its rows
-            openStatement(source, "select " + table.instants.selectList() + " from " +
-                                      db::quoteIdentifier(table.table) + " limit 0");
+            source.open("select " + table.instants.selectList() + " from " + db::quoteIdentifier(table.table) +
+                        " limit 0");
     } catch (const db::Error& failure) {
         if (!db::meansTableNotFound(failure)) throw;
         table.outcome = TableOutcome::NotFound;

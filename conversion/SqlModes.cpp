@@ -2,14 +2,13 @@
 
 #include <sstream>
 
-#include "conversion/QuerySteps.h"
 
 namespace conversion {
 
 namespace {
 
-void setModes(db::Query& query, const std::string& modes) {
-    executeStatement(query, "set session sql_mode='" + query.connection().escape(modes) + "'");
+void setModes(db::Connection& connection, const std::string& modes) {
+    connection.executeStatement("set session sql_mode='" + connection.escape(modes) + "'");
 }
 
 }  // namespace
@@ -29,14 +28,13 @@ std::string withoutStrictModes(const std::string& modes) {
     return out;
 }
 
-std::string relaxSqlModes(db::Query& query) {
-    openStatement(query, "select @@session.sql_mode");
-    const std::string modes = query.field(0).asText();
-    query.close();
-    setModes(query, withoutStrictModes(modes));
+std::string relaxSqlModes(db::Connection& connection) {
+    const auto rows = connection.textRows("select @@session.sql_mode");
+    const std::string modes = rows.empty() || rows[0].empty() ? std::string() : rows[0][0].value_or("");
+    setModes(connection, withoutStrictModes(modes));
     return modes;
 }
 
-void restoreSqlModes(db::Query& query, const std::string& modes) { setModes(query, modes); }
+void restoreSqlModes(db::Connection& connection, const std::string& modes) { setModes(connection, modes); }
 
 }  // namespace conversion

@@ -5,15 +5,15 @@
 
 #include <string>
 
-#include "db/Query.h"
+#include "db/Connection.h"
 
 namespace conversion {
 
 // The modes without STRICT_TRANS_TABLES, STRICT_ALL_TABLES, TRADITIONAL, NO_ZERO_DATE, NO_ZERO_IN_DATE.
 std::string withoutStrictModes(const std::string& modes);
 
-// Reads the session's modes on the query's connection, relaxes them, and returns the old ones.
-std::string relaxSqlModes(db::Query& query);
-void restoreSqlModes(db::Query& query, const std::string& modes);
+// Reads the session's modes on the connection, relaxes them, and returns the old ones.
+std::string relaxSqlModes(db::Connection& connection);
+void restoreSqlModes(db::Connection& connection, const std::string& modes);
 
 }  // namespace conversion

@@ -20,14 +20,12 @@
 #include "conversion/SourceTable.h"
 #include "conversion/StatementInterrupt.h"
 #include "conversion/TableLock.h"
-#include "conversion/QuerySteps.h"
 #include "conversion/ServerDateText.h"
 #include "conversion/TimestampInstants.h"
 #include "db/Error.h"
 #include "db/Identifier.h"
 #include "db/InsertText.h"
 #include "db/RowStream.h"
-#include "values/Text.h"
 
 namespace conversion {
 
@@ -68,11 +66,15 @@ void bindRow(const std::vector<ColumnBinding>& bindings, const SourceRow& source
     }
 }
 
-// The value the "controle" rule rebinds: that of the column whose parameter is "pcontrole", as the
-// text query finds its parameters; none when the table has no such column.
-db::ParamValue* controleValue(const InsertStatement& statement, std::vector<db::ParamValue>& values) {
-    for (std::size_t i = 0; i < statement.columns.size(); ++i)
-        if (values::lowercase(statement.columns[i].parameter) == "pcontrole") return &values[i];
+// The value the "controle" rule rebinds: that of the plan's "controle" column among the columns the
+// insert names; none when the table has no such column.
+db::ParamValue* controleValue(const TablePlan& plan, std::vector<db::ParamValue>& values) {
+    std::size_t value = 0;
+    for (const ColumnPlan& column : plan.columns) {
+        if (!column.takesPart) continue;
+        if (column.controle) return &values[value];
+        ++value;
+    }
     return nullptr;
 }
 
@@ -131,11 +133,11 @@ class TableCopier {
 public:
     // ownZone: the destination session's own zone, for wall clocks into TIMESTAMP columns while the
     // session is on UTC (see UtcSession).
-    TableCopier(db::Query& source, db::Query& insert, RunObserver& observer, EventPump& pump, const TablePlan& plan,
+    TableCopier(db::Query& source, db::Connection& destination, RunObserver& observer, EventPump& pump, const TablePlan& plan,
                 const InsertStatement& statement, const CopyOptions& options, TableTraits traits, RowTotal& total,
                 TableResult& result, const std::string& ownZone)
         : source_(source),
-          destination_(insert.connection()),
+          destination_(destination),
           observer_(observer),
           table_(plan.table),
           result_(result),
@@ -150,8 +152,8 @@ public:
         for (const InsertColumn& column : statement.columns) names.push_back(column.name);
         for (std::size_t i = 0; i < bindings_.size(); ++i)
             if (bindings_[i].sourceField < 0) result_.missingColumns.push_back(names[i]);
-        // Without a "controle" column the rule asks the text query, whose failure names it.
-        if (plan.controleRule) controle_.emplace(source_, insert, controleValue(statement, values_));
+        // Without a "controle" column the rule fails when a row asks it to rebind one.
+        if (plan.controleRule) controle_.emplace(source_, controleValue(plan, values_));
         zone_.setText(ownZone);
         std::vector<db::ColumnType> types;  // per value
         for (std::size_t i = 0; i < bindings_.size(); ++i) {
@@ -343,7 +345,6 @@ void logTableDone(RunObserver& observer, const TableResult& table) {
 void ImportaTabelas(db::Connection& destination, db::Connection& source, const values::RegionalSettings& regional,
                     RunObserver& observer, RunResult& result, const CopyOptions& options) {
     EventPump pump(observer);
-    db::Query insert{"qySQL", destination, regional};
     db::Query reader{"tbParadox", source, regional};
 
     observer.logLine("Iniciando importação");
@@ -358,7 +359,7 @@ void ImportaTabelas(db::Connection& destination, db::Connection& source, const v
         sourceWatch.emplace(source, observer, options.watch, WatchedSide{"Origem", true});
         sourceWatch->watch(connectionIdOf(source));
     }
-    DestinationSession session(insert);
+    DestinationSession session(destination);
     // A stop interrupts the statements of the run's links, from links of its own on each server;
     // gone before the session is put back.
     StatementInterrupt destinationInterrupt(destination, options.stop);
@@ -433,12 +434,10 @@ void ImportaTabelas(db::Connection& destination, db::Connection& source, const v
         }
         if (replacing) {
             const StepNotice deleting(observer, "Apagando registros: " + name);
-            executeStatement(insert, "delete from " + db::quoteIdentifier(name));
+            destination.executeStatement("delete from " + db::quoteIdentifier(name));
         }
 
-        const InsertStatement statement = buildInsertStatement(name, plan.insertLayout());
-        insert.close();
-        insert.setSql(statement.lines);
+        const InsertStatement statement = buildInsertStatement(plan.insertLayout());
         db::RowStream* rows = nullptr;
         if (opened->streamed) {
             stream.connect();
@@ -449,7 +448,7 @@ void ImportaTabelas(db::Connection& destination, db::Connection& source, const v
         }
         SourceRows sourceRows(reader, rows);
         UtcSession utc(destination, !plan.instants.columns.empty());
-        TableCopier(reader, insert, observer, pump, plan, statement, options, traits, opened->total, table,
+        TableCopier(reader, destination, observer, pump, plan, statement, options, traits, opened->total, table,
                     utc.ownZone())
             .run(sourceRows, lock);
         utc.restore();
