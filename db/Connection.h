@@ -124,7 +124,7 @@ public:
     std::string escape(std::string_view raw) const;
 
 private:
-    friend class PreparedInsert;  // prepares and runs its statement on this link
+    friend class InsertLink;  // prepares and runs the prepared inserts' statements on this link
     [[noreturn]] void raiseLastError(std::string_view sql);
     // Runs one statement; false when the server refused it without a number or a text.
     bool send(std::string_view sql);

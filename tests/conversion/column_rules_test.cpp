@@ -137,7 +137,7 @@ private:
     static void sendAll(db::PreparedInsert& insert) {
         if (insert.rowCount() == 0) return;
         const db::BatchResult result = insert.executeAll();
-        EXPECT_TRUE(result.accepted) << result.message;
+        EXPECT_TRUE(result.accepted()) << result.refusal->serverText();
         insert.clear();
     }
 
