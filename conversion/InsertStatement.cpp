@@ -6,10 +6,10 @@ namespace conversion {
 
 bool takesPart(const std::string& column) { return values::lowercase(column) != "idponto"; }
 
-InsertStatement buildInsertStatement(const std::vector<std::pair<std::string, std::string>>& columns) {
+InsertStatement buildInsertStatement(const std::vector<std::pair<std::string, DeclaredType>>& columns) {
     InsertStatement statement;
-    for (const auto& [name, typeText] : columns)
-        if (takesPart(name)) statement.columns.push_back({name, typeText});
+    for (const auto& [name, type] : columns)
+        if (takesPart(name)) statement.columns.push_back({name, type});
     return statement;
 }
 

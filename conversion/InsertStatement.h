@@ -5,11 +5,13 @@
 #include <utility>
 #include <vector>
 
+#include "conversion/DeclaredType.h"
+
 namespace conversion {
 
 struct InsertColumn {
-    std::string name;      // as the destination lists it
-    std::string typeText;  // its declared type
+    std::string name;   // as the destination lists it
+    DeclaredType type;  // its declared type
 };
 
 struct InsertStatement {
@@ -20,6 +22,6 @@ struct InsertStatement {
 bool takesPart(const std::string& column);
 
 // columns: name and declared type of every destination column, in table order.
-InsertStatement buildInsertStatement(const std::vector<std::pair<std::string, std::string>>& columns);
+InsertStatement buildInsertStatement(const std::vector<std::pair<std::string, DeclaredType>>& columns);
 
 }  // namespace conversion

@@ -133,9 +133,9 @@ class TableCopier {
 public:
     // ownZone: the destination session's own zone, for wall clocks into TIMESTAMP columns while the
     // session is on UTC (see UtcSession).
-    TableCopier(db::Query& source, db::Connection& destination, RunObserver& observer, EventPump& pump, const TablePlan& plan,
-                const InsertStatement& statement, const CopyOptions& options, TableTraits traits, RowTotal& total,
-                TableResult& result, const std::string& ownZone)
+    TableCopier(db::Query& source, db::Connection& destination, RunObserver& observer, EventPump& pump,
+                const TablePlan& plan, const InsertStatement& statement, const CopyOptions& options,
+                TableTraits traits, RowTotal& total, TableResult& result, const std::string& ownZone)
         : source_(source),
           destination_(destination),
           observer_(observer),
@@ -157,7 +157,7 @@ public:
         zone_.setText(ownZone);
         std::vector<db::ColumnType> types;  // per value
         for (std::size_t i = 0; i < bindings_.size(); ++i) {
-            const db::ColumnType type = parameterColumnType(statement.columns[i].typeText);
+            const db::ColumnType type = statement.columns[i].type.parameterType();
             if (bindings_[i].destinationClock) {
                 forms_.resize(i + 1);
                 forms_[i] = kDestinationClockForm;

@@ -44,7 +44,9 @@ MultiRowInsert::MultiRowInsert(const InsertLink& link, std::string_view table, c
 MultiRowInsert::MultiRowInsert(const MultiRowInsert& like)
     : table_(like.table_), columnNames_(like.columnNames_), forms_(like.forms_), largestRows_(like.largestRows_) {}
 
-std::size_t MultiRowInsert::reservedRows() const { return std::min<std::size_t>(largestRows_, kParametersPerStatement); }
+std::size_t MultiRowInsert::reservedRows() const {
+    return std::min<std::size_t>(largestRows_, kParametersPerStatement);
+}
 
 void MultiRowInsert::prepareAhead(const InsertLink& link, std::size_t rows) {
     if (rows > 0) statementFor(link, std::min(rows, largestRows_));

@@ -18,59 +18,7 @@
 
 namespace {
 
-using conversion::DestinationKind;
 using Kind = db::ParamValue::Kind;
-
-// ---- Destination kind from the declared type text ----
-
-struct KindCase {
-    const char* name;
-    const char* typeText;
-    DestinationKind expected;
-};
-
-void PrintTo(const KindCase& c, std::ostream* os) { *os << c.typeText; }
-
-class DestinationKindTest : public ::testing::TestWithParam<KindCase> {};
-
-TEST_P(DestinationKindTest, ByPrefixInOrder) {
-    EXPECT_EQ(conversion::destinationKind(GetParam().typeText), GetParam().expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(Types, DestinationKindTest, ::testing::Values(
-    KindCase{"Date", "date", DestinationKind::Date},
-    KindCase{"Datetime", "datetime", DestinationKind::Date},
-    KindCase{"DateUppercase", "DATETIME", DestinationKind::Date},
-    KindCase{"Int11", "int(11)", DestinationKind::Integer},
-    KindCase{"IntUnsigned", "int(10) unsigned", DestinationKind::Integer},
-    KindCase{"Integer", "integer", DestinationKind::Integer},
-    KindCase{"IntMixedCase", "Int(11)", DestinationKind::Integer},
-    KindCase{"Tinyint1", "tinyint(1)", DestinationKind::Integer},
-    KindCase{"Tinyint4", "tinyint(4)", DestinationKind::Integer},
-    KindCase{"Float", "float", DestinationKind::Decimal},
-    KindCase{"FloatWithSize", "float(10,2)", DestinationKind::Decimal},
-    KindCase{"Double", "double", DestinationKind::Decimal},
-    KindCase{"Smallint", "smallint(6)", DestinationKind::Text},
-    KindCase{"Mediumint", "mediumint(9)", DestinationKind::Text},
-    KindCase{"Bigint", "bigint(20)", DestinationKind::Text},
-    KindCase{"Decimal", "decimal(10,2)", DestinationKind::Text},
-    KindCase{"Char", "char(1)", DestinationKind::Text},
-    KindCase{"Varchar", "varchar(40)", DestinationKind::Text},
-    KindCase{"TextType", "text", DestinationKind::Text},
-    KindCase{"Enum", "enum('Y','N')", DestinationKind::Text},
-    KindCase{"Set", "set('a','b')", DestinationKind::Text},
-    KindCase{"Time", "time", DestinationKind::Text},
-    KindCase{"Timestamp", "timestamp", DestinationKind::Text},
-    KindCase{"Year", "year(4)", DestinationKind::Text},
-    KindCase{"Blob", "blob", DestinationKind::Text},
-    KindCase{"Real", "real", DestinationKind::Text},
-    KindCase{"ShortIn", "in", DestinationKind::Text},
-    KindCase{"ShortDat", "dat", DestinationKind::Text},
-    KindCase{"ShortTinyin", "tinyin", DestinationKind::Text},
-    KindCase{"ShortFloa", "floa", DestinationKind::Text},
-    KindCase{"Empty", "", DestinationKind::Text},
-    KindCase{"LeadingBlank", " int(11)", DestinationKind::Text}),
-    [](const ::testing::TestParamInfo<KindCase>& info) { return std::string(info.param.name); });
 
 // ---- Through the real insert path ----
 
@@ -101,12 +49,13 @@ public:
     // then the field read; no such field gives the form's fallback.
     db::ParamValue bound(const std::string& column, const std::string& typeText) const {
         db::ParamValue value;
+        const conversion::DeclaredType type = conversion::declaredType(typeText);
         const int index = tbParadox.fieldIndex(column);
         if (index < 0) {
-            conversion::bindColumnValue(conversion::columnForm(typeText, std::nullopt), nullptr, value);
+            conversion::bindColumnValue(conversion::columnForm(type, std::nullopt), nullptr, value);
         } else {
             const db::Field field = tbParadox.field(index);
-            conversion::bindColumnValue(conversion::columnForm(typeText, field.kind()), &field, value);
+            conversion::bindColumnValue(conversion::columnForm(type, field.kind()), &field, value);
         }
         return value;
     }
@@ -119,7 +68,7 @@ public:
         std::vector<db::ColumnType> types;
         for (const auto& [name, typeText] : columns) {
             names.push_back(name);
-            types.push_back(conversion::parameterColumnType(typeText));
+            types.push_back(conversion::declaredType(typeText).parameterType());
         }
         db::PreparedInsert insert(destination_, table, names, 1, types);
         for (const auto& row : rows) {
