@@ -1,7 +1,8 @@
 #pragma once
-// The two connections and four queries the main window owns for the program's whole life; the
-// command line keeps the same. The run itself takes only the two connections.
-// Destination (Portaria): ConexaoPortaria with qySQL, qyTabelas, qyCampos.
+// The two connections and the two queries the main window owns for the program's whole life; the
+// command line keeps the same. The queries list each server's databases for its panel; the run
+// itself takes only the two connections.
+// Destination (Portaria): ConexaoPortaria with qySQL.
 // Source (Velmora): ConexaoVelmora with tbParadox.
 // Fields of every query read with `regional`, which the owner keeps in step with the system.
 
@@ -22,8 +23,6 @@ struct DatabaseObjects {
     db::Connection ConexaoPortaria{"ConexaoPortaria"};
     db::Connection ConexaoVelmora{"ConexaoVelmora"};
     db::Query qySQL{"qySQL", ConexaoPortaria, regional};
-    db::Query qyTabelas{"qyTabelas", ConexaoPortaria, regional};
-    db::Query qyCampos{"qyCampos", ConexaoPortaria, regional};
     db::Query tbParadox{"tbParadox", ConexaoVelmora, regional};
 };
 

@@ -14,15 +14,6 @@ namespace {
 // Room a bound value takes in the statement besides its bytes (length, indicator, type).
 constexpr std::size_t kValueOverhead = 16;
 
-// A refusal of the statement itself ends the run, naming the destination, which refused it.
-db::SqlError failureOf(const db::BatchResult& result) {
-    return db::SqlError({result.message, result.errorNumber, result.sqlState, {}, db::LinkSide::Destination});
-}
-
-}  // namespace
-
-namespace {
-
 // MyISAM writes fast only with many rows per array element; a table with fewer rows than one
 // element is spared preparing statements it would never fill.
 std::size_t rowsPerSetFor(const TableTraits& traits, const BulkLimits& limits) {
@@ -185,15 +176,16 @@ void BulkWriter::accept(const db::BatchResult& result) {
     stored_ += result.affectedRows;
 }
 
+// A refusal of the statement itself, rather than of a row's data, ends the run.
 void BulkWriter::refuse(const db::BatchResult& result) {
-    if (!failureOf(result).refusesRowData()) throw failureOf(result);
-    tally_.refuse(result.message);
+    if (!result.refusal->refusesRowData()) throw *result.refusal;
+    tally_.refuse(result.refusal->serverText());
 }
 
 void BulkWriter::sendRange(db::PreparedInsert& insert, std::size_t first, std::size_t rows) {
     while (rows > 0) {
         const db::BatchResult result = insert.execute(first, rows);
-        if (result.accepted) {
+        if (result.accepted()) {
             accept(result);
             return;
         }
@@ -201,7 +193,7 @@ void BulkWriter::sendRange(db::PreparedInsert& insert, std::size_t first, std::s
             refuse(result);
             return;
         }
-        if (!failureOf(result).refusesRowData()) throw failureOf(result);
+        if (!result.refusal->refusesRowData()) throw *result.refusal;
         if (transactional_) {
             // Nothing of it stayed: each half again, in row order, down to single rows, which get
             // their own answers. A few refusals cost a few statements, not one per row.
@@ -231,7 +223,7 @@ void BulkWriter::sendRange(db::PreparedInsert& insert, std::size_t first, std::s
         tally_.addWarnings(keptWarnings, firstKeptWarning);
         stored_ = stored;
         const db::BatchResult alone = insert.executeRow(first + kept);
-        if (alone.accepted) accept(alone);
+        if (alone.accepted()) accept(alone);
         else refuse(alone);
         first += kept + 1;
         rows -= kept + 1;

@@ -12,10 +12,6 @@ namespace conversion {
 
 namespace {
 
-bool startsWith(std::string_view lowered, std::string_view prefix) {
-    return values::firstChars(lowered, prefix.size()) == prefix;
-}
-
 // The read, or nothing when it fails in any way.
 template <typename Read>
 auto guardedRead(const db::Field* field, Read read) -> std::optional<decltype(read(*field))> {
@@ -29,59 +25,17 @@ auto guardedRead(const db::Field* field, Read read) -> std::optional<decltype(re
 
 }  // namespace
 
-DestinationKind destinationKind(std::string_view typeText) {
-    const std::string type = values::lowercase(typeText);
-    if (startsWith(type, "date")) return DestinationKind::Date;
-    if (startsWith(type, "int")) return DestinationKind::Integer;
-    if (startsWith(type, "tinyint")) return DestinationKind::Integer;
-    if (startsWith(type, "float")) return DestinationKind::Decimal;
-    if (startsWith(type, "double")) return DestinationKind::Decimal;
-    return DestinationKind::Text;
-}
-
-bool takesNumberText(std::string_view typeText) {
-    const std::string type = values::lowercase(typeText);
-    for (std::string_view prefix : {"smallint", "mediumint", "bigint", "dec", "numeric", "fixed", "real"})
-        if (startsWith(type, prefix)) return true;
-    return false;
-}
-
-db::ColumnType parameterColumnType(std::string_view typeText) {
-    switch (destinationKind(typeText)) {
-    case DestinationKind::Date: return db::ColumnType::Date;        // date, datetime
-    case DestinationKind::Decimal: return db::ColumnType::Floating;  // float, double
-    case DestinationKind::Integer: return db::ColumnType::Other;
-    case DestinationKind::Text: break;
-    }
-    const std::string type = values::lowercase(typeText);
-    return startsWith(type, "time") && !startsWith(type, "timestamp") ? db::ColumnType::Time : db::ColumnType::Other;
-}
-
-int fractionDigits(std::string_view typeText) {
-    const std::string type = values::lowercase(typeText);
-    std::size_t at = 0;
-    for (std::string_view name : {"datetime(", "timestamp(", "time("})
-        if (startsWith(type, name)) at = name.size();
-    if (at == 0) return 0;
-    int digits = 0;
-    while (at < type.size() && values::isDigit(type[at])) digits = digits * 10 + (type[at++] - '0');
-    return at < type.size() && type[at] == ')' ? std::min(digits, 6) : 0;
-}
-
-ColumnForm columnForm(std::string_view typeText, std::optional<db::FieldKind> sourceKind) {
+ColumnForm columnForm(const DeclaredType& type, std::optional<db::FieldKind> sourceKind) {
     ColumnForm form;
-    form.kind = destinationKind(typeText);
-    form.numberColumn = takesNumberText(typeText);
-    if (form.kind == DestinationKind::Text && sourceKind) form.dateForm = serverDateForm(typeText, *sourceKind);
-    form.fractionDigits = fractionDigits(typeText);
-    const std::string type = values::lowercase(typeText);
-    form.wholeNumber = (startsWith(type, "year") || startsWith(type, "bit")) && sourceKind &&
+    form.kind = type.kind;
+    form.numberColumn = type.numberText;
+    if (form.kind == DestinationKind::Text && sourceKind) form.dateForm = serverDateForm(type, *sourceKind);
+    form.fractionDigits = type.fractionDigits;
+    form.wholeNumber = (type.serverType == ServerType::Year || type.serverType == ServerType::Bit) && sourceKind &&
                        (*sourceKind == db::FieldKind::Integer || *sourceKind == db::FieldKind::LargeInteger ||
                         *sourceKind == db::FieldKind::Bits);
     return form;
 }
-
-bool keepsInstant(std::string_view typeText) { return startsWith(values::lowercase(typeText), "timestamp"); }
 
 ColumnForm instantForm() {
     ColumnForm form;
@@ -159,20 +113,6 @@ void bindColumnValue(const ColumnForm& form, const db::Field* sourceField, db::P
         return;
     }
     }
-}
-
-void applyColumnRule(const std::string& column, const std::string& typeText, db::Query& source,
-                     db::Query& insert) {
-    db::Param& param = insert.paramByName("p" + column);
-    // Finding the source field is part of the guarded read: no field, or no row, means the fallback.
-    std::optional<db::Field> field;
-    try {
-        const int index = source.fieldIndex(column);
-        if (index >= 0) field.emplace(source.field(index));
-    } catch (...) {
-    }
-    const ColumnForm form = columnForm(typeText, field ? std::optional(field->kind()) : std::nullopt);
-    bindColumnValue(form, field ? &*field : nullptr, param.value());
 }
 
 }  // namespace conversion

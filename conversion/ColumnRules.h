@@ -5,36 +5,19 @@
 // differences between the two layouts never stop a run.
 
 #include <optional>
-#include <string>
-#include <string_view>
 
+#include "conversion/DeclaredType.h"
 #include "conversion/ServerDateText.h"
 #include "db/Field.h"
 #include "db/ParamBinding.h"
-#include "db/Query.h"
 
 namespace conversion {
-
-enum class DestinationKind { Date, Integer, Decimal, Text };
-
-// By prefix of the ASCII-lowercased type text, first match wins: "date", "int", "tinyint" (integer),
-// "float", "double" (decimal), else text. So smallint, bigint and decimal(10,2) are text.
-DestinationKind destinationKind(std::string_view typeText);
-
-// Number columns that the prefixes above leave to the text kind: smallint, mediumint, bigint,
-// decimal, numeric, fixed, real. A floating source value goes to them with a point, whatever the
-// user's decimal symbol: the server would cut "12,5" to 12 and lose the fraction.
-bool takesNumberText(std::string_view typeText);
-
-// What the insert's parameter may know of the column's type (see db/ParamBinding.h): DATE and
-// DATETIME, TIME, FLOAT and DOUBLE; Other for the rest.
-db::ColumnType parameterColumnType(std::string_view typeText);
 
 // How one destination column takes its values, decided once from its declared type and the kind
 // of the source field that feeds it.
 struct ColumnForm {
     DestinationKind kind = DestinationKind::Text;
-    bool numberColumn = false;                       // see takesNumberText
+    bool numberColumn = false;                       // see DeclaredType::numberText
     ServerDateForm dateForm = ServerDateForm::None;  // a temporal column fed from a date or time
     // n of a datetime(n), timestamp(n) or time(n) column: a source's fraction of a second goes with it
     int fractionDigits = 0;
@@ -44,17 +27,11 @@ struct ColumnForm {
     bool keepsNull = false;
 };
 
-// The digits of a second's fraction that a datetime(n), timestamp(n) or time(n) column holds; 0 for
-// every other type.
-int fractionDigits(std::string_view typeText);
-
 // sourceKind: nullopt when the source table lacks the column. keepsNull is the catalog's to say.
-ColumnForm columnForm(std::string_view typeText, std::optional<db::FieldKind> sourceKind);
+ColumnForm columnForm(const DeclaredType& type, std::optional<db::FieldKind> sourceKind);
 
-// Whether a destination column of this declared type keeps a source TIMESTAMP's instant rather
-// than its wall clock: a TIMESTAMP column (see TimestampInstants.h).
-bool keepsInstant(std::string_view typeText);
-// The form of such a column, fed by the source TIMESTAMP's seconds since 1970.
+// The form of a TIMESTAMP column that keeps a source TIMESTAMP's instant, fed by its seconds since
+// 1970 (see TimestampInstants.h).
 ColumnForm instantForm();
 
 // Binds param from sourceField (nullptr: the source table lacks the column, so the read fails).
@@ -71,11 +48,5 @@ ColumnForm instantForm();
 // A NULL into a nullable JSON column stays NULL. Every failure of the read is swallowed into the
 // fallback.
 void bindColumnValue(const ColumnForm& form, const db::Field* sourceField, db::ParamValue& param);
-
-// The rule for destination column `column` of declared type `typeText`: binds insert's parameter
-// "p" + column from source's current row, the field found ignoring case. The parameter lookup is not
-// guarded: a parameter that the insert does not define throws "<query>: Parameter '...' not found".
-void applyColumnRule(const std::string& column, const std::string& typeText, db::Query& source,
-                     db::Query& insert);
 
 }  // namespace conversion

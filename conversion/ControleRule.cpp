@@ -1,5 +1,6 @@
 #include "conversion/ControleRule.h"
 
+#include "db/Error.h"
 #include "values/Text.h"
 
 namespace conversion {
@@ -7,11 +8,9 @@ namespace conversion {
 bool appliesControleRule(const std::string& table) { return values::lowercase(table) == "pontos"; }
 
 void ControleRule::bind(const char* value) {
-    if (value_) {
-        value_->setText(value);
-        return;
-    }
-    (parameter_ ? *parameter_ : insert_.paramByName("pcontrole")).setText(value);
+    // The failure names the insert and its value the way the run's reports always have.
+    if (!value_) throw db::Error("qySQL: " + db::formatMessage("Parameter '%s' not found", "pcontrole"));
+    value_->setText(value);
 }
 
 void ControleRule::apply(const SourceRow& row) {

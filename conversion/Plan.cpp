@@ -68,7 +68,7 @@ std::vector<std::string> planLines(const std::vector<TablePlan>& plan, bool dele
             lines.push_back(table.table + ": copiada, " + std::to_string(table.sourceRows) + " registros da origem" +
                             (deleteFirst ? ", apagada antes" : ""));
             for (const ColumnPlan& column : table.columns)
-                lines.push_back("  " + column.name + " " + column.typeText + ": " + ruleText(column));
+                lines.push_back("  " + column.name + " " + column.type.text + ": " + ruleText(column));
             break;
         case TableOutcome::NotFound: lines.push_back(table.table + ": não encontrada na origem"); break;
         case TableOutcome::Skipped: lines.push_back(table.table + ": ignorada"); break;

@@ -4,7 +4,6 @@
 
 #include "conversion/ControleRule.h"
 #include "conversion/InsertStatement.h"
-#include "conversion/QuerySteps.h"
 #include "db/Error.h"
 #include "db/Identifier.h"
 #include "values/Text.h"
@@ -100,11 +99,11 @@ TablePlan Planner::startPlan(const std::string& name) {
     table.readWhole = intoItself_;
     if (const auto estimate = estimates_.find(name); estimate != estimates_.end()) table.estimate = estimate->second;
     const Layout layout = destinationLayout(name);
-    std::vector<std::pair<std::string, std::string>> written;  // the columns the insert may name
+    std::vector<std::pair<std::string, DeclaredType>> written;  // the columns the insert may name
     for (const DestinationColumn& destinationColumn : layout) {
         ColumnPlan& column = table.columns.emplace_back();
         column.name = destinationColumn.name;
-        column.typeText = destinationColumn.typeText;
+        column.type = declaredType(destinationColumn.typeText);
         column.autoIncrement = destinationColumn.autoIncrement;
         if (!takesPart(column.name))
             column.serverFill = ServerFill::Idponto;
@@ -112,7 +111,7 @@ TablePlan Planner::startPlan(const std::string& name) {
             column.serverFill = ServerFill::Generated;
         column.takesPart = column.serverFill == ServerFill::None;
         column.controle = table.controleRule && values::lowercase(column.name) == "controle";
-        if (column.takesPart) written.emplace_back(column.name, column.typeText);
+        if (column.takesPart) written.emplace_back(column.name, column.type);
         column.keepsNull = json_.count({name, destinationColumn.name}) > 0;
     }
     table.instants = instantReads(timestamps_, name, written);
@@ -124,8 +123,8 @@ void Planner::finishPlan(TablePlan& table, db::Query& source, const SourceOpenin
         if (open)
             open(source, table);
         else  // the source's columns, as the copy reads them, without its rows
-            openStatement(source, "select " + table.instants.selectList() + " from " +
-                                      db::quoteIdentifier(table.table) + " limit 0");
+            source.open("select " + table.instants.selectList() + " from " + db::quoteIdentifier(table.table) +
+                        " limit 0");
     } catch (const db::Error& failure) {
         if (!db::meansTableNotFound(failure)) throw;
         table.outcome = TableOutcome::NotFound;
@@ -138,14 +137,14 @@ void Planner::finishPlan(TablePlan& table, db::Query& source, const SourceOpenin
         const int field = source.fieldIndex(column.name);  // ignoring case
         const int instant = table.instants.indexOf(column.name);
         const auto sourceKind = field < 0 ? std::nullopt : std::optional(source.fieldKind(field));
-        const ColumnForm form = instant >= 0 ? instantForm() : columnForm(column.typeText, sourceKind);
+        const ColumnForm form = instant >= 0 ? instantForm() : columnForm(column.type, sourceKind);
         column.kind = form.kind;
         column.numberText = form.numberColumn;
         if (column.takesPart) column.dateForm = form.dateForm;
         column.fractionDigits = form.fractionDigits;
         column.wholeNumber = form.wholeNumber;
         column.destinationClock =
-            column.takesPart && instant < 0 && !table.instants.columns.empty() && keepsInstant(column.typeText);
+            column.takesPart && instant < 0 && !table.instants.columns.empty() && column.type.keepsInstant();
         column.inSource = field >= 0;
         column.sourceField = instant >= 0 ? firstInstant + instant : field;
         // An id the source does not have is the server's to number, as "idponto" is: a fallback

@@ -9,10 +9,6 @@ namespace conversion {
 
 namespace {
 
-bool startsWith(std::string_view lowered, std::string_view prefix) {
-    return values::firstChars(lowered, prefix.size()) == prefix;
-}
-
 // Seconds since 1970 in UTC, as the server writes a TIMESTAMP in a '+00:00' session; its fraction
 // goes as it came. The empty text when the field holds no such number.
 std::string utcText(std::string_view seconds) {
@@ -44,14 +40,17 @@ std::string utcText(std::string_view seconds) {
 
 }  // namespace
 
-ServerDateForm serverDateForm(std::string_view typeText, db::FieldKind sourceKind) {
+ServerDateForm serverDateForm(const DeclaredType& type, db::FieldKind sourceKind) {
     if (sourceKind != db::FieldKind::Date && sourceKind != db::FieldKind::Time &&
         sourceKind != db::FieldKind::DateTime)
         return ServerDateForm::None;
-    const std::string type = values::lowercase(typeText);
-    if (startsWith(type, "timestamp")) return ServerDateForm::Timestamp;
-    if (startsWith(type, "time")) return ServerDateForm::Time;
-    if (startsWith(type, "year")) return ServerDateForm::Year;
+    switch (type.serverType) {
+    case ServerType::Timestamp: return ServerDateForm::Timestamp;
+    case ServerType::Time: return ServerDateForm::Time;
+    case ServerType::Year: return ServerDateForm::Year;
+    case ServerType::Bit:
+    case ServerType::None: break;
+    }
     return ServerDateForm::None;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "conversion/DeclaredType.h"
 #include "db/Field.h"
 #include "db/FieldKind.h"
 
@@ -21,7 +22,7 @@ enum class ServerDateForm {
 };
 
 // The form for a destination column of this declared type fed from a source field of this kind.
-ServerDateForm serverDateForm(std::string_view typeText, db::FieldKind sourceKind);
+ServerDateForm serverDateForm(const DeclaredType& type, db::FieldKind sourceKind);
 
 // A date or date-time the server reads as a wall clock without a warning: 'yyyy-m-d[ h:n[:s[.f]]]'
 // (one or two digits each, a T or a blank between date and time) of a real calendar day.

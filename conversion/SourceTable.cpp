@@ -2,7 +2,6 @@
 
 #include <chrono>
 
-#include "conversion/QuerySteps.h"
 #include "db/Error.h"
 #include "db/Identifier.h"
 
@@ -62,7 +61,7 @@ OpenedSource openSourceTable(db::Query& source, const std::string& table, bool r
     const std::string select = "select " + selectList + " from " + name;
     const auto big = static_cast<long long>(streamAbove);
     if (!readWhole && ((estimate && *estimate > big) || bulky)) {
-        openStatement(source, select + " limit 0");
+        source.open(select + " limit 0");
         // The count goes on a link of its own while the copy reads.
         return OpenedSource{RowTotal(std::async(std::launch::async,
                                                 [settings = source.connection().linkSettings(), name] {
@@ -73,11 +72,11 @@ OpenedSource openSourceTable(db::Query& source, const std::string& table, bool r
     if (!readWhole) {
         const long long rows = countRows(source.connection(), name);
         if (rows > big) {
-            openStatement(source, select + " limit 0");
+            source.open(select + " limit 0");
             return OpenedSource{RowTotal(rows), true, rows};
         }
     }
-    openStatement(source, select);
+    source.open(select);
     const long long rows = source.recordCount();
     return OpenedSource{RowTotal(rows), false, rows};
 }

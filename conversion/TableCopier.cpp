@@ -53,11 +53,15 @@ void bindRow(const std::vector<ColumnBinding>& bindings, const SourceRow& source
     }
 }
 
-// The value the "controle" rule rebinds: that of the column whose parameter is "pcontrole", as the
-// text query finds its parameters; none when the table has no such column.
-db::ParamValue* controleValue(const InsertStatement& statement, std::vector<db::ParamValue>& values) {
-    for (std::size_t i = 0; i < statement.columns.size(); ++i)
-        if (values::lowercase(statement.columns[i].parameter) == "pcontrole") return &values[i];
+// The value the "controle" rule rebinds: that of the plan's "controle" column among the columns the
+// insert names; none when the table has no such column.
+db::ParamValue* controleValue(const TablePlan& plan, std::vector<db::ParamValue>& values) {
+    std::size_t value = 0;
+    for (const ColumnPlan& column : plan.columns) {
+        if (!column.takesPart) continue;
+        if (column.controle) return &values[value];
+        ++value;
+    }
     return nullptr;
 }
 
@@ -66,11 +70,11 @@ class TableCopier {
 public:
     // ownZone: the destination session's own zone, for wall clocks into TIMESTAMP columns while the
     // session is on UTC (see UtcSession).
-    TableCopier(db::Query& source, db::Query& insert, RunObserver& observer, EventPump& pump, const TablePlan& plan,
-                const InsertStatement& statement, const CopyOptions& options, TableTraits traits, RowTotal& total,
-                TableResult& result, const std::string& ownZone)
+    TableCopier(db::Query& source, db::Connection& destination, RunObserver& observer, EventPump& pump,
+                const TablePlan& plan, const InsertStatement& statement, const CopyOptions& options,
+                TableTraits traits, RowTotal& total, TableResult& result, const std::string& ownZone)
         : source_(source),
-          destination_(insert.connection()),
+          destination_(destination),
           observer_(observer),
           table_(plan.table),
           result_(result),
@@ -85,12 +89,12 @@ public:
         for (const InsertColumn& column : statement.columns) names.push_back(column.name);
         for (std::size_t i = 0; i < bindings_.size(); ++i)
             if (bindings_[i].sourceField < 0) result_.missingColumns.push_back(names[i]);
-        // Without a "controle" column the rule asks the text query, whose failure names it.
-        if (plan.controleRule) controle_.emplace(source_, insert, controleValue(statement, values_));
+        // Without a "controle" column the rule fails when a row asks it to rebind one.
+        if (plan.controleRule) controle_.emplace(source_, controleValue(plan, values_));
         zone_.setText(ownZone);
         std::vector<db::ColumnType> types;  // per value
         for (std::size_t i = 0; i < bindings_.size(); ++i) {
-            const db::ColumnType type = parameterColumnType(statement.columns[i].typeText);
+            const db::ColumnType type = statement.columns[i].type.parameterType();
             if (bindings_[i].destinationClock) {
                 forms_.resize(i + 1);
                 forms_[i] = kDestinationClockForm;
@@ -265,11 +269,11 @@ private:
 
 }  // namespace
 
-void copyTableRows(SourceRows& rows, std::optional<TableLock>& lock, db::Query& source, db::Query& insert,
-                   RunObserver& observer, EventPump& pump, const TablePlan& plan, const InsertStatement& statement,
+void copyTableRows(SourceRows& rows, std::optional<TableLock>& lock, db::Query& source,
+                   db::Connection& destination, RunObserver& observer, EventPump& pump, const TablePlan& plan, const InsertStatement& statement,
                    const CopyOptions& options, TableTraits traits, RowTotal& total, TableResult& result,
                    const std::string& ownZone) {
-    TableCopier(source, insert, observer, pump, plan, statement, options, traits, total, result, ownZone)
+    TableCopier(source, destination, observer, pump, plan, statement, options, traits, total, result, ownZone)
         .run(rows, lock);
 }
 

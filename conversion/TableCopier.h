@@ -19,13 +19,13 @@
 
 namespace conversion {
 
-// Copies every row of `rows` into the table of `plan` through `insert`, then lets the table go
+// Copies every row of `rows` into the table of `plan` on `destination`, then lets the table go
 // (`lock`: a table without transactions held since before its delete); what was read, inserted,
 // refused and adjusted goes into `result`. A failure leaves, `result` telling what stays. ownZone:
 // the destination session's own zone, for wall clocks into TIMESTAMP columns while the session is
 // on UTC (see UtcSession).
-void copyTableRows(SourceRows& rows, std::optional<TableLock>& lock, db::Query& source, db::Query& insert,
-                   RunObserver& observer, EventPump& pump, const TablePlan& plan, const InsertStatement& statement,
+void copyTableRows(SourceRows& rows, std::optional<TableLock>& lock, db::Query& source,
+                   db::Connection& destination, RunObserver& observer, EventPump& pump, const TablePlan& plan, const InsertStatement& statement,
                    const CopyOptions& options, TableTraits traits, RowTotal& total, TableResult& result,
                    const std::string& ownZone);
 

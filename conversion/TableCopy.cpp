@@ -20,7 +20,6 @@ namespace conversion {
 void ImportaTabelas(db::Connection& destination, db::Connection& source, const values::RegionalSettings& regional,
                     RunObserver& observer, RunResult& result, const CopyOptions& options) {
     EventPump pump(observer);
-    db::Query insert{"qySQL", destination, regional};
     db::Query reader{"tbParadox", source, regional};
 
     observer.logLine("Iniciando importação");
@@ -55,7 +54,7 @@ void ImportaTabelas(db::Connection& destination, db::Connection& source, const v
     // One link for every streamed table of the run, logged in at the first.
     db::RowStream stream(source, db::RowStream::Limits{options.readRows, options.readBytes, options.readAhead,
                                                        options.readAheadBytes, 86400});
-    CopyRun run{destination, insert, reader, stream, planner, observer, pump, options, result.cluster, watchStream};
+    CopyRun run{destination, reader, stream, planner, observer, pump, options, result.cluster, watchStream};
 
     const auto tableCount = static_cast<long long>(planner.tables().size());
     long long place = 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "conversion/ColumnRules.h"
+#include "conversion/DeclaredType.h"
 #include "conversion/RunResult.h"
 #include "conversion/ServerDateText.h"
 #include "conversion/SourceTable.h"
@@ -26,12 +27,12 @@ enum class ServerFill {
 
 struct ColumnPlan {
     std::string name;
-    std::string typeText;
+    DeclaredType type;
     bool takesPart = true;   // false: see serverFill
     ServerFill serverFill = ServerFill::None;
     bool autoIncrement = false;  // declared AUTO_INCREMENT
     DestinationKind kind = DestinationKind::Text;
-    bool numberText = false;  // a number column of the text kind (takesNumberText)
+    bool numberText = false;  // a number column of the text kind (DeclaredType::numberText)
     ServerDateForm dateForm = ServerDateForm::None;  // a temporal column fed from a date or time
     int fractionDigits = 0;  // the fraction of a second the column holds (see ColumnForm)
     bool wholeNumber = false;  // a YEAR or BIT column fed from an integer or a BIT
@@ -59,10 +60,10 @@ struct TablePlan {
     std::vector<ColumnPlan> columns;                // Copied only, in the destination's order
 
     // Name and declared type of every column the insert names, in the destination's order.
-    std::vector<std::pair<std::string, std::string>> insertLayout() const {
-        std::vector<std::pair<std::string, std::string>> pairs;
+    std::vector<std::pair<std::string, DeclaredType>> insertLayout() const {
+        std::vector<std::pair<std::string, DeclaredType>> pairs;
         for (const ColumnPlan& column : columns)
-            if (column.takesPart) pairs.emplace_back(column.name, column.typeText);
+            if (column.takesPart) pairs.emplace_back(column.name, column.type);
         return pairs;
     }
 };

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "conversion/InsertStatement.h"
-#include "conversion/QuerySteps.h"
 #include "conversion/SourceRows.h"
 #include "conversion/TableCopier.h"
 #include "db/Identifier.h"
@@ -80,17 +79,14 @@ void TableRun::begin() {
 
 void TableRun::deleteRows() {
     const StepNotice deleting(run_.observer, "Apagando registros: " + plan_.table);
-    executeStatement(run_.insert, "delete from " + db::quoteIdentifier(plan_.table));
+    run_.destination.executeStatement("delete from " + db::quoteIdentifier(plan_.table));
     tableCommit_->deleted(static_cast<long long>(run_.destination.affectedRows()));
 }
 
 void TableRun::copy() {
     const std::string& name = plan_.table;
-    db::Query& insert = run_.insert;
     const TableTraits traits{plan_.transactional, opened_->expected, {}, {}};
-    const InsertStatement statement = buildInsertStatement(name, plan_.insertLayout());
-    insert.close();
-    insert.setSql(statement.lines);
+    const InsertStatement statement = buildInsertStatement(plan_.insertLayout());
     db::RowStream* rows = nullptr;
     if (opened_->streamed) {
         run_.stream.connect();
@@ -100,7 +96,7 @@ void TableRun::copy() {
     }
     SourceRows sourceRows(run_.reader, rows);
     UtcSession utc(run_.destination, !plan_.instants.columns.empty());
-    copyTableRows(sourceRows, lock_, run_.reader, insert, run_.observer, run_.pump, plan_, statement, run_.options,
+    copyTableRows(sourceRows, lock_, run_.reader, run_.destination, run_.observer, run_.pump, plan_, statement, run_.options,
                   traits, opened_->total, table_, utc.ownZone());
     utc.restore();
 }

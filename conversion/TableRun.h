@@ -27,7 +27,6 @@ namespace conversion {
 // What every table of a run shares.
 struct CopyRun {
     db::Connection& destination;
-    db::Query& insert;  // on the destination
     db::Query& reader;  // on the source
     db::RowStream& stream;  // one link for every streamed table of the run, logged in at the first
     Planner& planner;

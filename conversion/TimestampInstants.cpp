@@ -1,6 +1,5 @@
 #include "conversion/TimestampInstants.h"
 
-#include "conversion/ColumnRules.h"
 #include "conversion/InsertStatement.h"
 #include "db/Identifier.h"
 #include "values/Text.h"
@@ -28,12 +27,12 @@ int InstantReads::indexOf(const std::string& name) const {
 }
 
 InstantReads instantReads(const TimestampColumns& source, const std::string& table,
-                          const std::vector<std::pair<std::string, std::string>>& destinationColumns) {
+                          const std::vector<std::pair<std::string, DeclaredType>>& destinationColumns) {
     InstantReads reads;
     const auto found = source.find(values::lowercase(table));
     if (found == source.end()) return reads;
-    for (const auto& [name, typeText] : destinationColumns)
-        if (takesPart(name) && keepsInstant(typeText) && found->second.count(values::lowercase(name)) > 0)
+    for (const auto& [name, type] : destinationColumns)
+        if (takesPart(name) && type.keepsInstant() && found->second.count(values::lowercase(name)) > 0)
             reads.columns.push_back(name);
     return reads;
 }

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "conversion/DeclaredType.h"
 #include "db/Connection.h"
 
 namespace conversion {
@@ -43,6 +44,6 @@ struct InstantReads {
 
 // destinationColumns: the destination table's column names and declared types.
 InstantReads instantReads(const TimestampColumns& source, const std::string& table,
-                          const std::vector<std::pair<std::string, std::string>>& destinationColumns);
+                          const std::vector<std::pair<std::string, DeclaredType>>& destinationColumns);
 
 }  // namespace conversion

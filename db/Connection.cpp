@@ -2,14 +2,12 @@
 
 #include <mysql.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include "db/ClientFailure.h"
 #include "db/Error.h"
 #include "db/LinkSetup.h"
-#include "db/Query.h"
 
 namespace db {
 
@@ -124,13 +122,6 @@ void Connection::connect() {
 void Connection::disconnect() {
     checkOwner();
     if (!link_) return;
-    for (Query* query : queries_) {
-        try {
-            query->close();
-        } catch (...) {
-            // closing is best effort: the link goes away regardless
-        }
-    }
     link_.reset();
     encryption_.reset();
 }
@@ -249,9 +240,5 @@ std::string Connection::escape(std::string_view raw) const {
     appendEscaped(out, raw);
     return out;
 }
-
-void Connection::attach(Query* query) { queries_.push_back(query); }
-
-void Connection::detach(Query* query) { queries_.erase(std::remove(queries_.begin(), queries_.end(), query), queries_.end()); }
 
 }  // namespace db

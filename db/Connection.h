@@ -1,7 +1,7 @@
 #pragma once
 // A connection to one MySQL server through the client library. Settings are plain stores that the
-// next connect picks up; connect does nothing while connected; disconnect closes every query bound
-// to the connection. "Connected" is what the last login and disconnect left: the server is not asked.
+// next connect picks up; connect does nothing while connected. "Connected" is what the last login
+// and disconnect left: the server is not asked.
 //
 // A link has one owner at a time: the first thread that uses it, until that thread hands it over
 // and another adopts it. Builds without NDEBUG stop the program with a message when a thread that
@@ -25,8 +25,6 @@ struct st_mysql;
 struct st_mysql_res;
 
 namespace db {
-
-class Query;
 
 // A whole result brought to the client, freed with the object.
 class ResultSet {
@@ -99,7 +97,7 @@ public:
     // What protects the link of the last login: nullopt when it goes in the clear or is not connected.
     const std::optional<LinkEncryption>& encryption() const { return encryption_; }
 
-    // Statements for the query objects, one full exchange each, connecting first when needed.
+    // Statements, one full exchange each, connecting first when needed.
     // A rejection throws db::SqlError "Erro SQL: <client text, trimmed>" carrying the statement
     // (db::BrokenConnection when the link is lost), unless the server gave no number or text.
     void executeStatement(std::string_view sql);         // any rows it returns are discarded
@@ -126,10 +124,7 @@ public:
     std::string escape(std::string_view raw) const;
 
 private:
-    friend class Query;
-    friend class PreparedInsert;  // prepares and runs its statement on this link
-    void attach(Query* query);
-    void detach(Query* query);
+    friend class InsertLink;  // prepares and runs the prepared inserts' statements on this link
     [[noreturn]] void raiseLastError(std::string_view sql);
     // Runs one statement; false when the server refused it without a number or a text.
     bool send(std::string_view sql);
@@ -142,7 +137,6 @@ private:
     LinkSettings settings_;
     std::optional<LinkEncryption> encryption_;
     LinkHandle link_;
-    std::vector<Query*> queries_;
     std::string lastErrorText_;
     std::uint64_t affectedRows_ = 0;
     unsigned int warningCount_ = 0;

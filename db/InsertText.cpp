@@ -51,17 +51,6 @@ std::string insertText(std::string_view table, const std::vector<std::string>& c
     return sql;
 }
 
-std::string namedInsertText(std::string_view table, const std::vector<std::string>& columns,
-                            const std::vector<std::string>& parameters) {
-    std::string sql = insertHead(table, columns) + "(";
-    for (std::size_t i = 0; i < parameters.size(); ++i) {
-        if (i > 0) sql += ',';
-        sql += ':' + parameters[i];
-    }
-    sql += ')';
-    return sql;
-}
-
 void appendValueList(std::string& out, std::span<const ParamValue* const> values, const Connection& connection,
                      const ValueForms& forms) {
     out += '(';

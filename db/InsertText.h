@@ -1,7 +1,6 @@
 #pragma once
 // The text of an insert into a table's columns, written here for every path: the prepared
-// statements ("values (?,?),(?,?)"), the statements with named markers of the text query, and a
-// row's statement with its values as literals.
+// statements ("values (?,?),(?,?)") and a row's statement with its values as literals.
 
 #include <cstddef>
 #include <span>
@@ -32,10 +31,6 @@ std::string markerList(std::size_t columns, const ValueForms& forms = {});
 // The head and `rows` marker lists, comma-separated.
 std::string insertText(std::string_view table, const std::vector<std::string>& columns, std::size_t rows,
                        const ValueForms& forms = {});
-
-// The head and one list of the named markers ":a", ":b" ...
-std::string namedInsertText(std::string_view table, const std::vector<std::string>& columns,
-                            const std::vector<std::string>& parameters);
 
 // Appends one row's values as literals, "(1,'a',NULL)", texts escaped for connection's link; with
 // forms, each marker of a form takes the next value.

@@ -1,21 +1,21 @@
 #pragma once
 // An insert prepared once per table, "insert into `T`(`a`,`b`) values (?,?)", that gathers rows
-// column by column and sends any run of them as one statement. Each value goes the way its literal
-// would in the text path (see ParamBinding.h), bytes with explicit lengths. The rows travel one of
-// two ways, chosen from what the server told the client library at login:
+// column by column (db/GatheredRows.h) and sends any run of them as one statement. Each value goes
+// the way its literal would in the text path (see ParamBinding.h), bytes with explicit lengths.
+// The rows travel one of two ways, chosen from what the server told the client library at login:
 //
-// - Array binding, where the server offers it (MariaDB's bulk operations): one statement, its
-//   parameters bound to arrays of the rows' values. Rows may also travel several to an array
-//   element ("values (?,?),(?,?),..."): MyISAM caches its writes only for statements of many rows,
-//   and is several times faster so. The auto-increment values InnoDB hands out then leave gaps, so
-//   there one row per element is the rule.
-// - Multi-row statements, which every MySQL server takes: "values (?,?),(?,?),..." with one value
-//   per parameter, prepared for the exact number of rows sent and kept for the next time that
-//   number comes (the copy sends mostly 2^k - 1 rows). A statement has at most 65535 parameters
-//   (here 8191, which the server executes faster) and must fit the server's packet, which bounds
-//   its rows (largestStatementRows). Each statement is bound once to where this insert keeps its
-//   gathered values and refilled from batch to batch, so its parameters' types go to the server
-//   only when they change.
+// - Array binding, where the server offers it (MariaDB's bulk operations; db/ArrayInsert.h): one
+//   statement, its parameters bound to arrays of the rows' values. Rows may also travel several to
+//   an array element ("values (?,?),(?,?),..."): MyISAM caches its writes only for statements of
+//   many rows, and is several times faster so. The auto-increment values InnoDB hands out then
+//   leave gaps, so there one row per element is the rule.
+// - Multi-row statements, which every MySQL server takes (db/MultiRowInsert.h): "values
+//   (?,?),(?,?),..." with one value per parameter, prepared for the exact number of rows sent and
+//   kept for the next time that number comes (the copy sends mostly 2^k - 1 rows). A statement has
+//   at most 65535 parameters (here 8191, which the server executes faster) and must fit the
+//   server's packet, which bounds its rows (largestStatementRows). Each statement is bound once to
+//   where this insert keeps its gathered values and refilled from batch to batch, so its
+//   parameters' types go to the server only when they change.
 //
 // What a refused statement leaves depends on the engine: a transactional table keeps none of its
 // rows, MyISAM keeps the rows before the refused one. A refusal names the first refused row's
@@ -25,11 +25,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "db/Error.h"
 #include "db/InsertText.h"
 #include "db/ParamBinding.h"
 #include "db/ParamValue.h"
@@ -39,7 +41,10 @@ namespace db {
 class Connection;
 
 struct BatchResult {
-    bool accepted = false;
+    // The server's failure when it refused a statement (its number, SQLSTATE and text, the link's
+    // side); none when every statement was accepted.
+    std::optional<SqlError> refusal;
+    bool accepted() const { return !refusal; }
     // The rows inserted and the server's warning count: of the whole run when accepted; when
     // refused, of the statement accepted before the refused one in the same run, if any.
     std::uint64_t affectedRows = 0;
@@ -47,9 +52,6 @@ struct BatchResult {
     // The first of those warnings' text when a statement with warnings was followed by another one
     // (the link then tells only the last statement's warnings); empty otherwise.
     std::string firstWarning;
-    unsigned errorNumber = 0;        // refused: the server's error number, SQLSTATE and text
-    std::string sqlState;
-    std::string message;
 };
 
 enum class InsertPath {

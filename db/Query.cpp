@@ -7,17 +7,6 @@
 
 namespace db {
 
-// ---- Param ----------------------------------------------------------------------------------------
-
-void Param::setText(std::string value) { value_.setText(std::move(value)); }
-void Param::setInteger(std::int64_t value) { value_.setInteger(value); }
-void Param::setUnsignedInteger(std::uint64_t value) { value_.setUnsignedInteger(value); }
-void Param::setFloat(double value) { value_.setFloat(value); }
-void Param::setDateTime(double value) { value_.setDateTime(value); }
-void Param::clear() { value_.clear(); }
-
-// ---- Query ----------------------------------------------------------------------------------------
-
 namespace {
 
 std::string bytes(const char* data, unsigned int length) { return data ? std::string(data, length) : std::string(); }
@@ -25,93 +14,11 @@ std::string bytes(const char* data, unsigned int length) { return data ? std::st
 }  // namespace
 
 Query::Query(std::string name, Connection& connection, const values::RegionalSettings& settings)
-    : name_(std::move(name)), connection_(&connection), settings_(settings) {
-    parsed_.pieces.emplace_back();
-    connection_->attach(this);
-}
+    : name_(std::move(name)), connection_(&connection), settings_(settings) {}
 
-Query::~Query() {
+void Query::open(std::string_view statement) {
     close();
-    connection_->detach(this);
-}
-
-void Query::clearSql() {
-    lines_.clear();
-    textChanged();
-}
-
-void Query::addSql(const std::string& line) {
-    lines_.push_back(line);
-    textChanged();
-}
-
-void Query::setSql(const std::vector<std::string>& lines) {
-    lines_ = lines;
-    textChanged();
-}
-
-std::string Query::sqlText() const {
-    std::size_t size = 0;
-    for (const auto& line : lines_) size += line.size() + 2;
-    std::string text;
-    text.reserve(size);
-    for (const auto& line : lines_) {
-        text += line;
-        text += "\r\n";
-    }
-    return text;
-}
-
-void Query::textChanged() {
-    close();
-    ParsedStatement parsed;
-    try {
-        parsed = parseStatementText(sqlText());
-    } catch (...) {
-        // The text stays as set; it defines no parameters and fails again when it is sent.
-        textValid_ = false;
-        parsed_ = ParsedStatement();
-        params_.clear();
-        throw;
-    }
-
-    std::vector<Param> params;
-    params.reserve(parsed.names.size());
-    for (const std::string& name : parsed.names) {
-        Param& param = params.emplace_back(name);
-        if (Param* old = findParam(name)) param.value_ = std::move(old->value_);
-    }
-    textValid_ = true;
-    parsed_ = std::move(parsed);
-    params_ = std::move(params);
-}
-
-void Query::appendStatementTo(std::string& out) const {
-    if (!textValid_) parseStatementText(sqlText());  // throws the bad-marker failure again
-    const auto& pieces = parsed_.pieces;
-    if (!parsed_.rewritten) {
-        out += pieces.front();
-        return;
-    }
-    out += pieces.front();
-    for (std::size_t i = 0; i < parsed_.markers.size(); ++i) {
-        appendLiteral(out, params_[parsed_.markers[i]].value_, *connection_);
-        out += pieces[i + 1];
-    }
-}
-
-std::string Query::statementToSend() const {
-    std::string out;
-    appendStatementTo(out);
-    return out;
-}
-
-void Query::open() {
-    close();
-    connection_->connect();  // text literals are escaped for the link's character set
-    sendBuffer_.clear();
-    appendStatementTo(sendBuffer_);
-    ResultSet rows = connection_->openStatement(sendBuffer_);
+    ResultSet rows = connection_->openStatement(statement);
     if (!rows) return;
 
     const unsigned int count = mysql_num_fields(rows.get());
@@ -139,14 +46,6 @@ void Query::open() {
     rowCount_ = mysql_num_rows(result_.get());
     position_ = 0;
     fetchRow();
-}
-
-void Query::execute() {
-    close();
-    connection_->connect();
-    sendBuffer_.clear();
-    appendStatementTo(sendBuffer_);
-    connection_->executeStatement(sendBuffer_);
 }
 
 void Query::close() {
@@ -217,17 +116,6 @@ const std::string& Query::fieldName(int index) const {
 FieldKind Query::fieldKind(int index) const {
     checkPosition(index);
     return fieldKinds_[static_cast<std::size_t>(index)];
-}
-
-Param& Query::paramByName(std::string_view name) {
-    if (Param* param = findParam(name)) return *param;
-    throw Error(name_ + ": " + formatMessage("Parameter '%s' not found", name));
-}
-
-Param* Query::findParam(std::string_view name) {
-    for (Param& param : params_)
-        if (values::equalsIgnoringCase(param.name(), name)) return &param;
-    return nullptr;
 }
 
 }  // namespace db

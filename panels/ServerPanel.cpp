@@ -61,6 +61,8 @@ ServerFields startingFields(ServerFields defaults, const std::string& side, cons
 
 std::vector<std::string> connectServerPanel(db::Connection& connection, db::Query& listQuery,
                                             const ServerFields& fields) {
+    // The list of the last login goes with it.
+    listQuery.close();
     connection.disconnect();
     connection.setHostName(fields.host);
     connection.setUser(fields.user);
@@ -72,10 +74,7 @@ std::vector<std::string> connectServerPanel(db::Connection& connection, db::Quer
 
     try {
         connection.connect();
-        listQuery.close();
-        listQuery.clearSql();
-        listQuery.addSql("show databases");
-        listQuery.open();
+        listQuery.open("show databases");
         return companyDatabases(listQuery);
     } catch (const std::exception& failure) {
         throw ConnectFailure(failure.what());

@@ -4,75 +4,26 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "conversion/ColumnRules.h"
 #include "conversion/ControleRule.h"
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "db/ParamValue.h"
+#include "db/PreparedInsert.h"
 #include "db/Query.h"
 #include "values/RegionalSettings.h"
 #include "tests/support/TestServer.h"
 
 namespace {
 
-using conversion::DestinationKind;
 using Kind = db::ParamValue::Kind;
-
-// ---- Destination kind from the declared type text ----
-
-struct KindCase {
-    const char* name;
-    const char* typeText;
-    DestinationKind expected;
-};
-
-void PrintTo(const KindCase& c, std::ostream* os) { *os << c.typeText; }
-
-class DestinationKindTest : public ::testing::TestWithParam<KindCase> {};
-
-TEST_P(DestinationKindTest, ByPrefixInOrder) {
-    EXPECT_EQ(conversion::destinationKind(GetParam().typeText), GetParam().expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(Types, DestinationKindTest, ::testing::Values(
-    KindCase{"Date", "date", DestinationKind::Date},
-    KindCase{"Datetime", "datetime", DestinationKind::Date},
-    KindCase{"DateUppercase", "DATETIME", DestinationKind::Date},
-    KindCase{"Int11", "int(11)", DestinationKind::Integer},
-    KindCase{"IntUnsigned", "int(10) unsigned", DestinationKind::Integer},
-    KindCase{"Integer", "integer", DestinationKind::Integer},
-    KindCase{"IntMixedCase", "Int(11)", DestinationKind::Integer},
-    KindCase{"Tinyint1", "tinyint(1)", DestinationKind::Integer},
-    KindCase{"Tinyint4", "tinyint(4)", DestinationKind::Integer},
-    KindCase{"Float", "float", DestinationKind::Decimal},
-    KindCase{"FloatWithSize", "float(10,2)", DestinationKind::Decimal},
-    KindCase{"Double", "double", DestinationKind::Decimal},
-    KindCase{"Smallint", "smallint(6)", DestinationKind::Text},
-    KindCase{"Mediumint", "mediumint(9)", DestinationKind::Text},
-    KindCase{"Bigint", "bigint(20)", DestinationKind::Text},
-    KindCase{"Decimal", "decimal(10,2)", DestinationKind::Text},
-    KindCase{"Char", "char(1)", DestinationKind::Text},
-    KindCase{"Varchar", "varchar(40)", DestinationKind::Text},
-    KindCase{"TextType", "text", DestinationKind::Text},
-    KindCase{"Enum", "enum('Y','N')", DestinationKind::Text},
-    KindCase{"Set", "set('a','b')", DestinationKind::Text},
-    KindCase{"Time", "time", DestinationKind::Text},
-    KindCase{"Timestamp", "timestamp", DestinationKind::Text},
-    KindCase{"Year", "year(4)", DestinationKind::Text},
-    KindCase{"Blob", "blob", DestinationKind::Text},
-    KindCase{"Real", "real", DestinationKind::Text},
-    KindCase{"ShortIn", "in", DestinationKind::Text},
-    KindCase{"ShortDat", "dat", DestinationKind::Text},
-    KindCase{"ShortTinyin", "tinyin", DestinationKind::Text},
-    KindCase{"ShortFloa", "floa", DestinationKind::Text},
-    KindCase{"Empty", "", DestinationKind::Text},
-    KindCase{"LeadingBlank", " int(11)", DestinationKind::Text}),
-    [](const ::testing::TestParamInfo<KindCase>& info) { return std::string(info.param.name); });
 
 // ---- Through the real insert path ----
 
-// The two connections and the two queries the rules work on, both sides on one scratch database.
+// The two connections the rules work between, both sides on one scratch database: the source read
+// by a query, the destination written by the prepared insert the copy uses.
 class ServerFixture {
 public:
     ServerFixture() {
@@ -86,18 +37,59 @@ public:
         }
         // Fallbacks such as '' into a time column are for servers without strict modes.
         scratch_.sql().exec("set session sql_mode=''");
-        qySQL.setSql({"set session sql_mode=''"});
-        qySQL.execute();
+        destination_.executeStatement("set session sql_mode=''");
     }
 
     testsupport::SqlClient& sql() { return scratch_.sql(); }
 
-    void openSource() {
-        tbParadox.setSql({"select * from src"});
-        tbParadox.open();
+    void openSource(const std::string& select = "select * from src") { tbParadox.open(select); }
+
+    // The value the copy binds for destination column `column` of declared type `typeText` from the
+    // source's current row: the column's form planned from the type and the source field's kind,
+    // then the field read; no such field gives the form's fallback.
+    db::ParamValue bound(const std::string& column, const std::string& typeText) const {
+        db::ParamValue value;
+        const conversion::DeclaredType type = conversion::declaredType(typeText);
+        const int index = tbParadox.fieldIndex(column);
+        if (index < 0) {
+            conversion::bindColumnValue(conversion::columnForm(type, std::nullopt), nullptr, value);
+        } else {
+            const db::Field field = tbParadox.field(index);
+            conversion::bindColumnValue(conversion::columnForm(type, field.kind()), &field, value);
+        }
+        return value;
+    }
+
+    // Stores the rows (one value per column) into `table` the way the copy does: a prepared insert
+    // that knows the columns' declared types.
+    void store(const std::string& table, const std::vector<std::pair<std::string, std::string>>& columns,
+               const std::vector<std::vector<db::ParamValue>>& rows) {
+        std::vector<std::string> names;
+        std::vector<db::ColumnType> types;
+        for (const auto& [name, typeText] : columns) {
+            names.push_back(name);
+            types.push_back(conversion::declaredType(typeText).parameterType());
+        }
+        db::PreparedInsert insert(destination_, table, names, 1, types);
+        for (const auto& row : rows) {
+            std::vector<const db::ParamValue*> values;
+            for (const db::ParamValue& value : row) values.push_back(&value);
+            if (insert.addRow(values) == db::PreparedInsert::Add::SendFirst) {
+                sendAll(insert);
+                ASSERT_EQ(insert.addRow(values), db::PreparedInsert::Add::Added);
+            }
+        }
+        sendAll(insert);
     }
 
 private:
+    static void sendAll(db::PreparedInsert& insert) {
+        if (insert.rowCount() == 0) return;
+        const db::BatchResult result = insert.executeAll();
+        EXPECT_TRUE(result.accepted()) << result.refusal->serverText();
+        insert.clear();
+    }
+
     testsupport::ScratchDatabase scratch_{"rules"};
     db::Connection source_{"ConexaoVelmora"};
     db::Connection destination_{"ConexaoPortaria"};
@@ -105,7 +97,6 @@ private:
 public:
     values::RegionalSettings settings;  // what the source's fields read with
     db::Query tbParadox{"tbParadox", source_, settings};
-    db::Query qySQL{"qySQL", destination_, settings};
 };
 
 struct Bound {
@@ -155,10 +146,7 @@ TEST_P(ColumnRuleTest, BindsAndStores) {
     sql.exec("create table dst (c " + c.destinationType + ")");
 
     server.openSource();
-    server.qySQL.setSql({"insert into dst(c)", "values (:pc)"});
-    conversion::applyColumnRule("c", c.destinationType, server.tbParadox, server.qySQL);
-
-    const db::ParamValue& value = server.qySQL.paramByName("pc").value();
+    const db::ParamValue value = server.bound("c", c.destinationType);
     ASSERT_EQ(value.kind, c.bound.kind);
     switch (value.kind) {
     case Kind::Text: EXPECT_EQ(value.text, c.bound.text); break;
@@ -169,7 +157,7 @@ TEST_P(ColumnRuleTest, BindsAndStores) {
     case Kind::Unset: FAIL() << "parameter left without a value"; break;
     }
 
-    server.qySQL.execute();
+    server.store("dst", {{"c", c.destinationType}}, {{value}});
     EXPECT_EQ(sql.value("select c from dst"), c.stored);
 }
 
@@ -290,56 +278,22 @@ INSTANTIATE_TEST_SUITE_P(
                  std::string("a\0\\'", 4)}),
     [](const ::testing::TestParamInfo<RuleCase>& info) { return info.param.name; });
 
-// ---- The parameter lookup is not guarded ----
-
-TEST(ColumnRuleParameter, MissingParameterEndsTheRunEvenWhenTheReadWouldFail) {
-    ServerFixture server;
-    server.sql().exec("create table src (`data venda` date, other int)");
-    server.sql().exec("insert into src values ('2010-05-01', 1)");
-    server.openSource();
-    // The blank ends the marker early: the statement defines pdata only.
-    server.qySQL.setSql({"insert into dst(`data venda`) values (:pdata venda)"});
-    for (const char* column : {"data venda", "missing"}) {
-        try {
-            conversion::applyColumnRule(column, "date", server.tbParadox, server.qySQL);
-            FAIL() << "no failure for " << column;
-        } catch (const db::Error& e) {
-            EXPECT_EQ(std::string(e.what()), "qySQL: Parameter 'p" + std::string(column) + "' not found");
-        }
-    }
-}
-
-TEST(ColumnRuleParameter, ParameterFoundIgnoringCase) {
-    ServerFixture server;
-    server.sql().exec("create table src (Valor int)");
-    server.sql().exec("insert into src values (9)");
-    server.sql().exec("create table dst (valor int)");
-    server.openSource();
-    server.qySQL.setSql({"insert into dst(valor) values (:PVALOR)"});
-    conversion::applyColumnRule("valor", "int(11)", server.tbParadox, server.qySQL);
-    server.qySQL.execute();
-    EXPECT_EQ(server.sql().value("select valor from dst"), "9");
-}
-
 // Every row of the source gets its own value: the rule reads the current row, not the first.
 TEST(ColumnRuleRows, ReadsTheCurrentRow) {
     ServerFixture server;
     server.sql().exec("create table src (id int, c varchar(10))");
     server.sql().exec("insert into src values (1, '15'), (2, 'x'), (3, '7')");
     server.sql().exec("create table dst (id int, c int)");
-    server.tbParadox.setSql({"select * from src order by id"});
-    server.tbParadox.open();
-    server.qySQL.setSql({"insert into dst(id, c) values (:pid, :pc)"});
-    for (; !server.tbParadox.eof(); server.tbParadox.next()) {
-        conversion::applyColumnRule("id", "int(11)", server.tbParadox, server.qySQL);
-        conversion::applyColumnRule("c", "int(11)", server.tbParadox, server.qySQL);
-        server.qySQL.execute();
-    }
-    const auto rows = server.sql().rows("select id, c from dst order by id");
-    ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0][1], "15");
-    EXPECT_EQ(rows[1][1], "-1");
-    EXPECT_EQ(rows[2][1], "7");
+    server.openSource("select * from src order by id");
+    std::vector<std::vector<db::ParamValue>> rows;
+    for (; !server.tbParadox.eof(); server.tbParadox.next())
+        rows.push_back({server.bound("id", "int(11)"), server.bound("c", "int(11)")});
+    server.store("dst", {{"id", "int(11)"}, {"c", "int(11)"}}, rows);
+    const auto stored = server.sql().rows("select id, c from dst order by id");
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored[0][1], "15");
+    EXPECT_EQ(stored[1][1], "-1");
+    EXPECT_EQ(stored[2][1], "7");
 }
 
 // ---- The "controle" rule of the table "pontos" ----
@@ -359,13 +313,10 @@ TEST_P(ControleRuleTest, RebindsAfterTheColumnRule) {
     server.sql().exec("create table pontos (id int, controle varchar(5))");
     server.sql().exec(std::string("insert into pontos values (1, ") + GetParam().stored + ")");
     server.sql().exec("create table dst (id int, controle varchar(5))");
-    server.tbParadox.setSql({"select * from pontos"});
-    server.tbParadox.open();
-    server.qySQL.setSql({"insert into dst(id, controle) values (:pid, :pcontrole)"});
-    conversion::applyColumnRule("id", "int(11)", server.tbParadox, server.qySQL);
-    conversion::applyColumnRule("controle", "varchar(5)", server.tbParadox, server.qySQL);
-    conversion::applyControleRule(server.tbParadox, server.qySQL);
-    server.qySQL.execute();
+    server.openSource("select * from pontos");
+    std::vector<db::ParamValue> row = {server.bound("id", "int(11)"), server.bound("controle", "varchar(5)")};
+    conversion::ControleRule(server.tbParadox, &row[1]).apply(conversion::QueryRow(server.tbParadox));
+    server.store("dst", {{"id", "int(11)"}, {"controle", "varchar(5)"}}, {row});
     EXPECT_EQ(server.sql().value("select controle from dst"), GetParam().expected);
 }
 
@@ -382,11 +333,10 @@ TEST(ControleRuleFailures, SourceWithoutControle) {
     ServerFixture server;
     server.sql().exec("create table pontos (id int)");
     server.sql().exec("insert into pontos values (1)");
-    server.tbParadox.setSql({"select * from pontos"});
-    server.tbParadox.open();
-    server.qySQL.setSql({"insert into dst(id, controle) values (:pid, :pcontrole)"});
+    server.openSource("select * from pontos");
+    db::ParamValue controle;
     try {
-        conversion::applyControleRule(server.tbParadox, server.qySQL);
+        conversion::ControleRule(server.tbParadox, &controle).apply(conversion::QueryRow(server.tbParadox));
         FAIL() << "no failure";
     } catch (const db::Error& e) {
         EXPECT_EQ(std::string(e.what()), "tbParadox: Campo 'controle' não encontrado");
@@ -397,16 +347,16 @@ TEST(ControleRuleFailures, DestinationWithoutControleFailsOnlyWhenRebinding) {
     ServerFixture server;
     server.sql().exec("create table pontos (id int, controle varchar(5))");
     server.sql().exec("insert into pontos values (1, 'X'), (2, ''), (3, '*')");
-    server.tbParadox.setSql({"select * from pontos order by id"});
-    server.tbParadox.open();
-    server.qySQL.setSql({"insert into dst(id) values (:pid)"});
+    server.openSource("select * from pontos order by id");
+    conversion::ControleRule rule(server.tbParadox, nullptr);
+    const conversion::QueryRow row(server.tbParadox);
 
-    EXPECT_NO_THROW(conversion::applyControleRule(server.tbParadox, server.qySQL));  // 'X' keeps
-    for (int row = 2; row <= 3; ++row) {
+    EXPECT_NO_THROW(rule.apply(row));  // 'X' keeps
+    for (int at = 2; at <= 3; ++at) {
         server.tbParadox.next();
         try {
-            conversion::applyControleRule(server.tbParadox, server.qySQL);
-            FAIL() << "no failure on row " << row;
+            rule.apply(row);
+            FAIL() << "no failure on row " << at;
         } catch (const db::Error& e) {
             EXPECT_EQ(std::string(e.what()), "qySQL: Parameter 'pcontrole' not found");
         }

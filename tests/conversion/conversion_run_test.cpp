@@ -178,10 +178,7 @@ TEST_P(FullCopyTest, CopiesEveryDestinationTableFromTheSource) {
     EXPECT_EQ(results.at("vazia")->outcome, conversion::TableOutcome::Copied);
 
     // The foreign-key checks and the session's modes are back as they were.
-    objects.qySQL.close();
-    objects.qySQL.clearSql();
-    objects.qySQL.addSql("select @@session.foreign_key_checks, @@session.sql_mode, @@global.sql_mode");
-    objects.qySQL.open();
+    objects.qySQL.open("select @@session.foreign_key_checks, @@session.sql_mode, @@global.sql_mode");
     EXPECT_EQ(objects.qySQL.field(0).asText(), "1");
     EXPECT_EQ(objects.qySQL.field(1).asText(), objects.qySQL.field(2).asText());
 }

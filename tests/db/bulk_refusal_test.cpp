@@ -17,6 +17,9 @@
 
 namespace {
 
+// What the server said of a refused statement; empty when it was accepted.
+std::string refusalText(const db::BatchResult& result) { return result.refusal ? result.refusal->serverText() : ""; }
+
 using testsupport::Row;
 using testsupport::ScratchDatabase;
 
@@ -100,19 +103,19 @@ TEST_P(BulkTest, InnoDBUndoesARefusedStatementWhole) {
         gather(insert, lines);
         const long before = count("t");
         const db::BatchResult result = insert.executeAll();
-        EXPECT_FALSE(result.accepted);
-        EXPECT_EQ(result.errorNumber, 1062u);
-        EXPECT_EQ(result.sqlState, "23000");
+        ASSERT_FALSE(result.accepted());
+        EXPECT_EQ(result.refusal->number(), 1062u);
+        EXPECT_EQ(result.refusal->sqlState(), "23000");
         EXPECT_EQ(count("t"), before);  // the lines before the refused one are gone too
 
         // Sent again line by line, the table ends as the row-by-row copy leaves it.
         std::string first;
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const db::BatchResult alone = insert.executeRow(i);
-            if (!alone.accepted && first.empty()) first = alone.message;
+            if (!alone.accepted() && first.empty()) first = refusalText(alone);
         }
         EXPECT_EQ(first, oneByOne("twin", lines));
-        EXPECT_EQ(first, result.message);
+        EXPECT_EQ(first, refusalText(result));
         EXPECT_EQ(contents("t"), contents("twin"));
         database_.sql().exec("delete from t where k <> 5; delete from twin where k <> 5");
     }
@@ -134,7 +137,7 @@ TEST_P(BulkTest, MyISAMKeepsTheRowsBeforeTheRefusedOne) {
             gather(insert, lines);
             const long before = count("t");
             const db::BatchResult result = insert.executeAll();
-            ASSERT_FALSE(result.accepted);
+            ASSERT_FALSE(result.accepted());
             // A refusal reports no count of its own, only that of whole sets accepted before it
             // (a multi-row statement has no sets).
             const bool sets = rowsPerSet == 4 && path() == db::InsertPath::Offered;
@@ -144,15 +147,15 @@ TEST_P(BulkTest, MyISAMKeepsTheRowsBeforeTheRefusedOne) {
 
             // The refused line alone, then the rest as one statement again.
             const db::BatchResult alone = insert.executeRow(static_cast<std::size_t>(kept));
-            EXPECT_FALSE(alone.accepted);
-            EXPECT_EQ(alone.message, result.message);
+            EXPECT_FALSE(alone.accepted());
+            EXPECT_EQ(refusalText(alone), refusalText(result));
             const std::size_t rest = static_cast<std::size_t>(kept) + 1;
             const db::BatchResult after = insert.execute(rest, lines.size() - rest);
-            EXPECT_FALSE(after.accepted);  // the last line repeats the key as well
+            EXPECT_FALSE(after.accepted());  // the last line repeats the key as well
             EXPECT_EQ(count("t") - before, 13);
             connection_.executeStatement("unlock tables");
 
-            EXPECT_EQ(result.message, oneByOne("twin", lines));
+            EXPECT_EQ(refusalText(result), oneByOne("twin", lines));
             EXPECT_EQ(contents("t"), contents("twin"));
             database_.sql().exec("delete from t where k <> 5; delete from twin where k <> 5");
         }
@@ -172,9 +175,9 @@ TEST_P(BulkTest, ARowSentAloneGetsItsOwnMessage) {
         db::PreparedInsert insert(connection_, "t", {"k", "s"}, 1, {}, path());
         gather(insert, lines);
         const db::BatchResult result = insert.executeAll();
-        EXPECT_EQ(result.message, "Data too long for column 's' at row 3");
+        EXPECT_EQ(refusalText(result), "Data too long for column 's' at row 3");
         database_.sql().exec("delete from t where k <> 5");
-        EXPECT_EQ(insert.executeRow(2).message, "Data too long for column 's' at row 1");
+        EXPECT_EQ(refusalText(insert.executeRow(2)), "Data too long for column 's' at row 1");
         EXPECT_EQ(oneByOne("twin", lines), "Data too long for column 's' at row 1");
     }
 }
@@ -189,13 +192,13 @@ TEST_P(BulkTest, WarningCounts) {
     db::PreparedInsert insert(connection_, "t", {"k", "s"}, 1, {}, path());
     gather(insert, {{1, "longo"}, {2, "ok"}, {3, "longo"}, {4, "longo"}});
     const db::BatchResult accepted = insert.executeAll();
-    EXPECT_TRUE(accepted.accepted);
+    EXPECT_TRUE(accepted.accepted());
     EXPECT_EQ(accepted.affectedRows, 4u);
     EXPECT_EQ(accepted.warnings, 3u);
 
     gather(insert, {{11, "ok"}, {5, "ok"}, {13, "longo"}, {14, "longo"}});
     const db::BatchResult refused = insert.executeAll();
-    EXPECT_FALSE(refused.accepted);
+    EXPECT_FALSE(refused.accepted());
     EXPECT_EQ(refused.warnings, 0u);
     // Array binding lists the refusal and the warnings of the two later rows it never stored; a
     // multi-row statement stops at its refused row and lists the refusal alone.
@@ -219,9 +222,9 @@ TEST_P(ArrayBindingTest, InnoDBAutoIncrementValues) {
         return insert.executeAll();
     };
     auto maxId = [&] { return std::stol(*connection_.textRows("select max(id) from t")[0][0]); };
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(sendRun(63, 1000 + 63 * i).accepted);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(sendRun(63, 1000 + 63 * i).accepted());
     EXPECT_EQ(maxId(), 3 * 63);
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(sendRun(64, 2000 + 64 * i).accepted);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(sendRun(64, 2000 + 64 * i).accepted());
     EXPECT_EQ(count("t"), 3 * 63 + 3 * 64);
     EXPECT_EQ(maxId(), 3 * 63 + 127 * 2 + 64);  // each 64-row statement took 127 values
 
@@ -233,7 +236,7 @@ TEST_P(ArrayBindingTest, InnoDBAutoIncrementValues) {
             std::vector<Line> lines;
             for (int j = 0; j < 64; ++j) lines.push_back({3000 + 64 * i + j, "x"});
             gather(sets, lines);
-            ASSERT_TRUE(sets.executeAll().accepted);
+            ASSERT_TRUE(sets.executeAll().accepted());
         }
         EXPECT_EQ(count("t"), 3 * 63 + 6 * 64);
         EXPECT_GT(maxId() - before, 3 * 64);
@@ -241,14 +244,14 @@ TEST_P(ArrayBindingTest, InnoDBAutoIncrementValues) {
 
     // A lone row before and after the refused statement shows how many values it took.
     for (const auto& [refusedAt, lost] : {std::pair{1, 1}, {3, 3}, {4, 7}, {13, 15}}) {
-        ASSERT_TRUE(sendRun(1, 8000 + refusedAt).accepted);
+        ASSERT_TRUE(sendRun(1, 8000 + refusedAt).accepted());
         const long before = maxId();
         std::vector<Line> lines;
         for (int i = 1; i <= 20; ++i) lines.push_back({5000 + 100 * refusedAt + i, "x"});
         lines[static_cast<std::size_t>(refusedAt - 1)].k = 1000;
         gather(insert, lines);
-        ASSERT_FALSE(insert.executeAll().accepted);
-        ASSERT_TRUE(sendRun(1, 9000 + refusedAt).accepted);
+        ASSERT_FALSE(insert.executeAll().accepted());
+        ASSERT_TRUE(sendRun(1, 9000 + refusedAt).accepted());
         EXPECT_EQ(maxId(), before + lost + 1) << "refused at row " << refusedAt;
     }
 }
@@ -262,11 +265,11 @@ TEST_P(BulkTest, MyISAMAutoIncrementValuesHaveNoGaps) {
         std::vector<Line> lines;
         for (int i = 0; i < 100; ++i) lines.push_back({i, "x"});
         gather(insert, lines);
-        ASSERT_TRUE(insert.executeAll().accepted);
+        ASSERT_TRUE(insert.executeAll().accepted());
         for (Line& line : lines) line.k += 1000;
         lines[40].k = 3;  // refused there: forty rows stay
         gather(insert, lines);
-        ASSERT_FALSE(insert.executeAll().accepted);
+        ASSERT_FALSE(insert.executeAll().accepted());
         const auto ids = database_.sql().rows("select count(*), max(id) from t");
         EXPECT_EQ(ids[0][0], "140") << rowsPerSet;
         EXPECT_EQ(ids[0][1], "140") << rowsPerSet;
@@ -308,7 +311,7 @@ TEST_P(MultiRowTest, InnoDBIdsAreConsecutiveWhateverTheStatementsSize) {
         std::vector<Line> lines;
         for (int i = 0; i < rows; ++i) lines.push_back({next++, "x"});
         gather(insert, lines);
-        ASSERT_TRUE(insert.executeAll().accepted);
+        ASSERT_TRUE(insert.executeAll().accepted());
     }
     EXPECT_EQ(database_.sql().rows("select count(*), max(id), sum(id = k) from t"),
               (std::vector<Row>{Row{"235", "235", "235"}}));
@@ -336,12 +339,12 @@ TEST_P(MultiRowTest, ManyRowsOfManyColumnsGoAsSeveralStatements) {
         ASSERT_EQ(insert.addRow(row), db::PreparedInsert::Add::Added);
     }
     const db::BatchResult result = insert.executeAll();
-    EXPECT_FALSE(result.accepted);
-    EXPECT_EQ(result.errorNumber, 1062u);
+    ASSERT_FALSE(result.accepted());
+    EXPECT_EQ(result.refusal->number(), 1062u);
     EXPECT_EQ(result.affectedRows, 486u);
     EXPECT_EQ(count("w"), 499);
     const db::BatchResult rest = insert.execute(500, 500);
-    EXPECT_TRUE(rest.accepted) << rest.message;
+    EXPECT_TRUE(rest.accepted()) << refusalText(rest);
     EXPECT_EQ(rest.affectedRows, 500u);
     EXPECT_EQ(database_.sql().rows("select count(*), max(id), sum(c299 = c0 + 299) from w"),
               (std::vector<Row>{Row{"999", "999", "999"}}));
@@ -380,7 +383,7 @@ TEST(InsertPath, ChosenFromWhatTheServerOffers) {
         const db::ParamValue* rows[][2] = {{&k, &s}, {&none, &s}, {&k, &none}};
         for (const auto& row : rows) ASSERT_EQ(insert.addRow(row), db::PreparedInsert::Add::Added);
         const db::BatchResult result = insert.executeAll();
-        EXPECT_TRUE(result.accepted) << result.message;
+        EXPECT_TRUE(result.accepted()) << refusalText(result);
         EXPECT_EQ(result.affectedRows, 3u);
     }
     EXPECT_EQ(face.greetings(), 1);

@@ -136,28 +136,28 @@ TEST(ConnectionTest, SecondConnectIgnoresChangedSettingsUntilDisconnect) {
     EXPECT_EQ(firstValue(connection, "select database()"), second.name());
 }
 
-TEST(ConnectionTest, DisconnectClosesOnlyItsOwnQueries) {
+// A query's rows are the client's: they outlive the link they came on, and a new login re-opens
+// nothing.
+TEST(ConnectionTest, QueryRowsOutliveTheLink) {
     db::Connection connection("c");
-    db::Connection other("o");
     pointAtTestServer(connection);
-    pointAtTestServer(other);
     const values::RegionalSettings settings;
-    db::Query q1("q1", connection, settings), q2("q2", connection, settings), q3("q3", other, settings);
-    for (db::Query* q : {&q1, &q2, &q3}) {
-        q->addSql("show databases");
-        q->open();
-        ASSERT_TRUE(q->isOpen());
-    }
+    db::Query query("q", connection, settings);
+    query.open("select 'a' as v union all select 'b'");
+    ASSERT_TRUE(query.isOpen());
     connection.disconnect();
     EXPECT_FALSE(connection.connected());
-    EXPECT_FALSE(q1.isOpen());
-    EXPECT_FALSE(q2.isOpen());
-    EXPECT_TRUE(q3.isOpen());
-    EXPECT_TRUE(q1.eof());
+    ASSERT_TRUE(query.isOpen());
+    EXPECT_EQ(query.recordCount(), 2);
+    EXPECT_EQ(query.fieldByName("v").asText(), "a");
+    query.next();
+    EXPECT_EQ(query.field(0).asText(), "b");
+    query.first();
+    EXPECT_EQ(query.field(0).asText(), "a");
 
-    connection.connect();  // re-opens nothing
-    EXPECT_FALSE(q1.isOpen());
-    EXPECT_FALSE(q2.isOpen());
+    connection.connect();
+    query.close();
+    EXPECT_FALSE(query.isOpen());
     connection.disconnect();
     connection.disconnect();  // a second disconnect does nothing
 }

@@ -176,8 +176,7 @@ TEST_P(FieldServerTest, ReadsAsItsDeclaredTypeSays) {
     createTable(c.definition, c.value);
 
     db::Query query("tbParadox", connection_, settings_);
-    query.setSql({"select * from t order by id"});
-    query.open();
+    query.open("select * from t order by id");
     ASSERT_EQ(query.fieldCount(), 2);
     ASSERT_EQ(query.fieldKind(1), c.kind);
     ASSERT_EQ(query.fieldKind(0), FieldKind::Integer);
@@ -240,8 +239,7 @@ TEST_P(TextTypeColumnTest, ReadsAsItsText) {
 
     const values::RegionalSettings settings;
     db::Query query("tbParadox", connection, settings);
-    query.setSql({"select * from t order by id"});
-    query.open();
+    query.open("select * from t order by id");
     EXPECT_EQ(query.fieldKind(0), FieldKind::Integer);
     EXPECT_EQ(query.fieldKind(1), FieldKind::Text);
     EXPECT_EQ(query.field(1).asText(), c.text);

@@ -21,6 +21,9 @@
 
 namespace {
 
+// What the server said of a refused statement; empty when it was accepted.
+std::string refusalText(const db::BatchResult& result) { return result.refusal ? result.refusal->serverText() : ""; }
+
 using testsupport::Row;
 using testsupport::ScratchDatabase;
 
@@ -128,7 +131,7 @@ protected:
     }
 
     static Outcome outcomeOf(const db::BatchResult& result) {
-        return {result.accepted, result.message, static_cast<long>(result.warnings)};
+        return {result.accepted(), refusalText(result), static_cast<long>(result.warnings)};
     }
 
     // What the table holds, emptied for the next insert.
@@ -193,7 +196,7 @@ TEST_P(PreparedInsertTest, BatchesLeaveWhatTheRowsLeaveOneByOne) {
         std::size_t statements = 0;
         auto send = [&] {
             const db::BatchResult result = insert.executeAll();
-            ASSERT_TRUE(result.accepted) << result.message;
+            ASSERT_TRUE(result.accepted()) << refusalText(result);
             EXPECT_EQ(result.affectedRows, insert.rowCount());
             warnings += result.warnings;
             ++statements;
@@ -248,7 +251,7 @@ TEST(PreparedInsertReuse, EachBatchStoresItsOwnValues) {
                 ASSERT_EQ(insert.addRow(row), db::PreparedInsert::Add::Added);
             }
             insert.prepareToSend();
-            ASSERT_TRUE(insert.executeAll().accepted);
+            ASSERT_TRUE(insert.executeAll().accepted());
             insert.clear();
         }
         EXPECT_EQ(database.sql().rows("select n, s from r order by id"), expected);

@@ -94,7 +94,10 @@ TEST(ServerPanel, ListsCompanyDatabasesInServerOrderWithLetterCaseKept) {
 
     EXPECT_TRUE(panel.connection.connected());
     EXPECT_EQ(panel.connection.database(), "");
-    EXPECT_EQ(panel.query.sqlLines(), std::vector<std::string>({"show databases"}));
+    // The query holds what "show databases" gave.
+    ASSERT_TRUE(panel.query.isOpen());
+    EXPECT_EQ(panel.query.fieldCount(), 1);
+    EXPECT_EQ(panel.query.fieldName(0), "Database");
 }
 
 TEST(ServerPanel, ServerWithoutCompanyDatabasesGivesAnEmptyListAndStaysConnected) {
