@@ -11,7 +11,7 @@
 #include "conversion/ColumnRules.h"
 #include "conversion/ControleRule.h"
 #include "conversion/DestinationSession.h"
-#include "conversion/EventPump.h"
+#include "conversion/Ticker.h"
 #include "conversion/ForeignKeys.h"
 #include "conversion/InsertStatement.h"
 #include "conversion/Planner.h"
@@ -131,7 +131,7 @@ class TableCopier {
 public:
     // ownZone: the destination session's own zone, for wall clocks into TIMESTAMP columns while the
     // session is on UTC (see UtcSession).
-    TableCopier(db::Query& source, db::Query& insert, RunObserver& observer, EventPump& pump, const TablePlan& plan,
+    TableCopier(db::Query& source, db::Query& insert, RunObserver& observer, Ticker& ticker, const TablePlan& plan,
                 const InsertStatement& statement, const CopyOptions& options, TableTraits traits, RowTotal& total,
                 TableResult& result, const std::string& ownZone)
         : source_(source),
@@ -139,7 +139,7 @@ public:
           observer_(observer),
           table_(plan.table),
           result_(result),
-          pump_(pump),
+          ticker_(ticker),
           total_(total),
           stop_(options.stop),
           transactional_(traits.transactional),
@@ -277,9 +277,9 @@ private:
 
     void copyRow(const SourceRow& row) {
         ++n_;
-        if (pump_.due()) {
+        if (ticker_.due()) {
             showCounter();
-            pump_.runNow();
+            ticker_.tickNow();
             stopIfRequested(stop_);
         }
         bindRow(bindings_, row, values_);
@@ -307,7 +307,7 @@ private:
     RunObserver& observer_;
     const std::string& table_;
     TableResult& result_;
-    EventPump& pump_;
+    Ticker& ticker_;
     RowTotal& total_;
     const StopRequest* stop_;
     const bool transactional_;
@@ -342,7 +342,7 @@ void logTableDone(RunObserver& observer, const TableResult& table) {
 
 void ImportaTabelas(db::Connection& destination, db::Connection& source, const values::RegionalSettings& regional,
                     RunObserver& observer, RunResult& result, const CopyOptions& options) {
-    EventPump pump(observer);
+    Ticker ticker(observer);
     db::Query insert{"qySQL", destination, regional};
     db::Query reader{"tbParadox", source, regional};
 
@@ -391,7 +391,7 @@ void ImportaTabelas(db::Connection& destination, db::Connection& source, const v
             continue;
         }
         const auto started = std::chrono::steady_clock::now();
-        pump.runNow();
+        ticker.tickNow();
 
         std::optional<OpenedSource> opened;
         {
@@ -449,7 +449,7 @@ void ImportaTabelas(db::Connection& destination, db::Connection& source, const v
         }
         SourceRows sourceRows(reader, rows);
         UtcSession utc(destination, !plan.instants.columns.empty());
-        TableCopier(reader, insert, observer, pump, plan, statement, options, traits, opened->total, table,
+        TableCopier(reader, insert, observer, ticker, plan, statement, options, traits, opened->total, table,
                     utc.ownZone())
             .run(sourceRows, lock);
         utc.restore();
@@ -463,7 +463,7 @@ void ImportaTabelas(db::Connection& destination, db::Connection& source, const v
             table.notReplicated = true;
             observer.logLine(notReplicatedLine(*result.cluster, name, table.engine));
         }
-        pump.runNow();
+        ticker.tickNow();
     }
 
     // The checks were off: the keys that the tables written may have broken are told, the run
