@@ -1,27 +1,13 @@
 #include "app/TfmMain.h"
 
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QCoreApplication>
-#include <QFrame>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QScreen>
-#include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QtGlobal>
-#include <array>
-#include <exception>
 
 #include "app/AppInfo.h"
 #include "app/Application.h"
 #include "app/MessageBoxes.h"
-#include "app/PictureButton.h"
 #include "app/SystemLocale.h"
 #include "app/WindowText.h"
 

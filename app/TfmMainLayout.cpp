@@ -1,3 +1,5 @@
+// The window's controls as it lays them out, and where its fields start.
+
 #include "app/TfmMain.h"
 
 #include <QScreen>
@@ -7,8 +9,6 @@
 
 #include "app/Artwork.h"
 #include "panels/ServerPanel.h"
-
-// The window's controls as it lays them out, and where its fields start.
 
 namespace app {
 

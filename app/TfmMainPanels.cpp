@@ -1,3 +1,5 @@
+// The panels' Conectar: the login on a worker, the list of databases it brings.
+
 #include "app/TfmMain.h"
 
 #include <exception>
@@ -6,8 +8,6 @@
 #include "app/MessageBoxes.h"
 #include "app/WindowText.h"
 #include "panels/ServerPanel.h"
-
-// The panels' Conectar: the login on a worker, the list of databases it brings.
 
 namespace app {
 

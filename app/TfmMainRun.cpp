@@ -1,3 +1,6 @@
+// The Convert button's run: its session started, watched from the window's timer, and its end
+// shown and kept.
+
 #include "app/TfmMain.h"
 
 #include <exception>
@@ -8,9 +11,6 @@
 #include "app/ServerAddress.h"
 #include "app/SystemLocale.h"
 #include "app/WindowText.h"
-
-// The Convert button's run: its session started, watched from the window's timer, and its end
-// shown and kept.
 
 namespace app {
 
