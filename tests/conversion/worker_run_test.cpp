@@ -87,7 +87,7 @@ TEST(WorkerRun, WatcherStaysResponsiveWhileTheWorkBlocks) {
     conversion::runOnWorker(observer, [](conversion::RunObserver&) {
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
     });
-    // Events ran again and again during the long step, not once at its end.
+    // The watcher ticked again and again during the long step, not once at its end.
     EXPECT_GE(observer.eventRounds, 4);
 }
 

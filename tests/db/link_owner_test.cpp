@@ -19,31 +19,21 @@ void use(db::Connection& link) {
     EXPECT_EQ(out, "it\\'s");
 }
 
-TEST(LinkOwner, LentLinkIsUsedByTheBorrowingThreadAndComesBack) {
+// Lent, used by the borrower, back with the owner; and lent again.
+TEST(LinkOwner, LentLinkIsUsedByTheBorrowingThreadAndComesBackEachTime) {
     db::Connection link("ConexaoPortaria");
     use(link);
-    {
-        const db::LinkLoan loan({&link});
-        std::thread worker([&] {
-            const db::LinkLoan::Hold hold = loan.borrow();
-            use(link);
-        });
-        worker.join();
-    }
-    use(link);
-}
-
-TEST(LinkOwner, LinkLentTwiceInTurnComesBackEachTime) {
-    db::Connection link("ConexaoVelmora");
     for (int round = 0; round < 2; ++round) {
-        const db::LinkLoan loan({&link});
-        std::thread worker([&] {
-            const db::LinkLoan::Hold hold = loan.borrow();
-            use(link);
-        });
-        worker.join();
+        {
+            const db::LinkLoan loan({&link});
+            std::thread worker([&] {
+                const db::LinkLoan::Hold hold = loan.borrow();
+                use(link);
+            });
+            worker.join();
+        }
+        use(link);
     }
-    use(link);
 }
 
 TEST(LinkOwner, UnusedLinkIsTheFirstUsersOwn) {
