@@ -80,7 +80,7 @@ void ConsoleObserver::progress(const std::string& table, long long done, long lo
     drawProgress(step_.line(text));
 }
 
-void ConsoleObserver::keepResponsive() {
+void ConsoleObserver::tick() {
     if (!progress_) return;
     if (const auto text = step_.tick(Clock::now())) drawProgress(*text);
 }

@@ -31,7 +31,7 @@ public:
     void progress(const std::string& table, long long done, long long total) override;
     // A long step's text takes the progress line while it lasts (see StepStatus); the run works on
     // a thread of its own meanwhile, and these come on the calling thread.
-    void keepResponsive() override;
+    void tick() override;
     bool deleteBeforeCopy() override { return deleteFirst_; }
     void stepStarted(const std::string& text) override;
     void stepEnded() override;

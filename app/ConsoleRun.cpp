@@ -1,6 +1,5 @@
 #include "app/ConsoleRun.h"
 
-#include <QDateTime>
 #include <QLocale>
 #include <algorithm>
 #include <cstdio>
@@ -17,12 +16,10 @@
 #include "app/ErrorReport.h"
 #include "app/JsonReport.h"
 #include "app/Passwords.h"
+#include "app/RunSession.h"
 #include "app/StopSignals.h"
 #include "app/SystemLocale.h"
-#include "conversion/ConversionRun.h"
 #include "conversion/Plan.h"
-#include "conversion/StopRequest.h"
-#include "conversion/WorkerRun.h"
 #include "panels/ServerPanel.h"
 #include "values/Text.h"
 
@@ -129,11 +126,6 @@ int runConsole(const std::vector<std::string>& arguments) {
     // Both sides read the same files: each one passed over is told once.
     for (const std::string& file : ignoredFiles) writeLine(stderr, db::ignoredFileWarning(file));
 
-    RunRecord record;
-    record.source = addressText(source.address);
-    record.destination = addressText(destination.address);
-    record.deleteFirst = options.deleteFirst;
-
     std::optional<ReportFile> report;
     try {
         if (!options.reportFile.empty()) report.emplace(options.reportFile).open();
@@ -159,7 +151,10 @@ int runConsole(const std::vector<std::string>& arguments) {
     ConsoleObserver observer(stdout, progressStream(), outputSharesTerminal(), options.deleteFirst, stderr);
 
     StopSignals stopSignals;
-    record.started = QDateTime::currentDateTimeUtc();
+    RunSession session(addressText(source.address), addressText(destination.address), options.deleteFirst,
+                       &stopSignals.stop());
+    RunRecord& record = session.record();
+    session.begin();
     // From here the report says the run is going: a kill leaves that, not the run before's outcome.
     try {
         if (report) report->writeStarted(record);
@@ -167,6 +162,7 @@ int runConsole(const std::vector<std::string>& arguments) {
         writeLine(stderr, errorReportText(failure.what()).toStdString());
         return 1;
     }
+    std::exception_ptr runFailure;
     try {
         // The destination first, as the run tests and points them.
         connectSide(objects.ConexaoPortaria, objects.qySQL, destination, destinationPassword, "Destino");
@@ -176,31 +172,14 @@ int runConsole(const std::vector<std::string>& arguments) {
         if (options.plan) printPlan(objects, source, destination, options);
         else {
             conversion::CopyOptions copy;
-            copy.stop = &stopSignals.stop();
             stopSignals.runStarted();
-            conversion::runOnWorker(
-                observer, {&objects.ConexaoPortaria, &objects.ConexaoVelmora},
-                [&](conversion::RunObserver& relay) {
-                    conversion::runStoppable(stopSignals.stop(), record.result, [&] {
-                        conversion::runConversion(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional,
-                                                  relay, options.destination.database,
-                                                  options.source.database, record.result, copy);
-                    });
-                },
-                &stopSignals.stop());
+            session.startCopy(objects, options.destination.database, options.source.database, copy);
+            session.watch(observer);
         }
-        record.succeeded = true;
-    } catch (const conversion::RunStopped& stopped) {
-        record.interrupted = true;
-        record.failure = stopped.what();
-    } catch (const std::exception& failure) {
-        record.failure =
-            errorReportText(runFailureMessage(failure, serverText(source.address), serverText(destination.address)))
-                .toStdString();
     } catch (...) {
-        record.failure = errorReportText("Erro desconhecido").toStdString();
+        runFailure = std::current_exception();
     }
-    record.finished = QDateTime::currentDateTimeUtc();
+    session.end(runFailure, serverText(source.address), serverText(destination.address));
     observer.finish();
 
     int status = record.succeeded ? 0 : 1;

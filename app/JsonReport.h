@@ -29,26 +29,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "conversion/RunResult.h"
-#include "db/LinkSecurity.h"
+#include "app/RunRecord.h"
 
 namespace app {
-
-struct RunRecord {
-    std::string source;
-    std::string destination;
-    bool deleteFirst = false;
-    QDateTime started;
-    QDateTime finished;
-    bool succeeded = false;
-    bool interrupted = false;  // stopped on request; failure then says so
-    bool running = false;  // not over yet: the report written as the run starts
-    std::string failure;
-    conversion::RunResult result;
-    // What protected each side's link; nullopt: in the clear, or never logged in.
-    std::optional<db::LinkEncryption> sourceTls;
-    std::optional<db::LinkEncryption> destinationTls;
-};
 
 QJsonObject reportObject(const RunRecord& record);
 

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "app/AppInfo.h"
+#include "app/JsonReport.h"
 
 namespace app {
 

@@ -11,7 +11,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/JsonReport.h"
+#include "app/RunRecord.h"
 
 namespace app {
 

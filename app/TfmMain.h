@@ -2,9 +2,9 @@
 // The program's one window, fmMain: the two server panels, the delete option, the run log, the
 // status line and the Convert button. It owns the database objects for the program's whole life
 // and watches the conversion run as its RunObserver. The run and each panel's login work on
-// threads of their own while the window goes on with its event loop; what they say reaches it by
-// queued calls, and their end is handled when they are done. Its controls are public, with their classes
-// complete, so that tests can use them as an operator sees them.
+// threads of their own while the window goes on with its event loop: a timer takes what the run
+// said from its session's relay, and each end is handled once its thread is done. Its controls
+// are public, with their classes complete, so that tests can use them as an operator sees them.
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,13 +22,12 @@
 #include <string>
 
 #include "app/DatabaseObjects.h"
-#include "app/JsonReport.h"
 #include "app/PictureButton.h"
+#include "app/RunSession.h"
 #include "app/StepStatus.h"
-#include "app/WindowRelay.h"
 #include "app/WindowWorker.h"
 #include "conversion/RunObserver.h"
-#include "conversion/StopRequest.h"
+#include "db/LinkLoan.h"
 
 namespace app {
 
@@ -49,7 +48,7 @@ public:
     void appendLogLine(const std::string& line);
     void appendToLastLogLine(const std::string& text);
     void setStatus(const std::string& text);
-    void letPendingEventsRun();
+    void letPendingEventsRun();  // runs the window's pending events now (tests)
     void setConvertEnabled(bool enabled);
     void plainBox(const std::string& text);
     void infoBox(const std::string& text);
@@ -59,7 +58,7 @@ public:
     void logLine(const std::string& line) override { appendLogLine(line); }
     void appendToLastLine(const std::string& text) override { appendToLastLogLine(text); }
     void progress(const std::string& table, long long done, long long total) override;
-    void keepResponsive() override;
+    void tick() override;
     bool deleteBeforeCopy() override;
     void tableStarted(long long place, long long count) override;
     void stepStarted(const std::string& text) override;
@@ -69,7 +68,7 @@ public:
     DatabaseObjects& objects() { return objects_; }
     // The log's lines; a line break at the very end closes the last line rather than opening one.
     QStringList logLines() const;
-    bool runInProgress() const { return runInProgress_; }
+    bool runInProgress() const { return session_ != nullptr; }
     bool connectInProgress() const { return connects_[0].thread || connects_[1].thread; }
 
 signals:
@@ -118,6 +117,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    static constexpr QSize kClientSize{661, 326};
+
     struct PanelNames {
         const char* labels[5];
         const char* host;
@@ -145,8 +146,8 @@ private:
     void centreOnScreen();
     // One panel's login on a worker; its list and box are updated when it ends.
     struct PanelConnect {
+        std::unique_ptr<db::LinkLoan> loan;  // the panel's link, the worker's while it logs in
         std::unique_ptr<WindowWorker> thread;
-        db::Connection* connection = nullptr;  // the panel's link, the worker's while it logs in
         std::vector<std::string> names;
         std::string refusal;           // the box's text for a login or listing that failed
         std::exception_ptr failure;    // anything else, for the general error report
@@ -155,6 +156,8 @@ private:
                       QComboBox* databases, QPushButton* button, db::Connection& connection,
                       db::Query& listQuery, const std::string& side);
     void endConnect(int panel, QComboBox* databases, QPushButton* button);
+    // At every beat of the run's timer: what the run said, the step's seconds, and its end.
+    void watchRun();
     void endRun();
     // What must not change under a run: the panels, their lists and buttons, the delete option.
     void holdForRun(bool running);
@@ -165,19 +168,14 @@ private:
     void stopWorkers();
 
     DatabaseObjects objects_;
-    bool runInProgress_ = false;
     StepStatus step_;
 
-    // The run in progress: its thread, how it is stopped, what it is recorded as.
-    std::unique_ptr<WindowWorker> runThread_;
-    std::unique_ptr<WindowRelay> relay_;
-    std::unique_ptr<conversion::StopRequest> stop_;
-    std::exception_ptr runFailure_;
-    RunRecord record_;
+    // The run in progress (none between runs): its worker, stop request and record.
+    std::unique_ptr<RunSession> session_;
     qsizetype firstLogLine_ = 0;
     bool closeAfterRun_ = false;  // the operator chose to stop the run and close the window
     std::string tablePlace_;  // "Tabela 37 de 300" while the run is at a table
-    QTimer* stepTicker_ = nullptr;  // keeps a long step's seconds counting on the status line
+    QTimer* runTimer_ = nullptr;  // watchRun() while the run goes on
     PanelConnect connects_[2];      // source, destination
 };
 

@@ -4,9 +4,8 @@
 
 namespace app {
 
-WindowWorker::WindowWorker(QObject* window, std::function<void()> work, std::function<void()> ended,
-                           std::function<void()> everyTick)
-    : QObject(window), ended_(std::move(ended)), everyTick_(std::move(everyTick)) {
+WindowWorker::WindowWorker(QObject* window, std::function<void()> work, std::function<void()> ended)
+    : QObject(window), ended_(std::move(ended)) {
     poll_.setInterval(10);
     connect(&poll_, &QTimer::timeout, this, &WindowWorker::look);
     thread_ = std::thread([this, work = std::move(work)] {
@@ -24,7 +23,6 @@ void WindowWorker::wait() {
 }
 
 void WindowWorker::look() {
-    if (everyTick_) everyTick_();
     if (!done_.load(std::memory_order_acquire)) return;
     wait();
     // `ended` may let this object go: nothing of it is used after the call.

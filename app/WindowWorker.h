@@ -15,10 +15,8 @@ namespace app {
 
 class WindowWorker : public QObject {
 public:
-    // `everyTick` runs on the window's thread at every look while the work goes on (the run's
-    // lines are handed over there); `ended` once, after the thread is joined.
-    WindowWorker(QObject* window, std::function<void()> work, std::function<void()> ended,
-                 std::function<void()> everyTick = {});
+    // `ended` runs once, after the thread is joined.
+    WindowWorker(QObject* window, std::function<void()> work, std::function<void()> ended);
     // Waits for the work: what it uses must outlive it.
     ~WindowWorker() override;
     WindowWorker(const WindowWorker&) = delete;
@@ -32,7 +30,6 @@ private:
 
     std::atomic<bool> done_{false};
     std::function<void()> ended_;
-    std::function<void()> everyTick_;
     QTimer poll_;
     std::thread thread_;
 };

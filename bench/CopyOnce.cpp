@@ -62,7 +62,7 @@ public:
         ++statusUpdates;
         news();
     }
-    void keepResponsive() override {
+    void tick() override {
         ++eventRounds;
         round();
         if (step_.tick(Clock::now())) news();

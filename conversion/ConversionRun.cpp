@@ -29,7 +29,7 @@ public:
     void progress(const std::string& table, long long done, long long total) override {
         observer_.progress(values::printable(table), done, total);
     }
-    void keepResponsive() override { observer_.keepResponsive(); }
+    void tick() override { observer_.tick(); }
     bool deleteBeforeCopy() override { return observer_.deleteBeforeCopy(); }
     void tableStarted(long long place, long long count) override { observer_.tableStarted(place, count); }
     void stepStarted(const std::string& text) override { observer_.stepStarted(values::printable(text)); }

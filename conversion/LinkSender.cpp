@@ -1,11 +1,12 @@
 #include "conversion/LinkSender.h"
 
 #include <utility>
+#include <vector>
 
 namespace conversion {
 
 LinkSender::LinkSender(db::Connection& link) : link_(link) {
-    link_.handOver();
+    loan_.emplace(std::vector<db::Connection*>{&link_});
     thread_ = std::thread([this] { serve(); });
 }
 
@@ -18,7 +19,7 @@ LinkSender::~LinkSender() {
 }
 
 void LinkSender::serve() {
-    link_.adopt();
+    const db::LinkLoan::Hold hold = loan_->borrow();
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] { return next_ || closing_; });
@@ -44,7 +45,6 @@ void LinkSender::serve() {
         }
         changed_.notify_all();
     }
-    link_.handOver();
 }
 
 void LinkSender::throwFailure() {
@@ -81,7 +81,7 @@ void LinkSender::close() {
         changed_.notify_all();
     }
     thread_.join();
-    link_.adopt();
+    loan_.reset();
     std::unique_lock lock(mutex_);
     throwFailure();
 }

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "db/Connection.h"
+#include "db/LinkLoan.h"
 
 namespace conversion {
 
@@ -49,6 +50,7 @@ private:
     void throwFailure();  // with mutex_ held by the caller's lock
 
     db::Connection& link_;
+    std::optional<db::LinkLoan> loan_;  // the link is the sender's thread's until close()
     std::mutex mutex_;
     std::condition_variable changed_;
     std::optional<Work> next_;

@@ -14,7 +14,9 @@ public:
     virtual void appendToLastLine(const std::string& text) = 0;  // completes the last line, no new line
     // Row `done` of `total` of the table being copied ("Registro: done/total" in the window).
     virtual void progress(const std::string& table, long long done, long long total) = 0;
-    virtual void keepResponsive() = 0;     // let pending window events run; never waits
+    // Time passes: what shows it (a long step's seconds) catches up. Comes every few milliseconds
+    // while the run works, on the observer's own thread; never waits.
+    virtual void tick() = 0;
     virtual bool deleteBeforeCopy() = 0;   // "Apagar dados ao importar", asked afresh for every table
     // The run comes to the table at `place` (from 1) of the `count` tables it goes through.
     virtual void tableStarted(long long place, long long count) {

@@ -70,7 +70,7 @@ class TableCopier {
 public:
     // ownZone: the destination session's own zone, for wall clocks into TIMESTAMP columns while the
     // session is on UTC (see UtcSession).
-    TableCopier(db::Query& source, db::Connection& destination, RunObserver& observer, EventPump& pump,
+    TableCopier(db::Query& source, db::Connection& destination, RunObserver& observer, Ticker& ticker,
                 const TablePlan& plan, const InsertStatement& statement, const CopyOptions& options,
                 TableTraits traits, RowTotal& total, TableResult& result, const std::string& ownZone)
         : source_(source),
@@ -78,7 +78,7 @@ public:
           observer_(observer),
           table_(plan.table),
           result_(result),
-          pump_(pump),
+          ticker_(ticker),
           total_(total),
           stop_(options.stop),
           transactional_(traits.transactional),
@@ -216,9 +216,9 @@ private:
 
     void copyRow(const SourceRow& row) {
         ++n_;
-        if (pump_.due()) {
+        if (ticker_.due()) {
             showCounter();
-            pump_.runNow();
+            ticker_.tickNow();
             stopIfRequested(stop_);
         }
         bindRow(bindings_, row, values_);
@@ -246,7 +246,7 @@ private:
     RunObserver& observer_;
     const std::string& table_;
     TableResult& result_;
-    EventPump& pump_;
+    Ticker& ticker_;
     RowTotal& total_;
     const StopRequest* stop_;
     const bool transactional_;
@@ -270,10 +270,10 @@ private:
 }  // namespace
 
 void copyTableRows(SourceRows& rows, std::optional<TableLock>& lock, db::Query& source,
-                   db::Connection& destination, RunObserver& observer, EventPump& pump, const TablePlan& plan, const InsertStatement& statement,
+                   db::Connection& destination, RunObserver& observer, Ticker& ticker, const TablePlan& plan, const InsertStatement& statement,
                    const CopyOptions& options, TableTraits traits, RowTotal& total, TableResult& result,
                    const std::string& ownZone) {
-    TableCopier(source, destination, observer, pump, plan, statement, options, traits, total, result, ownZone)
+    TableCopier(source, destination, observer, ticker, plan, statement, options, traits, total, result, ownZone)
         .run(rows, lock);
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "conversion/BulkWriter.h"
-#include "conversion/EventPump.h"
+#include "conversion/Ticker.h"
 #include "conversion/InsertStatement.h"
 #include "conversion/RunObserver.h"
 #include "conversion/RunResult.h"
@@ -25,7 +25,7 @@ namespace conversion {
 // the destination session's own zone, for wall clocks into TIMESTAMP columns while the session is
 // on UTC (see UtcSession).
 void copyTableRows(SourceRows& rows, std::optional<TableLock>& lock, db::Query& source,
-                   db::Connection& destination, RunObserver& observer, EventPump& pump, const TablePlan& plan, const InsertStatement& statement,
+                   db::Connection& destination, RunObserver& observer, Ticker& ticker, const TablePlan& plan, const InsertStatement& statement,
                    const CopyOptions& options, TableTraits traits, RowTotal& total, TableResult& result,
                    const std::string& ownZone);
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "conversion/DestinationSession.h"
-#include "conversion/EventPump.h"
+#include "conversion/Ticker.h"
 #include "conversion/ForeignKeys.h"
 #include "conversion/Planner.h"
 #include "conversion/StatementInterrupt.h"
@@ -19,7 +19,7 @@ namespace conversion {
 // tables, each copied by a TableRun, and the log around them.
 void ImportaTabelas(db::Connection& destination, db::Connection& source, const values::RegionalSettings& regional,
                     RunObserver& observer, RunResult& result, const CopyOptions& options) {
-    EventPump pump(observer);
+    Ticker ticker(observer);
     db::Query reader{"tbParadox", source, regional};
 
     observer.logLine("Iniciando importação");
@@ -54,7 +54,7 @@ void ImportaTabelas(db::Connection& destination, db::Connection& source, const v
     // One link for every streamed table of the run, logged in at the first.
     db::RowStream stream(source, db::RowStream::Limits{options.readRows, options.readBytes, options.readAhead,
                                                        options.readAheadBytes, 86400});
-    CopyRun run{destination, reader, stream, planner, observer, pump, options, result.cluster, watchStream};
+    CopyRun run{destination, reader, stream, planner, observer, ticker, options, result.cluster, watchStream};
 
     const auto tableCount = static_cast<long long>(planner.tables().size());
     long long place = 0;

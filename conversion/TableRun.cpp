@@ -25,7 +25,7 @@ void logTableDone(RunObserver& observer, const TableResult& table) {
 
 void TableRun::run() {
     started_ = std::chrono::steady_clock::now();
-    run_.pump.runNow();
+    run_.ticker.tickNow();
     if (!open()) return;
     begin();
     if (replacing_) deleteRows();
@@ -96,7 +96,7 @@ void TableRun::copy() {
     }
     SourceRows sourceRows(run_.reader, rows);
     UtcSession utc(run_.destination, !plan_.instants.columns.empty());
-    copyTableRows(sourceRows, lock_, run_.reader, run_.destination, run_.observer, run_.pump, plan_, statement, run_.options,
+    copyTableRows(sourceRows, lock_, run_.reader, run_.destination, run_.observer, run_.ticker, plan_, statement, run_.options,
                   traits, opened_->total, table_, utc.ownZone());
     utc.restore();
 }
@@ -116,7 +116,7 @@ void TableRun::tell() {
         table_.notReplicated = true;
         run_.observer.logLine(notReplicatedLine(*run_.cluster, plan_.table, table_.engine));
     }
-    run_.pump.runNow();
+    run_.ticker.tickNow();
 }
 
 }  // namespace conversion

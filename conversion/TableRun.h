@@ -10,7 +10,7 @@
 #include "conversion/ClusterDestination.h"
 #include "conversion/CommitCheck.h"
 #include "conversion/DestinationSession.h"
-#include "conversion/EventPump.h"
+#include "conversion/Ticker.h"
 #include "conversion/Planner.h"
 #include "conversion/RunObserver.h"
 #include "conversion/RunResult.h"
@@ -31,7 +31,7 @@ struct CopyRun {
     db::RowStream& stream;  // one link for every streamed table of the run, logged in at the first
     Planner& planner;
     RunObserver& observer;
-    EventPump& pump;
+    Ticker& ticker;
     const CopyOptions& options;
     const std::optional<ClusterNode>& cluster;  // the destination's, if it is a node of one
     // Told the stream's connection id each time a table is streamed, for its statements to be watched.

@@ -3,10 +3,10 @@
 // next connect picks up; connect does nothing while connected. "Connected" is what the last login
 // and disconnect left: the server is not asked.
 //
-// A link has one owner at a time: the first thread that uses it, until that thread hands it over
-// and another adopts it. Builds without NDEBUG stop the program with a message when a thread that
-// does not own the link uses it (the settings are no use of the link; neither is the destructor,
-// which comes after the owner's last use).
+// A link has one owner at a time: the first thread that uses it, or another while that one lends
+// it (db/LinkLoan.h). Builds without NDEBUG stop the program with a message when a
+// thread that does not own the link uses it (the settings are no use of the link; neither is the
+// destructor, which comes after the owner's last use).
 
 #include <atomic>
 #include <cstdint>
@@ -52,12 +52,6 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     const std::string& name() const { return name_; }
-
-    // The owner lets the link go; until a thread adopts it, no thread may use it.
-    void handOver();
-    // The calling thread owns the link from now on: it must have been handed over, be unused so
-    // far, or be this thread's already.
-    void adopt();
 
     // Every setting of the next login in one value, handed out so that other links (a row
     // stream's, the statement watch's) are made the same way.
@@ -143,6 +137,14 @@ private:
     std::size_t maxPacketBytes_ = 0;  // 0: not asked yet on this link
     mutable std::atomic<std::thread::id> owner_{};  // none: unused so far, or handed over
     std::atomic<bool> handedOver_{false};
+
+    // Moved between threads by a loan (db/LinkLoan.h) only, which pairs every hand-over with its
+    // adoption. The owner lets the link go; until a thread adopts it, no thread may use it.
+    friend class LinkLoan;
+    void handOver();
+    // The calling thread owns the link from now on: it must have been handed over, be unused so
+    // far, or be this thread's already.
+    void adopt();
 };
 
 }  // namespace db

@@ -65,7 +65,8 @@ protected:
         return folder.filePath(logs.value(0));
     }
 
-    // Does what the operator does once the copy has started (the copy lets events run as it works).
+    // Does what the operator does once the copy has started (the window keeps its events while the
+    // copy works on its thread).
     void duringTheRun(std::function<void()> action) {
         auto* poll = new QTimer(window.get());
         QObject::connect(poll, &QTimer::timeout, window.get(), [this, poll, action] {

@@ -15,7 +15,7 @@ public:
     std::vector<std::string> statuses;  // "Registro: done/total", as the window shows progress
     bool deleteTicked = false;
     int eventRounds = 0;
-    // Runs whenever events are let run, like an operator acting while the copy works.
+    // Runs at every tick, like an operator acting while the copy works.
     std::function<void()> onEvents;
 
     void logLine(const std::string& line) override { log.push_back(line); }
@@ -26,7 +26,7 @@ public:
     void progress(const std::string&, long long done, long long total) override {
         statuses.push_back("Registro: " + std::to_string(done) + "/" + std::to_string(total));
     }
-    void keepResponsive() override {
+    void tick() override {
         ++eventRounds;
         if (onEvents) onEvents();
     }

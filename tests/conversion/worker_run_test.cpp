@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <stdexcept>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "conversion/WorkerRun.h"
+#include "db/Connection.h"
 #include "db/Error.h"
 #include "tests/conversion/RecordingObserver.h"
 
@@ -29,9 +33,9 @@ public:
         check();
         RecordingObserver::progress(table, done, total);
     }
-    void keepResponsive() override {
+    void tick() override {
         check();
-        RecordingObserver::keepResponsive();
+        RecordingObserver::tick();
     }
     bool deleteBeforeCopy() override {
         check();
@@ -83,7 +87,7 @@ TEST(WorkerRun, WatcherStaysResponsiveWhileTheWorkBlocks) {
     conversion::runOnWorker(observer, [](conversion::RunObserver&) {
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
     });
-    // Events ran again and again during the long step, not once at its end.
+    // The watcher ticked again and again during the long step, not once at its end.
     EXPECT_GE(observer.eventRounds, 4);
 }
 
@@ -156,6 +160,106 @@ TEST(CancelWorker, WatcherFailureStopsTheWorkAndLeavesOnceItIsOver) {
         EXPECT_TRUE(stop.requested());
         EXPECT_FALSE(passedTheQuestion);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Every call in one line, in the order it came: "L:" a log line, "A:" text added to it, "P:" a
+// row count.
+class SequenceObserver : public testsupport::RecordingObserver {
+public:
+    std::vector<std::string> calls;
+    void logLine(const std::string& line) override { calls.push_back("L:" + line); }
+    void appendToLastLine(const std::string& text) override { calls.push_back("A:" + text); }
+    void progress(const std::string& table, long long done, long long) override {
+        calls.push_back("P:" + table + " " + std::to_string(done));
+    }
+    bool deleteBeforeCopy() override {
+        ++questions;
+        return RecordingObserver::deleteBeforeCopy();
+    }
+    int questions = 0;
+};
+
+// The window's way: it takes the run's news whenever its timer beats, the delete option fixed as
+// the run started. Counts that a later count replaces may be dropped, but none moves past a line.
+TEST(WorkerRun, WatcherThatTakesTheNewsWhenItLikesGetsThemInOrder) {
+    SequenceObserver observer;
+    std::vector<bool> answers;
+    conversion::WorkerRun run(
+        {},
+        [&](conversion::RunObserver& relay) {
+            relay.logLine("Tabela: a");
+            for (int i = 1; i <= 1000; ++i) relay.progress("a", i, 1000);
+            relay.appendToLastLine(" OK!");
+            answers.push_back(relay.deleteBeforeCopy());
+            relay.logLine("Tabela: b");
+            relay.progress("b", 1, 5);
+        },
+        nullptr, true);
+    while (!run.deliver(observer, std::chrono::milliseconds(50))) {
+    }
+    EXPECT_EQ(run.failure(), nullptr);
+    EXPECT_EQ(answers, std::vector<bool>{true});
+    EXPECT_EQ(observer.questions, 0);  // the run's own option answered
+    ASSERT_GE(observer.calls.size(), 5u);
+    EXPECT_EQ(observer.calls.front(), "L:Tabela: a");
+    const std::vector<std::string> tail(observer.calls.end() - 4, observer.calls.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"P:a 1000", "A: OK!", "L:Tabela: b", "P:b 1"}));
+    for (std::size_t i = 1; i + 4 < observer.calls.size(); ++i) EXPECT_EQ(observer.calls[i].rfind("P:a ", 0), 0u);
+}
+
+// A link used by the run is the worker's while it works and the watcher's again once it is over.
+TEST(WorkerRun, LinksAreTheWorkersDuringTheRunAndTheWatchersAfterIt) {
+    db::Connection link("ConexaoPortaria");
+    std::string before;
+    link.appendEscaped(before, "a'b");
+    testsupport::RecordingObserver observer;
+    std::thread::id worker;
+    conversion::runOnWorker(observer, {&link}, [&](conversion::RunObserver& relay) {
+        worker = std::this_thread::get_id();
+        std::string escaped;
+        link.appendEscaped(escaped, "it's");
+        relay.logLine(escaped);
+    });
+    EXPECT_NE(worker, std::this_thread::get_id());
+    EXPECT_EQ(observer.log, std::vector<std::string>{"it\\'s"});
+    std::string after;
+    link.appendEscaped(after, "a'b");
+    EXPECT_EQ(after, before);
+}
+
+// A run its watcher lets go of (the window torn down mid-run) is asked to stop and waited for, a
+// question it asks then ends it, and its links come back.
+TEST(CancelWorker, RunLetGoMidwayStopsAndGivesItsLinksBack) {
+    db::Connection link("ConexaoVelmora");
+    conversion::StopRequest stop;
+    bool askedAfterTheStop = false;
+    bool passedTheQuestion = false;
+    std::promise<void> started;  // kept by the worker once it works on the link
+    {
+        conversion::WorkerRun run(
+            {&link},
+            [&](conversion::RunObserver& relay) {
+                std::string escaped;
+                link.appendEscaped(escaped, "x");
+                started.set_value();
+                while (!stop.requested()) std::this_thread::yield();
+                askedAfterTheStop = true;
+                relay.deleteBeforeCopy();
+                passedTheQuestion = true;
+            },
+            &stop);
+        started.get_future().wait();
+    }
+    EXPECT_TRUE(stop.requested());
+    EXPECT_TRUE(askedAfterTheStop);
+    EXPECT_FALSE(passedTheQuestion);
+    std::string escaped;
+    link.appendEscaped(escaped, "it's");
+    EXPECT_EQ(escaped, "it\\'s");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// A link has one owner at a time: the thread that uses it first, until it hands the link over and
-// another adopts it. Builds without NDEBUG stop the program when another thread uses the link; the
+// A link has one owner at a time: the thread that uses it first, or another while that one lends it
+// (db::LinkLoan). Builds without NDEBUG stop the program when another thread uses the link; the
 // death tests below exist only there (the sanitizer builds are Debug builds).
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "db/Connection.h"
+#include "db/LinkLoan.h"
 
 namespace {
 
@@ -18,18 +19,21 @@ void use(db::Connection& link) {
     EXPECT_EQ(out, "it\\'s");
 }
 
-TEST(LinkOwner, HandedOverLinkIsUsedByTheAdoptingThreadAndComesBack) {
+// Lent, used by the borrower, back with the owner; and lent again.
+TEST(LinkOwner, LentLinkIsUsedByTheBorrowingThreadAndComesBackEachTime) {
     db::Connection link("ConexaoPortaria");
     use(link);
-    link.handOver();
-    std::thread worker([&] {
-        link.adopt();
+    for (int round = 0; round < 2; ++round) {
+        {
+            const db::LinkLoan loan({&link});
+            std::thread worker([&] {
+                const db::LinkLoan::Hold hold = loan.borrow();
+                use(link);
+            });
+            worker.join();
+        }
         use(link);
-        link.handOver();
-    });
-    worker.join();
-    link.adopt();
-    use(link);
+    }
 }
 
 TEST(LinkOwner, UnusedLinkIsTheFirstUsersOwn) {
@@ -55,24 +59,29 @@ TEST_F(LinkOwnerDeathTest, AnotherThreadsUseStopsTheProgram) {
         "db::Connection ConexaoPortaria: link used on a thread that does not own it");
 }
 
-TEST_F(LinkOwnerDeathTest, UseAfterHandingOverStopsTheProgram) {
+TEST_F(LinkOwnerDeathTest, OwnersUseWhileTheLinkIsLentStopsTheProgram) {
     EXPECT_DEATH(
         {
             db::Connection link("ConexaoPortaria");
             use(link);
-            link.handOver();
+            const db::LinkLoan loan({&link});
             use(link);
         },
         "link used after it was handed over, before a thread adopted it");
 }
 
-TEST_F(LinkOwnerDeathTest, AdoptingAnOwnedLinkStopsTheProgram) {
+TEST_F(LinkOwnerDeathTest, SecondBorrowerWhileTheFirstHoldsTheLinkStopsTheProgram) {
     EXPECT_DEATH(
         {
             db::Connection link("ConexaoVelmora");
             use(link);
-            std::thread stranger([&] { link.adopt(); });
-            stranger.join();
+            const db::LinkLoan loan({&link});
+            std::thread first([&] {
+                const db::LinkLoan::Hold hold = loan.borrow();
+                std::thread second([&] { const db::LinkLoan::Hold other = loan.borrow(); });
+                second.join();
+            });
+            first.join();
         },
         "db::Connection ConexaoVelmora: link adopted while another thread owns it");
 }
