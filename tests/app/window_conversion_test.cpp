@@ -1,6 +1,5 @@
 // The whole job from the window, as an operator does it: type the ports, press both Conectar
 // buttons, choose the databases, maybe tick the delete option, press Converter!.
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -24,75 +23,16 @@
 #include "tests/app/WindowTesting.h"
 #include "tests/support/TestServer.h"
 
-using windowtest::WindowTest;
+#include "tests/app/WindowConversionFixture.h"
+
+using windowtest::WindowConversion;
 
 namespace {
 
 using testsupport::Row;
+using windowtest::fileBytes;
+using windowtest::kTitle;
 
-const QString kTitle = QStringLiteral("Conversor Paradox/Mysql");
-
-class WindowConversion : public WindowTest {
-protected:
-    void SetUp() override {
-        WindowTest::SetUp();
-        source.sql().exec(R"(
-            CREATE TABLE pontos (id INT, matricula INT, controle VARCHAR(1));
-            INSERT INTO pontos VALUES (1, 10, ''), (2, 20, '*'), (3, 30, 'X');
-            CREATE TABLE funcionarios (matricula INT, nome VARCHAR(30));
-            INSERT INTO funcionarios VALUES (10, 'Zoë'), (20, 'João');)");
-        destination.sql().exec(R"(
-            CREATE TABLE funcionarios (idponto INT AUTO_INCREMENT PRIMARY KEY, matricula INT, nome VARCHAR(30));
-            INSERT INTO funcionarios (matricula, nome) VALUES (99, 'antigo');
-            CREATE TABLE pontos (idponto INT AUTO_INCREMENT PRIMARY KEY, matricula INT, controle CHAR(1));)");
-    }
-
-    void connectPanels() { WindowTest::connectPanels(testsupport::serverPort(), source.name(), destination.name()); }
-
-    // Presses Converter! and waits for the run it starts, if any, to end.
-    void pressConvert() {
-        QTest::mouseClick(window->btConverter, Qt::LeftButton);
-        waitForRunEnd();
-    }
-
-    std::vector<Row> destinationRows(const std::string& select) { return destination.sql().rows(select); }
-
-    // The path of the one .log the runs left in the data folder.
-    static QString savedLog() {
-        const QDir folder(app::runArchiveFolder());
-        const QStringList logs = folder.entryList({QStringLiteral("*.log")}, QDir::Files);
-        EXPECT_EQ(logs.size(), 1) << logs.join(' ').toStdString();
-        return folder.filePath(logs.value(0));
-    }
-
-    // Does what the operator does once the copy has started (the window keeps its events while the
-    // copy works on its thread).
-    void duringTheRun(std::function<void()> action) {
-        auto* poll = new QTimer(window.get());
-        QObject::connect(poll, &QTimer::timeout, window.get(), [this, poll, action] {
-            if (!window->runInProgress()) return;
-            poll->stop();
-            action();
-        });
-        poll->start(0);
-    }
-
-    // What the operator could change of a run: both panels' fields, lists and buttons, the delete option.
-    std::vector<QWidget*> runControls() const {
-        return {window->Edit1,   window->Edit2,   window->Edit3,    window->Edit4,     window->Edit5,
-                window->Edit6,   window->Edit7,   window->Edit8,    window->ComboBox1, window->ComboBox2,
-                window->Button1, window->Button2, window->CheckBox1};
-    }
-    QStringList enabledControls() const {
-        QStringList names;
-        for (QWidget* control : runControls())
-            if (control->isEnabled()) names << control->objectName();
-        return names;
-    }
-
-    testsupport::ScratchDatabase source{"empsrc"};
-    testsupport::ScratchDatabase destination{"empdst"};
-};
 
 TEST_F(WindowConversion, ConvertsFromTheWindowAndCloses) {
     connectPanels();
@@ -182,139 +122,6 @@ TEST_F(WindowConversion, FailedRunIsReportedAndTheWindowStaysUsable) {
     ASSERT_EQ(boxes.boxes.size(), 2u);
     EXPECT_EQ(boxes.boxes[1].kind, app::BoxKind::Information);
     EXPECT_EQ(destinationRows("SELECT COUNT(*) FROM pontos"), (std::vector<Row>{Row{"3"}}));
-}
-
-QByteArray fileBytes(const QString& path) {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll();
-}
-
-// A failed run and the run that mends it leave a pair each in the user's data folder: the lines
-// each wrote to the window's log, and its report as the command line writes it.
-TEST_F(WindowConversion, EachRunLeavesItsLogAndReportInTheDataFolder) {
-    destination.sql().exec("ALTER TABLE pontos DROP COLUMN controle");
-    connectPanels();
-    pressConvert();
-    const qsizetype firstRunLines = window->logLines().size();
-    destination.sql().exec("ALTER TABLE pontos ADD COLUMN controle CHAR(1)");
-    QTest::mouseClick(window->CheckBox1, Qt::LeftButton);
-    pressConvert();
-    ASSERT_EQ(boxes.boxes.size(), 2u);
-    const QStringList log = window->logLines();
-
-    const QString folder = app::runArchiveFolder();
-    EXPECT_TRUE(folder.startsWith(dataHome.path() + QLatin1Char('/'))) << folder.toStdString();
-    const QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
-    ASSERT_EQ(files.size(), 4) << files.join(' ').toStdString();
-    const QString address = QStringLiteral("root@localhost:%1/").arg(testsupport::serverPort());
-
-    struct Expected {
-        QStringList lines;
-        bool succeeded;
-        QString failure;
-        QString source, destination;
-        bool deleteFirst;
-        QStringList tables;
-    };
-    const Expected runs[] = {
-        {log.mid(0, firstRunLines), false, boxes.boxes[0].text, address + QString::fromStdString(source.name()),
-         address + QString::fromStdString(destination.name()), false, {"funcionarios", "pontos"}},
-        {log.mid(firstRunLines), true, QString(), address + QString::fromStdString(source.name()),
-         address + QString::fromStdString(destination.name()), true, {"funcionarios", "pontos"}},
-    };
-    // Named after the start of each run, the earlier first.
-    for (int run = 0; run < 2; ++run) {
-        SCOPED_TRACE(run);
-        const Expected& expected = runs[run];
-        const QString base = files[2 * run].chopped(5);  // "*.json" sorts before "*.log"
-        ASSERT_EQ(files[2 * run + 1], base + QStringLiteral(".log")) << files.join(' ').toStdString();
-        const QJsonObject report = QJsonDocument::fromJson(fileBytes(QDir(folder).filePath(base + ".json"))).object();
-
-        // The window's last line of the run says where its log went; the log holds a header, the
-        // run's lines and, for a failure, its text.
-        const QString logPath = QDir(folder).filePath(base + ".log");
-        ASSERT_FALSE(expected.lines.isEmpty());
-        EXPECT_EQ(expected.lines.last(), QStringLiteral("Registro salvo em ") + logPath);
-        QStringList saved{QStringLiteral("Conversor ") + app::applicationVersion(),
-                          QStringLiteral("Origem: ") + expected.source,
-                          QStringLiteral("Destino: ") + expected.destination,
-                          QStringLiteral("Apagar dados ao importar: ") + (expected.deleteFirst ? "sim" : "não"),
-                          QStringLiteral("Início: ") + report["started"].toString(),
-                          QStringLiteral("Fim: ") + report["finished"].toString(),
-                          QStringLiteral("Resultado: ") + (expected.succeeded ? "concluída" : "falhou"),
-                          QString()};
-        saved += expected.lines.mid(0, expected.lines.size() - 1);
-        if (!expected.succeeded) saved << QString() << QStringLiteral("Falha: ") + expected.failure;
-        EXPECT_EQ(QString::fromUtf8(fileBytes(logPath)), saved.join('\n') + QLatin1Char('\n'));
-
-        EXPECT_EQ(report["outcome"].toString(), expected.succeeded ? "succeeded" : "failed");
-        EXPECT_EQ(report["failure"].toString(), expected.failure);
-        EXPECT_EQ(report["failure"].isNull(), expected.succeeded);
-        EXPECT_EQ(report["source"].toString(), expected.source);
-        EXPECT_EQ(report["destination"].toString(), expected.destination);
-        EXPECT_EQ(report["delete"].toBool(), expected.deleteFirst);
-        QStringList tables;
-        for (const QJsonValue& table : report["tables"].toArray()) tables << table["name"].toString();
-        EXPECT_EQ(tables, expected.tables);
-        const QDateTime started = QDateTime::fromString(report["started"].toString(), Qt::ISODateWithMs);
-        EXPECT_EQ(base, QStringLiteral("conversao-") + started.toString("yyyyMMdd'T'HHmmss.zzz'Z'"));
-    }
-}
-
-// A view the window's run passes over and a foreign key it left broken: both in the window's log
-// and in the record the run leaves.
-TEST_F(WindowConversion, ViewsAndBrokenKeysAreInTheLogAndTheRecord) {
-    destination.sql().exec(
-        "CREATE VIEW resumo AS SELECT matricula FROM funcionarios;"
-        "CREATE TABLE cadastro (matricula INT PRIMARY KEY) ENGINE=InnoDB; INSERT INTO cadastro VALUES (10);"
-        "ALTER TABLE pontos ADD CONSTRAINT fk_pontos FOREIGN KEY (matricula) REFERENCES cadastro (matricula);");
-    connectPanels();
-    pressConvert();
-    ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].kind, app::BoxKind::Information);
-    const QStringList log = window->logLines();
-    EXPECT_TRUE(log.contains(QStringLiteral("Tabela: resumo - VISÃO, ignorada"))) << log.join('\n').toStdString();
-    const QString broken =
-        QStringLiteral("Chave estrangeira fk_pontos: 2 registros de pontos sem correspondente em cadastro");
-    EXPECT_TRUE(log.contains(broken)) << log.join('\n').toStdString();
-
-    const QDir folder(app::runArchiveFolder());
-    const QStringList files = folder.entryList(QDir::Files, QDir::Name);
-    ASSERT_EQ(files.size(), 2) << files.join(' ').toStdString();
-    EXPECT_TRUE(QString::fromUtf8(fileBytes(folder.filePath(files[1]))).contains(broken + QLatin1Char('\n')));
-    const QJsonObject report = QJsonDocument::fromJson(fileBytes(folder.filePath(files[0]))).object();
-    EXPECT_EQ(report["broken_foreign_keys"], QJsonValue(QJsonArray{QJsonObject{{"name", "fk_pontos"},
-                                                                               {"table", "pontos"},
-                                                                               {"referenced_table", "cadastro"},
-                                                                               {"rows_without_parent", 2},
-                                                                               {"failure", QJsonValue()}}}));
-    QStringList outcomes;
-    for (const QJsonValue& table : report["tables"].toArray())
-        outcomes << table["name"].toString() + QLatin1Char(' ') + table["outcome"].toString();
-    EXPECT_EQ(outcomes,
-              (QStringList{"cadastro not_found", "funcionarios copied", "pontos copied", "resumo skipped_view"}));
-}
-
-// A data folder that cannot be made costs the record only: the run and the window go as always.
-TEST_F(WindowConversion, ARecordThatCannotBeKeptChangesNothingOfTheRun) {
-    const QString blocker = dataHome.filePath(QStringLiteral("not-a-folder"));
-    QFile file(blocker);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
-    qputenv("XDG_DATA_HOME", QFile::encodeName(blocker));
-    connectPanels();
-    pressConvert();
-
-    ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].kind, app::BoxKind::Information);
-    const QStringList log = window->logLines();
-    ASSERT_GE(log.size(), 2);
-    EXPECT_EQ(log[log.size() - 2], QStringLiteral("Tabela: pontos OK!"));
-    EXPECT_TRUE(log.last().startsWith(QStringLiteral("Registro não salvo: Não foi possível criar a pasta ")))
-        << log.last().toStdString();
-    EXPECT_EQ(destinationRows("SELECT COUNT(*) FROM pontos"), (std::vector<Row>{Row{"3"}}));
-    EXPECT_TRUE(QFileInfo(blocker).isFile());  // left as it was
 }
 
 TEST_F(WindowConversion, ConnectDuringTheRunLeavesTheRunsConnectionsAlone) {
