@@ -230,7 +230,9 @@ TEST_F(OptionFiles, TheMysqlVariablesComeBelowTheFiles) {
     environment.set("MYSQL_HOST", "");
     environment.set("MYSQL_TCP_PORT", nullptr);
     const db::ClientOptions empty = db::environmentOptions();
-    if (kEmptyVariablesExist) EXPECT_EQ(empty.password, "");
+    if (kEmptyVariablesExist) {
+        EXPECT_EQ(empty.password, "");
+    }
     EXPECT_EQ(empty.host, std::nullopt);
     EXPECT_EQ(empty.port, std::nullopt);
 }
