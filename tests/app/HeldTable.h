@@ -14,6 +14,11 @@
 
 namespace canceltest {
 
+// The copy's own statements on the held table: its hold, its delete, its inserts. A wait of any
+// other statement of the run would be no wait mid-table.
+inline constexpr const char* kCopyStatements =
+    "(info LIKE 'lock%' OR info LIKE 'delete%' OR info LIKE 'insert%')";
+
 class HeldTable {
 public:
     // table: the destination table of `destination` to hold.
@@ -28,7 +33,7 @@ public:
     bool runWaits() {
         const auto waiting = destination_.sql().value(
             "SELECT COUNT(*) FROM information_schema.processlist WHERE state = 'Waiting for table metadata lock' "
-            "AND db = '" + destination_.name() + "'");
+            "AND db = '" + destination_.name() + "' AND " + kCopyStatements);
         return waiting && *waiting != "0";
     }
 

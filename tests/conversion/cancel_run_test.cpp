@@ -13,6 +13,7 @@
 #include "conversion/ConversionRun.h"
 #include "conversion/StopRequest.h"
 #include "conversion/WorkerRun.h"
+#include "tests/app/HeldTable.h"
 #include "tests/conversion/RecordingObserver.h"
 #include "tests/conversion/ServerLogin.h"
 #include "tests/support/TestServer.h"
@@ -54,7 +55,8 @@ TEST_P(CancelRun, StopInterruptsTheWaitingStatementAndEndsTheRunAsStopped) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (std::chrono::steady_clock::now() < deadline &&
                look.value("select count(*) from information_schema.processlist "
-                          "where state = 'Waiting for table metadata lock' and db = '" + held.name() + "'") ==
+                          "where state = 'Waiting for table metadata lock' and db = '" + held.name() + "' and " +
+                          (GetParam().onDestination ? std::string(canceltest::kCopyStatements) : "info like 'select%'")) ==
                    std::optional<std::string>("0"))
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         stop.request();
