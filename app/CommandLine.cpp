@@ -231,6 +231,9 @@ ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
             once(haveReport);
             options.reportFile = takeValue();
             if (options.reportFile.empty()) throw UsageError("--report sem nome de arquivo");
+        } else if (name == "--net-timeout") {
+            if (options.netTimeout) throw UsageError(name + " repetido");
+            options.netTimeout = netTimeoutSeconds(takeValue(), name);
         } else if (name == "--delete") {
             noValue();
             once(haveDelete);
@@ -271,7 +274,7 @@ ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
         throw UsageError("--defaults-extra-file não vai com --defaults-file nem com --no-defaults");
     if (haveDefaultsFile) options.optionFiles.kind = db::OptionFileChoice::Kind::Only;
     if (options.printDefaults) {
-        if (haveSource || haveDestination || haveReport || haveDelete || havePlan)
+        if (haveSource || haveDestination || haveReport || haveDelete || havePlan || options.netTimeout)
             throw UsageError("--print-defaults vai só com as opções de arquivos de opções");
         return options;
     }
@@ -280,6 +283,18 @@ ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
     // A plan writes nothing; a report is the record of a run.
     if (options.plan && haveReport) throw UsageError("--report não vai com --plan");
     return options;
+}
+
+unsigned netTimeoutSeconds(const std::string& text, const std::string& origin) {
+    unsigned long seconds = 0;
+    bool digits = !text.empty() && text.size() <= 6;
+    for (const char c : text) {
+        if (c < '0' || c > '9') digits = false;
+        else seconds = seconds * 10 + static_cast<unsigned long>(c - '0');
+    }
+    if (!digits || seconds < 1 || seconds > 86400)
+        throw UsageError(origin + " inválido: '" + text + "' (segundos, de 1 a 86400)");
+    return static_cast<unsigned>(seconds);
 }
 
 std::string printDefaultsText(const db::ClientOptions& source, const db::ClientOptions& destination) {
@@ -299,6 +314,7 @@ std::string printDefaultsText(const db::ClientOptions& source, const db::ClientO
         add("ssl-capath", options.sslCapath);
         add("ssl-cert", options.sslCert);
         add("ssl-key", options.sslKey);
+        add("net-timeout", options.netTimeout);
         return text + "\n";
     };
     return line("origem", source) + line("destino", destination);
@@ -309,7 +325,7 @@ namespace {
 // The standard option files go in at @FILES@: they are the system's (db/<system>).
 const char* usageLines() {
     return "uso: conversor --source ENDEREÇO --destination ENDEREÇO\n"
-           "                [--delete] [--report ARQUIVO] [--plan]\n"
+           "                [--delete] [--report ARQUIVO] [--plan] [--net-timeout SEGUNDOS]\n"
            "                [--defaults-file ARQUIVO | --defaults-extra-file ARQUIVO | --no-defaults]\n"
            "     conversor --print-defaults [--defaults-file ARQUIVO | --defaults-extra-file ARQUIVO]\n"
            "     conversor --help | --version\n"
@@ -321,6 +337,9 @@ const char* usageLines() {
            "  --delete       apaga os dados de cada tabela do destino antes de importá-la\n"
            "  --report ARQUIVO  grava um resumo da conversão em JSON ao terminar\n"
            "  --plan         mostra o que a conversão faria, sem gravar nada\n"
+           "  --net-timeout SEGUNDOS  encerra a conversão quando uma conexão esperada não move nenhum\n"
+           "                 byte por esse tempo e o servidor não diz que trabalha nela (60; nos arquivos\n"
+           "                 de opções: net-timeout)\n"
            "  --help         mostra este texto\n"
            "  --version      mostra a versão do programa\n"
            "  --defaults-file ARQUIVO  lê só este arquivo de opções ([client], [conversor],\n"

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -72,6 +73,15 @@ void printPlan(DatabaseObjects& objects, const ConsoleSide& source, const Consol
     // Names come from the databases: none may break a line.
     for (const std::string& line : conversion::planLines(plan, options.deleteFirst))
         writeLine(stdout, values::printable(line));
+}
+
+// The command line's, else the shorter of the sides' option files', else a minute.
+std::chrono::milliseconds netTimeoutOf(const ConsoleOptions& options, const ConsoleSide& source,
+                                       const ConsoleSide& destination) {
+    std::optional<unsigned> seconds = options.netTimeout;
+    for (const ConsoleSide* side : {&source, &destination})
+        if (!options.netTimeout && side->netTimeout) seconds = std::min(seconds.value_or(*side->netTimeout), *side->netTimeout);
+    return seconds ? std::chrono::seconds(*seconds) : conversion::WatchTiming{}.silence;
 }
 
 int usageFailure(const std::string& what) {
@@ -177,6 +187,7 @@ int runConsole(const std::vector<std::string>& arguments) {
         else {
             conversion::CopyOptions copy;
             copy.stop = &stopSignals.stop();
+            copy.watch.silence = netTimeoutOf(options, source, destination);
             stopSignals.runStarted();
             conversion::runOnWorker(
                 observer, {&objects.ConexaoPortaria, &objects.ConexaoVelmora},

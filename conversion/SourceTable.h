@@ -11,6 +11,7 @@
 #include <string>
 
 #include "db/Connection.h"
+#include "conversion/StopRequest.h"
 #include "db/Query.h"
 
 namespace conversion {
@@ -19,16 +20,18 @@ namespace conversion {
 class RowTotal {
 public:
     explicit RowTotal(long long known) : known_(known) {}
-    explicit RowTotal(std::future<long long> counting) : counting_(std::move(counting)) {}
+    explicit RowTotal(std::future<std::optional<long long>> counting) : counting_(std::move(counting)) {}
 
     // The count if it is in, without waiting.
     std::optional<long long> ifKnown();
-    // The count, waiting for it; a failed count throws here.
-    long long wait();
+    // The count, waiting for it; a failed count throws here. A count the server refused a link for
+    // is `read`, the rows the copy read; a stop ends the wait (RunStopped), the count's link being
+    // shut down meanwhile by its server's monitor.
+    long long wait(long long read = 0, const StopRequest* stop = nullptr);
 
 private:
     std::optional<long long> known_;
-    std::future<long long> counting_;
+    std::future<std::optional<long long>> counting_;  // nullopt: the server refused the count a link
 };
 
 struct OpenedSource {

@@ -16,9 +16,9 @@
 #include "conversion/InsertStatement.h"
 #include "conversion/Planner.h"
 #include "conversion/BulkWriter.h"
+#include "conversion/ServerMonitor.h"
 #include "conversion/SourceRow.h"
 #include "conversion/SourceTable.h"
-#include "conversion/StatementInterrupt.h"
 #include "conversion/TableLock.h"
 #include "conversion/QuerySteps.h"
 #include "conversion/ServerDateText.h"
@@ -266,7 +266,7 @@ private:
     // meanwhile the status tells that it is being counted. The last row's always shows, with the
     // true total.
     void showCounter(bool last = false) {
-        const std::optional<long long> total = last ? std::optional(total_.wait()) : total_.ifKnown();
+        const std::optional<long long> total = last ? std::optional(total_.wait(n_, stop_)) : total_.ifKnown();
         if (!total) {
             if (!counting_) counting_.emplace(observer_, "Contando registros: " + table_);
             return;
@@ -349,24 +349,11 @@ void ImportaTabelas(db::Connection& destination, db::Connection& source, const v
     observer.logLine("Iniciando importação");
     observer.logLine("");
 
-    // A statement that takes long is told with what the server says of it, asked on links of the
-    // watches' own: the destination's link on its server; the source's and the stream's on theirs.
-    std::optional<StatementWatch> destinationWatch, sourceWatch;
-    if (observer.serverStateFromAnyThread()) {
-        destinationWatch.emplace(destination, observer, options.watch, WatchedSide{"Destino", false});
-        destinationWatch->watch(connectionIdOf(destination));
-        sourceWatch.emplace(source, observer, options.watch, WatchedSide{"Origem", true});
-        sourceWatch->watch(connectionIdOf(source));
-    }
+    // Every link of the run on each server, the stream's and the counts' too, watched by one
+    // monitor: its waits shown, its statements interrupted on a stop, a dead link ending the run.
+    ServerMonitor destinationMonitor(destination, observer, options.watch, WatchedSide{"Destino", false}, options.stop);
+    ServerMonitor sourceMonitor(source, observer, options.watch, WatchedSide{"Origem", true}, options.stop);
     DestinationSession session(insert);
-    // A stop interrupts the statements of the run's links, from links of its own on each server;
-    // gone before the session is put back.
-    StatementInterrupt destinationInterrupt(destination, options.stop);
-    StatementInterrupt sourceInterrupt(source, options.stop);
-    if (options.stop) {
-        destinationInterrupt.watch(connectionIdOf(destination));
-        sourceInterrupt.watch(connectionIdOf(source));
-    }
     Planner planner(destination, source);
     result.cluster = planner.cluster();
     // One link for every streamed table of the run, logged in at the first.
@@ -442,8 +429,6 @@ void ImportaTabelas(db::Connection& destination, db::Connection& source, const v
         db::RowStream* rows = nullptr;
         if (opened->streamed) {
             stream.connect();
-            if (sourceWatch) sourceWatch->watch(stream.connectionId());
-            sourceInterrupt.watch(stream.connectionId());
             stream.open("select " + plan.instants.selectList() + " from " + db::quoteIdentifier(name));
             rows = &stream;
         }

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "db/LinkActivity.h"
 #include "db/LinkSecurity.h"
 #include "db/LinkSettings.h"
 #include "db/LinkSetup.h"
@@ -96,6 +97,8 @@ public:
     void connect();
     void disconnect();
     bool connected() const { return link_ != nullptr; }
+    // What a watcher sees of the link (db/LinkActivity.h): its waits, its socket.
+    const std::shared_ptr<LinkActivity>& activity() const { return activity_; }
     // What protects the link of the last login: nullopt when it goes in the clear or is not connected.
     const std::optional<LinkEncryption>& encryption() const { return encryption_; }
 
@@ -142,6 +145,7 @@ private:
     LinkSettings settings_;
     std::optional<LinkEncryption> encryption_;
     LinkHandle link_;
+    std::shared_ptr<LinkActivity> activity_;
     std::vector<Query*> queries_;
     std::string lastErrorText_;
     std::uint64_t affectedRows_ = 0;

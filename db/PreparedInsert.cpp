@@ -150,6 +150,7 @@ struct PreparedInsert::Impl {
     MYSQL_STMT* prepare(const std::string& sql) {
         connection.checkOwner();
         MYSQL* link = connection.link_.get();
+        const LinkWait waiting(connection.activity());
         MYSQL_STMT* statement = mysql_stmt_init(link);
         if (!statement) raiseFailure(link, sql, connection.linkSettings().side);
         if (mysql_stmt_prepare(statement, sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
@@ -453,6 +454,7 @@ struct PreparedInsert::Impl {
     // Executes statement, bound already: its answer, or a broken link thrown.
     BatchResult finish(MYSQL_STMT* statement) {
         BatchResult result;
+        const LinkWait waiting(connection.activity());
         if (mysql_stmt_execute(statement) == 0) {
             result.accepted = true;
             result.affectedRows = mysql_stmt_affected_rows(statement);
