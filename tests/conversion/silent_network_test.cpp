@@ -94,14 +94,18 @@ TEST_P(SilentNetwork, TheRunEndsNamingTheSideWithTheTableAsItWas) {
 
     ASSERT_TRUE(silenced);
     EXPECT_EQ(stopped, silence.stopped) << failure;
-    if (!silence.stopped)
+    if (!silence.stopped) {
         EXPECT_EQ(failure, std::string(silence.onDestination ? "Destino" : "Origem") + ": o servidor não responde há 2 s");
+    }
     ASSERT_EQ(result.tables.size(), 1u);
     EXPECT_EQ(result.tables[0].outcome,
               silence.stopped ? conversion::TableOutcome::Interrupted : conversion::TableOutcome::Failed);
     // The proxy's sockets close with it: the server notices, and takes the run's transaction back.
+    objects.ConexaoPortaria.disconnect();
+    objects.ConexaoVelmora.disconnect();
     proxy.reset();
     waitForTheRunsLinksToGo(destination);
+
     EXPECT_EQ(destination.sql().rows("select id, pad from t"), (std::vector<testsupport::Row>{{"-1", "antigo"}}));
 }
 
