@@ -151,8 +151,9 @@ struct RowStream::Impl {
         }
         changed.notify_all();
         // A reader inside a network read, or a result with rows left, would otherwise wait for or
-        // drain the rest of the table: cancel the link instead, and log in again next time.
-        if (cut) mariadb_cancel(link.get());
+        // drain the rest of the table: cancel the link instead, and log in again next time. Its
+        // close resets the connection, so the server stops sending at once.
+        if (cut && !activity->shutDown()) mariadb_cancel(link.get());
         reader.join();
         std::lock_guard lock(mutex);
         if (cut) linkLost = true;

@@ -34,7 +34,13 @@ SocketProgress socketProgress(std::intptr_t socket) {
     return progress;
 }
 
-void shutDownSocket(std::intptr_t socket) { ::shutdown(static_cast<int>(socket), SHUT_RDWR); }
+void shutDownSocket(std::intptr_t socket) {
+    // Its close resets the connection: a server blocked sending to a reader that stopped reading
+    // would otherwise wait out the orphaned socket's probes, holding what its statement holds.
+    const linger abort{1, 0};
+    ::setsockopt(static_cast<int>(socket), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    ::shutdown(static_cast<int>(socket), SHUT_RDWR);
+}
 
 void probeSocket(std::intptr_t socket, unsigned seconds) {
     const int fd = static_cast<int>(socket);

@@ -11,7 +11,12 @@ std::uint64_t socketIdentity(std::intptr_t socket) { return static_cast<std::uin
 // second link to ask cannot tell a busy server from a dead link, and leaves the link alone.
 SocketProgress socketProgress(std::intptr_t) { return {}; }
 
-void shutDownSocket(std::intptr_t socket) { ::shutdown(static_cast<SOCKET>(socket), SD_BOTH); }
+void shutDownSocket(std::intptr_t socket) {
+    // Its close resets the connection, so that the server lets go of the statement at once.
+    const linger abort{1, 0};
+    ::setsockopt(static_cast<SOCKET>(socket), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort), sizeof abort);
+    ::shutdown(static_cast<SOCKET>(socket), SD_BOTH);
+}
 
 void probeSocket(std::intptr_t, unsigned) {}
 
