@@ -297,6 +297,21 @@ unsigned netTimeoutSeconds(const std::string& text, const std::string& origin) {
     return static_cast<unsigned>(seconds);
 }
 
+std::optional<unsigned> optionFilesNetTimeout(const db::OptionFileChoice& choice) {
+    std::optional<unsigned> shortest;
+    for (const char* side : {"source", "destination"}) {
+        try {
+            const db::ClientOptions files = db::readClientOptions(choice, db::optionGroupsFor(side));
+            if (!files.netTimeout) continue;
+            const unsigned seconds = netTimeoutSeconds(*files.netTimeout, "net-timeout");
+            shortest = std::min(shortest.value_or(seconds), seconds);
+        } catch (const std::exception&) {
+            // as the panels do: the file's other settings are not the run's to refuse
+        }
+    }
+    return shortest;
+}
+
 std::string printDefaultsText(const db::ClientOptions& source, const db::ClientOptions& destination) {
     auto line = [](const char* side, const db::ClientOptions& options) {
         std::string text = side;

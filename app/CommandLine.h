@@ -48,6 +48,9 @@ struct ConsoleOptions {
 
 // A net-timeout's seconds (1 to 86400); throws UsageError naming `origin` otherwise.
 unsigned netTimeoutSeconds(const std::string& text, const std::string& origin);
+// The window's: the shorter of the sides' net-timeout in the option files, else none; a file or a
+// value that cannot be used is passed over, as the panels pass it over for their fields.
+std::optional<unsigned> optionFilesNetTimeout(const db::OptionFileChoice& choice = {});
 
 // --print-defaults: each side's settings from the option files as arguments, one line a side
 // ("origem: --port=3309 --password=*****"), the password masked.

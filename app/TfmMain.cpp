@@ -16,6 +16,7 @@
 #include <QTextCursor>
 #include <QtGlobal>
 #include <array>
+#include <chrono>
 #include <exception>
 
 #include "app/AppInfo.h"
@@ -392,12 +393,14 @@ void TfmMain::btConverterClick() {
     // Both links are the run's until it ends.
     objects_.ConexaoPortaria.handOver();
     objects_.ConexaoVelmora.handOver();
-    runThread_ = std::make_unique<WindowWorker>(this, [this, destination, source] {
+    const std::optional<unsigned> netTimeout = optionFilesNetTimeout();
+    runThread_ = std::make_unique<WindowWorker>(this, [this, destination, source, netTimeout] {
         objects_.ConexaoPortaria.adopt();
         objects_.ConexaoVelmora.adopt();
         try {
             conversion::CopyOptions options;
             options.stop = stop_.get();
+            if (netTimeout) options.watch.silence = std::chrono::seconds(*netTimeout);
             conversion::runStoppable(*stop_, record_.result, [&] {
                 conversion::runConversion(objects_.ConexaoPortaria, objects_.ConexaoVelmora, objects_.regional, *relay_,
                                           destination, source, record_.result, options);
