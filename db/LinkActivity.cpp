@@ -19,20 +19,21 @@ void LinkActivity::attach(st_mysql* link, const std::shared_ptr<LinkGroup>& grou
     detach();
     {
         std::lock_guard lock(mutex_);
-        socket_ = static_cast<std::intptr_t>(mysql_get_socket(link));
-        socketIdentity_ = socketIdentity(socket_);
+        socket_ = watchSocket(static_cast<std::intptr_t>(mysql_get_socket(link)));
         group_ = group;
     }
     serverId_.store(mysql_thread_id(link), std::memory_order_release);
     if (group) group->add(shared_from_this());
 }
 
+LinkActivity::~LinkActivity() { unwatchSocket(socket_); }
+
 void LinkActivity::detach() {
     std::shared_ptr<LinkGroup> group;
     {
         std::lock_guard lock(mutex_);
+        unwatchSocket(socket_);
         socket_ = -1;
-        socketIdentity_ = 0;
         group = group_.lock();
         group_.reset();
     }
@@ -48,15 +49,14 @@ SocketProgress LinkActivity::progress() {
 
 bool LinkActivity::shutDown() {
     std::lock_guard lock(mutex_);
-    // The client library closes a socket that failed: the number may be another's by now.
-    if (socket_ < 0 || socketIdentity(socket_) != socketIdentity_) return false;
+    if (socket_ < 0) return false;
     shutDownSocket(socket_);
     return true;
 }
 
 void LinkActivity::probeEvery(unsigned seconds) {
     std::lock_guard lock(mutex_);
-    if (socket_ >= 0 && socketIdentity(socket_) == socketIdentity_) probeSocket(socket_, seconds);
+    if (socket_ >= 0) probeSocket(socket_, seconds);
 }
 
 void LinkActivity::join(const std::shared_ptr<LinkGroup>& group) {

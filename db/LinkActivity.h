@@ -35,6 +35,7 @@ struct SocketProgress {
 class LinkActivity : public std::enable_shared_from_this<LinkActivity> {
 public:
     explicit LinkActivity(std::string name) : name_(std::move(name)) {}
+    ~LinkActivity();
     LinkActivity(const LinkActivity&) = delete;
     LinkActivity& operator=(const LinkActivity&) = delete;
 
@@ -69,8 +70,7 @@ private:
     std::atomic<std::uint64_t> calls_{0};
     std::atomic<unsigned long long> serverId_{0};
     mutable std::mutex mutex_;  // the socket: taken by the watcher, let go by the owner
-    std::intptr_t socket_ = -1;
-    std::uint64_t socketIdentity_ = 0;
+    std::intptr_t socket_ = -1;  // the watcher's own handle on it (db/SocketWatch.h)
     std::weak_ptr<LinkGroup> group_;
 };
 

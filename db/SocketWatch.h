@@ -8,8 +8,10 @@
 
 namespace db {
 
-// What tells this socket from a later one given the same number; 0 when unknown.
-std::uint64_t socketIdentity(std::intptr_t socket);
+// A handle of the watcher's own on the link's socket: the client library closes its own when a link
+// fails, and the number may then be another socket's; the watcher's stays this socket's until let go.
+std::intptr_t watchSocket(std::intptr_t socket);
+void unwatchSocket(std::intptr_t watched);
 SocketProgress socketProgress(std::intptr_t socket);
 // Shuts the socket down both ways; its close then resets the connection.
 void shutDownSocket(std::intptr_t socket);

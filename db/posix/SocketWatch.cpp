@@ -5,16 +5,19 @@
 #include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstddef>
 
 namespace db {
 
-std::uint64_t socketIdentity(std::intptr_t socket) {
-    struct stat status {};
-    if (::fstat(static_cast<int>(socket), &status) != 0 || !S_ISSOCK(status.st_mode)) return 0;
-    return static_cast<std::uint64_t>(status.st_ino);
+std::intptr_t watchSocket(std::intptr_t socket) {
+    return socket < 0 ? -1 : ::fcntl(static_cast<int>(socket), F_DUPFD_CLOEXEC, 0);
+}
+
+void unwatchSocket(std::intptr_t watched) {
+    if (watched >= 0) ::close(static_cast<int>(watched));
 }
 
 SocketProgress socketProgress(std::intptr_t socket) {

@@ -4,8 +4,10 @@
 
 namespace db {
 
-// A SOCKET handle is not handed out again while the link holds it: the handle tells it.
-std::uint64_t socketIdentity(std::intptr_t socket) { return static_cast<std::uint64_t>(socket); }
+// A SOCKET handle is not handed out again at once as a file number is: the link's own serves.
+std::intptr_t watchSocket(std::intptr_t socket) { return socket; }
+
+void unwatchSocket(std::intptr_t) {}
 
 // Windows gives no figures of a socket's traffic that every version has: a watcher without a
 // second link to ask cannot tell a busy server from a dead link, and leaves the link alone.
