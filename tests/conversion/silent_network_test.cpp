@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <ostream>
@@ -115,5 +116,47 @@ INSTANTIATE_TEST_SUITE_P(Sides, SilentNetwork,
                                            Silence{"DestinationSilentThenStopped", true, true},
                                            Silence{"SourceSilentThenStopped", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A server that is slow but alive is no silent network: a statement waiting for another client's
+// lock much longer than the bound moves no byte, and the run waits on, showing the wait.
+TEST(SilentNetworkBusyServer, ALockWaitLongerThanTheBoundIsWaitedOnAndShown) {
+    testsupport::ScratchDatabase source{"empsrc"};
+    testsupport::ScratchDatabase destination{"empdst"};
+    source.sql().exec("create table t (id int); insert into t values (1), (2), (3)");
+    destination.sql().exec("create table t (id int) engine=InnoDB");
+    canceltest::HeldTable held(destination, "t");
+
+    app::DatabaseObjects objects;
+    testsupport::logIn(objects.ConexaoVelmora, source.port());
+    testsupport::logIn(objects.ConexaoPortaria, destination.port());
+    testsupport::RecordingObserver observer;
+    conversion::RunResult result;
+    conversion::CopyOptions options;
+    options.watch = {1s, 200ms, 1s};
+    // The holder lets go once the server has counted the wait at three times the bound.
+    testsupport::SqlClient look(destination.port());
+    bool released = false;
+    observer.onEvents = [&] {
+        if (released || look.value("select count(*) from information_schema.processlist where state = "
+                                   "'Waiting for table metadata lock' and time >= 3 and db = '" +
+                                   destination.name() + "'") == std::optional<std::string>("0"))
+            return;
+        held.release();
+        released = true;
+    };
+    conversion::runOnWorker(observer, {&objects.ConexaoPortaria, &objects.ConexaoVelmora},
+                            [&](conversion::RunObserver& relay) {
+                                conversion::runConversion(objects.ConexaoPortaria, objects.ConexaoVelmora,
+                                                          objects.regional, relay, destination.name(), source.name(),
+                                                          result, options);
+                            });
+
+    EXPECT_TRUE(released);
+    EXPECT_NE(std::find(observer.serverStates.begin(), observer.serverStates.end(),
+                        "Destino: Waiting for table metadata lock"),
+              observer.serverStates.end());
+    EXPECT_EQ(observer.log.back(), "Tabela: t OK!");
+    EXPECT_EQ(destination.sql().value("select group_concat(id order by id) from t"), "1,2,3");
+}
 
 }  // namespace
