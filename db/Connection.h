@@ -63,7 +63,7 @@ public:
     void adopt();
 
     // Every setting of the next login in one value, handed out so that other links (a row
-    // stream's, the statement watch's) are made the same way.
+    // stream's, a server monitor's) are made the same way.
     const LinkSettings& linkSettings() const { return settings_; }
     void setLinkSettings(LinkSettings value) { settings_ = std::move(value); }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Everything a login needs, in one value: each link of the program (the query link, a row
-// stream's own link, the statement watch's) is made from one of these by db/LinkSetup.
+// stream's own link, a server monitor's) is made from one of these by db/LinkSetup.
 
 #include <cstdint>
 #include <memory>
