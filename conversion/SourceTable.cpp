@@ -64,6 +64,21 @@ std::map<std::string, SourceEstimate> estimatedRows(db::Connection& source) {
     return rows;
 }
 
+bool streamLinkIn(db::RowStream& stream, RunObserver& observer, bool& refused) {
+    if (refused) return false;
+    try {
+        stream.connect();
+        return true;
+    } catch (const db::SqlError& failure) {
+        const unsigned number = failure.number();
+        if (number != 1040 && number != 1203 && number != 1226) throw;
+        refused = true;
+        observer.logLine("Origem: o servidor recusou mais uma conexão (" + failure.serverText() +
+                         "); as tabelas grandes são lidas inteiras antes de gravadas");
+        return false;
+    }
+}
+
 long long countSourceRows(db::Connection& source, const std::string& table) {
     return countRows(source, db::quoteIdentifier(table));
 }

@@ -11,8 +11,10 @@
 #include <string>
 
 #include "db/Connection.h"
+#include "conversion/RunObserver.h"
 #include "conversion/StopRequest.h"
 #include "db/Query.h"
+#include "db/RowStream.h"
 
 namespace conversion {
 
@@ -51,6 +53,11 @@ std::map<std::string, SourceEstimate> estimatedRows(db::Connection& source);
 
 // The exact row count of a source table.
 long long countSourceRows(db::Connection& source, const std::string& table);
+
+// Logs the stream's link in for a table to be streamed. A server that refuses the account one more
+// link (max_user_connections, or max_connections reached) leaves the table to be read whole on the
+// source's own link instead: false, said once in the log; `refused` remembers it for the run.
+bool streamLinkIn(db::RowStream& stream, RunObserver& observer, bool& refused);
 
 // Opens `table`'s rows on the source query, the table judged found by its plan. readWhole: its rows
 // are held whole whatever its size (a table copied into itself). A table of more than streamAbove

@@ -359,6 +359,7 @@ void ImportaTabelas(db::Connection& destination, db::Connection& source, const v
     // One link for every streamed table of the run, logged in at the first.
     db::RowStream stream(source, db::RowStream::Limits{options.readRows, options.readBytes, options.readAhead,
                                                        options.readAheadBytes, 86400});
+    bool streamRefused = false;  // the source refused the stream its link: big tables are read whole
 
     const auto tableCount = static_cast<long long>(planner.tables().size());
     long long place = 0;
@@ -397,6 +398,7 @@ void ImportaTabelas(db::Connection& destination, db::Connection& source, const v
             table.outcome = TableOutcome::NotFound;
             continue;
         }
+        const bool streamed = opened->streamed && streamLinkIn(stream, observer, streamRefused);
         observer.logLine("Tabela: " + name);
 
         const bool inTransaction = plan.transactional;
@@ -427,10 +429,11 @@ void ImportaTabelas(db::Connection& destination, db::Connection& source, const v
         insert.close();
         insert.setSql(statement.lines);
         db::RowStream* rows = nullptr;
-        if (opened->streamed) {
-            stream.connect();
+        if (streamed) {
             stream.open("select " + plan.instants.selectList() + " from " + db::quoteIdentifier(name));
             rows = &stream;
+        } else if (opened->streamed) {
+            openStatement(reader, "select " + plan.instants.selectList() + " from " + db::quoteIdentifier(name));
         }
         SourceRows sourceRows(reader, rows);
         UtcSession utc(destination, !plan.instants.columns.empty());

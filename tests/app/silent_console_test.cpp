@@ -158,4 +158,30 @@ TEST_F(FewConnections, AStopMidTableEndsTheRunWithoutASecondLink) {
     EXPECT_EQ(destinationRows(), (std::vector<Row>{Row{"99", "antigo"}}));
 }
 
+// The source's account may have one connection: a big table, which the copy would stream and count
+// on links of their own, is read whole on the source's link instead, and copied all the same.
+class FewConnectionsSource : public ConsoleRunFixture {
+protected:
+    void TearDown() override { testsupport::SqlClient(port).exec("DROP USER IF EXISTS '" + user + "'@'%'"); }
+
+    int port = testsupport::serverPort();
+    std::string user = "few_" + source.name();
+};
+
+TEST_F(FewConnectionsSource, ABigTableIsReadWholeAndCopied) {
+    held->release();
+    testsupport::SqlClient admin(port);
+    admin.exec("CREATE USER '" + user + "'@'%' WITH MAX_USER_CONNECTIONS 1");
+    admin.exec("GRANT ALL ON `" + source.name() + "`.* TO '" + user + "'@'%'");
+    consoletest::ConsoleCall call;
+    call.arguments = {"--source", address(user, port, source), "--destination", address("root", port, destination),
+                      "--delete", "--report", reportPath.toStdString()};
+    const consoletest::ConsoleOutcome run = consoletest::runConversor(call);
+
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_NE(run.out.find("Origem: o servidor recusou mais uma conexão ("), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Tabela: funcionarios OK!"), std::string::npos) << run.out;
+    EXPECT_EQ(destination.sql().value("SELECT COUNT(*) FROM funcionarios"), "50000");
+}
+
 }  // namespace
