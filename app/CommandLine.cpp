@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "app/NetTimeout.h"
+
 #include <algorithm>
 #include <exception>
 #include <optional>
@@ -213,6 +215,9 @@ ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
             once(haveReport);
             options.reportFile = takeValue();
             if (options.reportFile.empty()) throw UsageError("--report sem nome de arquivo");
+        } else if (name == "--net-timeout") {
+            if (options.netTimeout) throw UsageError(name + " repetido");
+            options.netTimeout = netTimeoutSeconds(takeValue(), name);
         } else if (name == "--delete") {
             noValue();
             once(haveDelete);
@@ -253,7 +258,7 @@ ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
         throw UsageError("--defaults-extra-file não vai com --defaults-file nem com --no-defaults");
     if (haveDefaultsFile) options.optionFiles.kind = db::OptionFileChoice::Kind::Only;
     if (options.printDefaults) {
-        if (haveSource || haveDestination || haveReport || haveDelete || havePlan)
+        if (haveSource || haveDestination || haveReport || haveDelete || havePlan || options.netTimeout)
             throw UsageError("--print-defaults vai só com as opções de arquivos de opções");
         return options;
     }
@@ -262,6 +267,11 @@ ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
     // A plan writes nothing; a report is the record of a run.
     if (options.plan && haveReport) throw UsageError("--report não vai com --plan");
     return options;
+}
+
+unsigned netTimeoutSeconds(const std::string& text, const std::string& origin) {
+    if (const auto seconds = parseNetTimeout(text)) return *seconds;
+    throw UsageError(origin + " inválido: '" + text + "' (segundos, de 1 a 86400)");
 }
 
 std::string printDefaultsText(const db::ClientOptions& source, const db::ClientOptions& destination) {
@@ -281,6 +291,7 @@ std::string printDefaultsText(const db::ClientOptions& source, const db::ClientO
         add("ssl-capath", options.sslCapath);
         add("ssl-cert", options.sslCert);
         add("ssl-key", options.sslKey);
+        add("net-timeout", options.netTimeout);
         return text + "\n";
     };
     return line("origem", source) + line("destino", destination);
@@ -291,7 +302,7 @@ namespace {
 // The standard option files go in at @FILES@: they are the system's (db/<system>).
 const char* usageLines() {
     return "uso: conversor --source ENDEREÇO --destination ENDEREÇO\n"
-           "                [--delete] [--report ARQUIVO] [--plan]\n"
+           "                [--delete] [--report ARQUIVO] [--plan] [--net-timeout SEGUNDOS]\n"
            "                [--defaults-file ARQUIVO | --defaults-extra-file ARQUIVO | --no-defaults]\n"
            "     conversor --print-defaults [--defaults-file ARQUIVO | --defaults-extra-file ARQUIVO]\n"
            "     conversor --help | --version\n"
@@ -303,6 +314,9 @@ const char* usageLines() {
            "  --delete       apaga os dados de cada tabela do destino antes de importá-la\n"
            "  --report ARQUIVO  grava um resumo da conversão em JSON ao terminar\n"
            "  --plan         mostra o que a conversão faria, sem gravar nada\n"
+           "  --net-timeout SEGUNDOS  encerra a conversão quando uma conexão esperada não move nenhum\n"
+           "                 byte por esse tempo e o servidor não diz que trabalha nela (60; nos arquivos\n"
+           "                 de opções: net-timeout)\n"
            "  --help         mostra este texto\n"
            "  --version      mostra a versão do programa\n"
            "  --defaults-file ARQUIVO  lê só este arquivo de opções ([client], [conversor],\n"

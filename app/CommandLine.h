@@ -1,7 +1,8 @@
 #pragma once
 // The console face's arguments:
 //   conversor --source USER[:PASSWORD]@HOST[:PORT]/DATABASE[?OPTION=VALUE&...] --destination ...
-//             [--delete] [--report FILE] [--plan] [--defaults-file FILE | --no-defaults]
+//             [--delete] [--report FILE] [--plan] [--net-timeout SECONDS]
+//             [--defaults-file FILE | --no-defaults]
 //   conversor --help | --version
 // A password in the address is taken, as connection URIs allow, but never shown again: other users
 // of the machine can read a command line (see Passwords.h for the other ways).
@@ -26,7 +27,11 @@ struct ConsoleOptions {
     bool version = false;
     bool printDefaults = false;        // --print-defaults: what the option files give, then exit
     db::OptionFileChoice optionFiles;  // --defaults-file FILE, --defaults-extra-file FILE, --no-defaults
+    std::optional<unsigned> netTimeout;  // --net-timeout SECONDS; else the option files' net-timeout
 };
+
+// A net-timeout's seconds (1 to 86400); throws UsageError naming `origin` otherwise.
+unsigned netTimeoutSeconds(const std::string& text, const std::string& origin);
 
 // --print-defaults: each side's settings from the option files as arguments, one line a side
 // ("origem: --port=3309 --password=*****"), the password masked.

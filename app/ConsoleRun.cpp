@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -69,6 +70,15 @@ void printPlan(DatabaseObjects& objects, const ConsoleSide& source, const Consol
     // Names come from the databases: none may break a line.
     for (const std::string& line : conversion::planLines(plan, options.deleteFirst))
         writeLine(stdout, values::printable(line));
+}
+
+// The command line's, else the shorter of the sides' option files', else a minute.
+std::chrono::milliseconds netTimeoutOf(const ConsoleOptions& options, const ConsoleSide& source,
+                                       const ConsoleSide& destination) {
+    std::optional<unsigned> seconds = options.netTimeout;
+    for (const ConsoleSide* side : {&source, &destination})
+        if (!options.netTimeout && side->netTimeout) seconds = std::min(seconds.value_or(*side->netTimeout), *side->netTimeout);
+    return seconds ? std::chrono::seconds(*seconds) : conversion::WatchTiming{}.silence;
 }
 
 int usageFailure(const std::string& what) {
@@ -172,6 +182,7 @@ int runConsole(const std::vector<std::string>& arguments) {
         if (options.plan) printPlan(objects, source, destination, options);
         else {
             conversion::CopyOptions copy;
+            copy.watch.silence = netTimeoutOf(options, source, destination);
             stopSignals.runStarted();
             session.startCopy(objects, options.destination.database, options.source.database, copy);
             session.watch(observer);

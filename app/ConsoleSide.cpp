@@ -33,6 +33,7 @@ ConsoleSide resolveConsoleSide(const ServerAddress& typed, const db::ClientOptio
         throw UsageError(std::string(failure.what()) + " nos arquivos de opções");
     }
     side.filePassword = files.password;
+    if (files.netTimeout) side.netTimeout = netTimeoutSeconds(*files.netTimeout, "net-timeout dos arquivos de opções");
     return side;
 }
 

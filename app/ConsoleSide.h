@@ -17,6 +17,7 @@ struct ConsoleSide {
     ServerAddress address;  // port and socket as the login uses them
     db::TlsSettings tls;
     std::optional<std::string> filePassword;
+    std::optional<unsigned> netTimeout;  // the files' net-timeout
 };
 
 // Throws UsageError for a value from the files that cannot be used (a port, an ssl-mode).

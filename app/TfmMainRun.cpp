@@ -3,10 +3,13 @@
 
 #include "app/TfmMain.h"
 
+#include <chrono>
 #include <exception>
+#include <optional>
 
 #include "app/Application.h"
 #include "app/MessageBoxes.h"
+#include "app/NetTimeout.h"
 #include "app/RunArchive.h"
 #include "app/ServerAddress.h"
 #include "app/SystemLocale.h"
@@ -77,7 +80,10 @@ void TfmMain::btConverterClick() {
     closeAfterRun_ = false;
     // The copy works on its own thread while the window goes on with its events; the log and the
     // counter stay with the window, which takes the run's news at every beat of its timer.
-    session_->startCopy(objects_, destination, source);
+    conversion::CopyOptions options;
+    if (const std::optional<unsigned> netTimeout = optionFilesNetTimeout())
+        options.watch.silence = std::chrono::seconds(*netTimeout);
+    session_->startCopy(objects_, destination, source, options);
     runTimer_->start();
 }
 

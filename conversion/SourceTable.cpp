@@ -17,9 +17,18 @@ long long countRows(db::Connection& connection, const std::string& name) {
 // How to log in as `source` does, taken on its owner's thread for a link made on another.
 // The count on a link of its own, made and ended on the counting thread: the source's link stays
 // with the copy.
-long long countOnOwnLink(const db::LinkSettings& settings, const std::string& name) {
+// A server that will not take one more link for the account (max_user_connections, or
+// max_connections reached) leaves the table uncounted: the copy goes on without the count.
+std::optional<long long> countOnOwnLink(const db::LinkSettings& settings, const std::string& name) {
     db::Connection link("RowTotal");
     link.setLinkSettings(settings);
+    try {
+        link.connect();
+    } catch (const db::SqlError& refused) {
+        const unsigned number = refused.number();
+        if (number == 1040 || number == 1203 || number == 1226) return std::nullopt;
+        throw;
+    }
     return countRows(link, name);
 }
 
@@ -31,9 +40,12 @@ std::optional<long long> RowTotal::ifKnown() {
     return known_;
 }
 
-long long RowTotal::wait() {
-    if (!known_) known_ = counting_.get();
-    return *known_;
+long long RowTotal::wait(long long read, const StopRequest* stop) {
+    if (!known_ && counting_.valid()) {
+        while (counting_.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) stopIfRequested(stop);
+        known_ = counting_.get();
+    }
+    return known_.value_or(read);
 }
 
 std::map<std::string, SourceEstimate> estimatedRows(db::Connection& source) {
@@ -49,6 +61,21 @@ std::map<std::string, SourceEstimate> estimatedRows(db::Connection& source) {
         return {};  // no estimates: every table is counted before it is opened, which costs only time
     }
     return rows;
+}
+
+bool streamLinkIn(db::RowStream& stream, RunObserver& observer, bool& refused) {
+    if (refused) return false;
+    try {
+        stream.connect();
+        return true;
+    } catch (const db::SqlError& failure) {
+        const unsigned number = failure.number();
+        if (number != 1040 && number != 1203 && number != 1226) throw;
+        refused = true;
+        observer.logLine("Origem: o servidor recusou mais uma conexão (" + failure.serverText() +
+                         "); as tabelas grandes são lidas inteiras antes de gravadas");
+        return false;
+    }
 }
 
 long long countSourceRows(db::Connection& source, const std::string& table) {

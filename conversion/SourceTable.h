@@ -11,7 +11,10 @@
 #include <string>
 
 #include "db/Connection.h"
+#include "conversion/RunObserver.h"
+#include "conversion/StopRequest.h"
 #include "db/Query.h"
+#include "db/RowStream.h"
 
 namespace conversion {
 
@@ -19,16 +22,18 @@ namespace conversion {
 class RowTotal {
 public:
     explicit RowTotal(long long known) : known_(known) {}
-    explicit RowTotal(std::future<long long> counting) : counting_(std::move(counting)) {}
+    explicit RowTotal(std::future<std::optional<long long>> counting) : counting_(std::move(counting)) {}
 
     // The count if it is in, without waiting.
     std::optional<long long> ifKnown();
-    // The count, waiting for it; a failed count throws here.
-    long long wait();
+    // The count, waiting for it; a failed count throws here. A count the server refused a link for
+    // is `read`, the rows the copy read; a stop ends the wait (RunStopped), the count's link being
+    // shut down meanwhile by its server's monitor.
+    long long wait(long long read = 0, const StopRequest* stop = nullptr);
 
 private:
     std::optional<long long> known_;
-    std::future<long long> counting_;
+    std::future<std::optional<long long>> counting_;  // nullopt: the server refused the count a link
 };
 
 struct OpenedSource {
@@ -48,6 +53,11 @@ std::map<std::string, SourceEstimate> estimatedRows(db::Connection& source);
 
 // The exact row count of a source table.
 long long countSourceRows(db::Connection& source, const std::string& table);
+
+// Logs the stream's link in for a table to be streamed. A server that refuses the account one more
+// link (max_user_connections, or max_connections reached) leaves the table to be read whole on the
+// source's own link instead: false, said once in the log; `refused` remembers it for the run.
+bool streamLinkIn(db::RowStream& stream, RunObserver& observer, bool& refused);
 
 // Opens `table`'s rows on the source query, the table judged found by its plan. readWhole: its rows
 // are held whole whatever its size (a table copied into itself). A table of more than streamAbove

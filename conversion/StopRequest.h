@@ -1,7 +1,7 @@
 #pragma once
 // Asking a run to stop. The request is one atomic flag, so that any thread and a signal handler may
 // set it; the run looks at it between batches and before each table, and the server's current
-// statements are interrupted meanwhile (StatementInterrupt), so that a long delete, a lock wait or a
+// statements are interrupted meanwhile (ServerMonitor), so that a long delete, a lock wait or a
 // slow read ends too.
 
 #include <atomic>

@@ -8,7 +8,7 @@
 #include "conversion/Ticker.h"
 #include "conversion/ForeignKeys.h"
 #include "conversion/Planner.h"
-#include "conversion/StatementInterrupt.h"
+#include "conversion/ServerMonitor.h"
 #include "conversion/TableRun.h"
 #include "db/Query.h"
 #include "db/RowStream.h"
@@ -24,37 +24,19 @@ void ImportaTabelas(db::Connection& destination, db::Connection& source, const v
 
     observer.logLine("Iniciando importação");
     observer.logLine("");
+    // Every link of the run on each server, the stream's and the counts' too, watched by one
+    // monitor: its waits shown, its statements interrupted on a stop, a dead link ending the run.
+    // They outlast the session's settings, whose putting back a silent link would otherwise hold.
+    ServerMonitor destinationMonitor(destination, observer, options.watch, WatchedSide{"Destino", false}, options.stop);
+    ServerMonitor sourceMonitor(source, observer, options.watch, WatchedSide{"Origem", true}, options.stop);
     DestinationSession session(destination);
-
-    // A statement that takes long is told with what the server says of it, asked on links of the
-    // watches' own: the destination's link on its server; the source's and the stream's on theirs.
-    std::optional<StatementWatch> destinationWatch, sourceWatch;
-    if (observer.serverStateFromAnyThread()) {
-        destinationWatch.emplace(destination, observer, options.watch, WatchedSide{"Destino", false});
-        destinationWatch->watch(connectionIdOf(destination));
-        sourceWatch.emplace(source, observer, options.watch, WatchedSide{"Origem", true});
-        sourceWatch->watch(connectionIdOf(source));
-    }
-    // A stop interrupts the statements of the run's links, from links of its own on each server;
-    // gone before the session is put back.
-    StatementInterrupt destinationInterrupt(destination, options.stop);
-    StatementInterrupt sourceInterrupt(source, options.stop);
-    if (options.stop) {
-        destinationInterrupt.watch(connectionIdOf(destination));
-        sourceInterrupt.watch(connectionIdOf(source));
-    }
-    // The stream's link, logged in at the first streamed table, is watched as the source's own.
-    const auto watchStream = [&](unsigned long long streamId) {
-        if (sourceWatch) sourceWatch->watch(streamId);
-        sourceInterrupt.watch(streamId);
-    };
 
     Planner planner(destination, source);
     result.cluster = planner.cluster();
     // One link for every streamed table of the run, logged in at the first.
     db::RowStream stream(source, db::RowStream::Limits{options.readRows, options.readBytes, options.readAhead,
                                                        options.readAheadBytes, 86400});
-    CopyRun run{destination, reader, stream, planner, observer, ticker, options, result.cluster, watchStream};
+    CopyRun run{destination, reader, stream, planner, observer, ticker, options, result.cluster};
 
     const auto tableCount = static_cast<long long>(planner.tables().size());
     long long place = 0;

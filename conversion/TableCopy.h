@@ -7,7 +7,7 @@
 #include "conversion/BulkWriter.h"
 #include "conversion/RunObserver.h"
 #include "conversion/RunResult.h"
-#include "conversion/StatementWatch.h"
+#include "conversion/ServerMonitor.h"
 #include "conversion/StopRequest.h"
 #include "db/Connection.h"
 #include "values/RegionalSettings.h"
@@ -28,7 +28,8 @@ struct CopyOptions {
     std::size_t readAheadBytes = std::size_t{4} << 20;
     std::size_t streamAbove = 2000;
     std::size_t streamAboveBytes = std::size_t{4} << 20;
-    // When a statement of the run's links is told with what the server says of it.
+    // When a statement of the run's links is told with what the server says of it, and how long a
+    // link waited on may move nothing before the run takes its server for gone.
     WatchTiming watch;
     // Looked at between batches and before each table; once asked, the run's statements on the
     // server are interrupted and the run ends with RunStopped (null: the run is never stopped).

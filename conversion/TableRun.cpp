@@ -54,6 +54,7 @@ bool TableRun::open() {
         table_.outcome = TableOutcome::NotFound;
         return false;
     }
+    streamed_ = opened_->streamed && streamLinkIn(run_.stream, run_.observer, run_.streamRefused);
     run_.observer.logLine("Tabela: " + name);
     return true;
 }
@@ -88,11 +89,12 @@ void TableRun::copy() {
     const TableTraits traits{plan_.transactional, opened_->expected, {}, {}};
     const InsertStatement statement = buildInsertStatement(plan_.insertLayout());
     db::RowStream* rows = nullptr;
-    if (opened_->streamed) {
-        run_.stream.connect();
-        run_.streamConnected(run_.stream.connectionId());
-        run_.stream.open("select " + plan_.instants.selectList() + " from " + db::quoteIdentifier(name));
+    const std::string select = "select " + plan_.instants.selectList() + " from " + db::quoteIdentifier(name);
+    if (streamed_) {
+        run_.stream.open(select);
         rows = &run_.stream;
+    } else if (opened_->streamed) {
+        run_.reader.open(select);
     }
     SourceRows sourceRows(run_.reader, rows);
     UtcSession utc(run_.destination, !plan_.instants.columns.empty());

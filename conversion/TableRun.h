@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <exception>
-#include <functional>
 #include <optional>
 
 #include "conversion/ClusterDestination.h"
@@ -34,8 +33,8 @@ struct CopyRun {
     Ticker& ticker;
     const CopyOptions& options;
     const std::optional<ClusterNode>& cluster;  // the destination's, if it is a node of one
-    // Told the stream's connection id each time a table is streamed, for its statements to be watched.
-    std::function<void(unsigned long long)> streamConnected;
+    // The source refused the stream its link: big tables are read whole on the source's own link.
+    bool streamRefused = false;
 };
 
 class TableRun {
@@ -59,6 +58,7 @@ private:
     TableResult& table_;
     std::chrono::steady_clock::time_point started_;
     bool replacing_ = false;
+    bool streamed_ = false;  // its rows come by the stream
     std::optional<OpenedSource> opened_;
     // Held from begin() to the end of the table, and let go in the reverse order on every path.
     std::optional<FragmentedReplication> fragments_;

@@ -1,5 +1,7 @@
 #include "db/ClientFailure.h"
 
+#include "db/LinkActivity.h"
+
 #include <mysql.h>
 
 #include "values/Text.h"
@@ -25,6 +27,9 @@ ServerFailure lastFailure(st_mysql_stmt* handle, std::string_view statement) {
 }
 
 void raiseFailure(ServerFailure failure) {
+    // A link that its watcher found dead fails with what the watcher found.
+    if (meansLinkLost(failure.number))
+        if (auto verdict = LinkWait::currentVerdict()) throw LinkSilent(std::move(*verdict));
     if (meansLinkLost(failure.number)) throw BrokenConnection(std::move(failure));
     throw SqlError(std::move(failure));
 }

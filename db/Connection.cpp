@@ -52,7 +52,8 @@ ResultSet::~ResultSet() {
 
 // ---- Connection -----------------------------------------------------------------------------------
 
-Connection::Connection(std::string name) : name_(std::move(name)) {}
+Connection::Connection(std::string name)
+    : name_(std::move(name)), activity_(std::make_shared<LinkActivity>(name_)) {}
 
 Connection::~Connection() {
     // After the owner's last use: the thread that ends the connection need not be the owner.
@@ -117,11 +118,13 @@ void Connection::connect() {
     maxPacketBytes_ = 0;
     encryption_ = encryptionOf(link.get());
     link_ = std::move(link);
+    activity_->attach(link_.get(), settings_.group);
 }
 
 void Connection::disconnect() {
     checkOwner();
     if (!link_) return;
+    activity_->detach();
     link_.reset();
     encryption_.reset();
 }
@@ -144,11 +147,13 @@ bool Connection::accepted(bool succeeded, std::string_view sql) {
 bool Connection::send(std::string_view sql) {
     lastErrorText_.clear();
     warningCount_ = 0;
+    const LinkWait waiting(activity_);
     return accepted(mysql_real_query(link_.get(), sql.data(), sql.size()) == 0, sql);
 }
 
 // Rows a statement happens to return are read and thrown away, so the link is ready again.
 void Connection::discardResult(std::string_view sql) {
+    const LinkWait waiting(activity_);
     ResultSet rows(mysql_store_result(link_.get()));
     if (!rows && mysql_errno(link_.get()) != 0) raiseLastError(sql);
     affectedRows_ = mysql_affected_rows(link_.get());
@@ -165,6 +170,7 @@ ResultSet Connection::openStatement(std::string_view sql) {
     checkOwner();
     connect();
     if (!send(sql)) return ResultSet();
+    const LinkWait waiting(activity_);
     ResultSet rows(mysql_store_result(link_.get()));
     if (!rows && mysql_errno(link_.get()) != 0) raiseLastError(sql);
     affectedRows_ = mysql_affected_rows(link_.get());

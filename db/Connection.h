@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "db/LinkActivity.h"
 #include "db/LinkSecurity.h"
 #include "db/LinkSettings.h"
 #include "db/LinkSetup.h"
@@ -54,7 +55,7 @@ public:
     const std::string& name() const { return name_; }
 
     // Every setting of the next login in one value, handed out so that other links (a row
-    // stream's, the statement watch's) are made the same way.
+    // stream's, a server monitor's) are made the same way.
     const LinkSettings& linkSettings() const { return settings_; }
     void setLinkSettings(LinkSettings value) { settings_ = std::move(value); }
 
@@ -88,6 +89,8 @@ public:
     void connect();
     void disconnect();
     bool connected() const { return link_ != nullptr; }
+    // What a watcher sees of the link (db/LinkActivity.h): its waits, its socket.
+    const std::shared_ptr<LinkActivity>& activity() const { return activity_; }
     // What protects the link of the last login: nullopt when it goes in the clear or is not connected.
     const std::optional<LinkEncryption>& encryption() const { return encryption_; }
 
@@ -131,6 +134,7 @@ private:
     LinkSettings settings_;
     std::optional<LinkEncryption> encryption_;
     LinkHandle link_;
+    std::shared_ptr<LinkActivity> activity_;
     std::string lastErrorText_;
     std::uint64_t affectedRows_ = 0;
     unsigned int warningCount_ = 0;

@@ -5,6 +5,7 @@
 #include "db/ClientFailure.h"
 #include "db/Connection.h"
 #include "db/Error.h"
+#include "db/LinkActivity.h"
 #include "db/PreparedInsert.h"
 
 namespace db {
@@ -16,6 +17,7 @@ void InsertLink::checkOwner() const { connection_->checkOwner(); }
 StatementHandle InsertLink::prepare(const std::string& sql) const {
     connection_->checkOwner();
     MYSQL* link = connection_->link_.get();
+    const LinkWait waiting(connection_->activity());
     MYSQL_STMT* statement = mysql_stmt_init(link);
     if (!statement) raiseFailure(link, sql, connection_->linkSettings().side);
     if (mysql_stmt_prepare(statement, sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
@@ -29,6 +31,7 @@ StatementHandle InsertLink::prepare(const std::string& sql) const {
 
 BatchResult InsertLink::execute(st_mysql_stmt* statement) const {
     BatchResult result;
+    const LinkWait waiting(connection_->activity());
     if (mysql_stmt_execute(statement) == 0) {
         result.affectedRows = mysql_stmt_affected_rows(statement);
         result.warnings = static_cast<unsigned>(mysql_stmt_warning_count(statement));

@@ -25,6 +25,10 @@ void setText(st_mysql* link, mysql_option option, const std::string& value) {
 void applyLinkOptions(st_mysql* link, const LinkSettings& target) {
     const unsigned int connectTimeout = target.connectTimeoutSeconds;
     mysql_options(link, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
+    if (const unsigned int io = target.ioTimeoutSeconds; io > 0) {
+        mysql_options(link, MYSQL_OPT_READ_TIMEOUT, &io);
+        mysql_options(link, MYSQL_OPT_WRITE_TIMEOUT, &io);
+    }
     // The window's "localhost" plus a port means that TCP port, never the local socket.
     unsigned int protocol = target.socket.empty() ? static_cast<unsigned int>(MYSQL_PROTOCOL_TCP) : localLinkProtocol();
     mysql_options(link, MYSQL_OPT_PROTOCOL, &protocol);

@@ -186,6 +186,7 @@ void ClientOptions::overlay(const ClientOptions& other) {
     over(sslCapath, other.sslCapath);
     over(sslCert, other.sslCert);
     over(sslKey, other.sslKey);
+    over(netTimeout, other.netTimeout);
 }
 
 void ClientOptions::take(const OptionLine& line) {
@@ -212,6 +213,7 @@ void ClientOptions::take(const OptionLine& line) {
                                          : name == "ssl-capath" ? &sslCapath
                                          : name == "ssl-cert"   ? &sslCert
                                          : name == "ssl-key"    ? &sslKey
+                                         : name == "net-timeout" ? &netTimeout
                                                                 : nullptr;
     // Other tools' settings share the [client] group: they are not ours to refuse.
     if (target) *target = *line.value;

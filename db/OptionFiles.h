@@ -49,6 +49,8 @@ ParsedOptionText parseOptionText(std::string_view text, const std::string& origi
 struct ClientOptions {
     std::optional<std::string> user, password, host, port, socket;
     std::optional<std::string> sslMode, sslCa, sslCapath, sslCert, sslKey;
+    // The conversor's own: how long a link waited on may move nothing (seconds).
+    std::optional<std::string> netTimeout;
 
     // The other's set values win.
     void overlay(const ClientOptions& other);

@@ -13,6 +13,7 @@
 #include "db/ClientFailure.h"
 #include "db/Connection.h"
 #include "db/Error.h"
+#include "db/LinkActivity.h"
 #include "db/LinkSetup.h"
 #include "values/Text.h"
 
@@ -30,6 +31,7 @@ struct RowStream::Impl {
     Limits limits;
 
     LinkHandle link;
+    std::shared_ptr<LinkActivity> activity = std::make_shared<LinkActivity>("RowStream");
     std::vector<std::string> names;
     std::vector<FieldOrigin> origins;
     std::thread reader;
@@ -51,6 +53,7 @@ struct RowStream::Impl {
         const std::string wait = "set session net_write_timeout = " + std::to_string(limits.serverWaitSeconds);
         if (mysql_real_query(made.get(), wait.data(), wait.size()) != 0) raiseFailure(made.get(), wait, settings.side);
         link = std::move(made);
+        activity->attach(link.get(), settings.group);
         linkLost = false;
     }
 
@@ -82,6 +85,17 @@ struct RowStream::Impl {
         return true;
     }
 
+    // The next row: from what the link has brought, or waiting for the server.
+    MYSQL_ROW fetch(MYSQL_RES* result) {
+        const LinkWait waiting(activity);
+        return mysql_fetch_row(result);
+    }
+
+    void letGo() {
+        activity->detach();
+        link.reset();
+    }
+
     void read(MYSQL_RES* result) {
         mysql_thread_init();
         const std::size_t fieldCount = mysql_num_fields(result);
@@ -90,7 +104,7 @@ struct RowStream::Impl {
         // is small, and each next one twice the last up to the limit.
         std::size_t batchRows = std::min(limits.rowsPerBatch, kFirstBatchRows);
         bool handedAll = true;
-        while (MYSQL_ROW row = mysql_fetch_row(result)) {
+        while (MYSQL_ROW row = fetch(result)) {
             batch->appendRow(row, mysql_fetch_lengths(result));
             rows.fetch_add(1, std::memory_order_relaxed);
             if (batch->rowCount() >= batchRows || batch->byteCount() >= limits.bytesPerBatch) {
@@ -137,8 +151,9 @@ struct RowStream::Impl {
         }
         changed.notify_all();
         // A reader inside a network read, or a result with rows left, would otherwise wait for or
-        // drain the rest of the table: cancel the link instead, and log in again next time.
-        if (cut) mariadb_cancel(link.get());
+        // drain the rest of the table: cancel the link instead, and log in again next time. Its
+        // close resets the connection, so the server stops sending at once.
+        if (cut && !activity->shutDown()) mariadb_cancel(link.get());
         reader.join();
         std::lock_guard lock(mutex);
         if (cut) linkLost = true;
@@ -159,12 +174,15 @@ RowStream::RowStream(LinkSettings settings, Limits limits) : impl_(std::make_uni
     impl_->limits = limits;
 }
 
-RowStream::~RowStream() { impl_->stop(); }
+RowStream::~RowStream() {
+    impl_->stop();
+    impl_->activity->detach();
+}
 
 void RowStream::connect() {
     Impl& d = *impl_;
     d.stop();
-    if (d.linkLost) d.link.reset();
+    if (d.linkLost) d.letGo();
     if (!d.link) d.connectLink();
 }
 
@@ -179,6 +197,7 @@ void RowStream::open(std::string_view sql) {
     d.stopping = false;
 
     MYSQL* link = d.link.get();
+    const LinkWait waiting(d.activity);
     auto fail = [&] {
         ServerFailure failure = lastFailure(link, sql);
         if (meansLinkLost(failure.number)) d.linkLost = true;  // log in again next time
@@ -224,7 +243,10 @@ std::unique_ptr<RowBatch> RowStream::next() {
         return batch;
     }
     // the read ends early only when it fails: its link lost, or the server cutting the select
-    if (d.failure) raiseFailure(*d.failure);
+    if (d.failure) {
+        raiseIfSilenced(*d.failure, d.activity.get());
+        raiseFailure(*d.failure);
+    }
     return nullptr;
 }
 
@@ -247,6 +269,8 @@ bool RowStream::waitForEnd(std::chrono::milliseconds limit) {
 }
 
 std::uint64_t RowStream::rowsRead() const { return impl_->rows.load(std::memory_order_relaxed); }
+
+const std::shared_ptr<LinkActivity>& RowStream::activity() const { return impl_->activity; }
 
 unsigned long long RowStream::connectionId() const {
     return impl_->link ? mysql_thread_id(impl_->link.get()) : 0;

@@ -22,6 +22,7 @@
 namespace db {
 
 class Connection;
+class LinkActivity;
 
 class RowStream {
 public:
@@ -71,6 +72,8 @@ public:
     std::uint64_t rowsRead() const;  // by the reader so far
     // The server's id for the stream's link (0 before the first open), for watching its statements.
     unsigned long long connectionId() const;
+    // What a watcher sees of the stream's link (db/LinkActivity.h).
+    const std::shared_ptr<LinkActivity>& activity() const;
 
     // Stops the read; rows not handed out are dropped. The link stays for the next open unless
     // the read had to be cut short.

@@ -1,0 +1,57 @@
+// A big table's row count runs on a link of its own while the copy reads. A stop while that count
+// waits for another client's lock (here a user lock its rows' filter takes) interrupts it as every
+// other statement of the run: neither waiting for the count nor letting it go holds the stop.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "app/DatabaseObjects.h"
+#include "conversion/ServerMonitor.h"
+#include "conversion/SourceTable.h"
+#include "conversion/StopRequest.h"
+#include "tests/conversion/RecordingObserver.h"
+#include "tests/conversion/ServerLogin.h"
+#include "tests/support/TestServer.h"
+
+namespace {
+
+TEST(StoppedCount, AStopEndsACountHeldByAnotherClientsLock) {
+    testsupport::ScratchDatabase source{"empsrc"};
+    const std::string gate = "count_" + source.name();
+    // Counting the view's rows takes the user lock for each of them; its columns alone do not.
+    source.sql().exec("create table base (id int); insert into base select seq from seq_1_to_100;"
+                      "create view t as select id from base where get_lock('" + gate + "', 86400) >= 0");
+    testsupport::SqlClient holder(source.port());
+    holder.exec("do get_lock('" + gate + "', 0)");
+
+    app::DatabaseObjects objects;
+    testsupport::logIn(objects.ConexaoVelmora, source.port(), "root", "", source.name());
+    testsupport::RecordingObserver observer;
+    conversion::StopRequest stop;
+    {
+        conversion::ServerMonitor monitor(objects.ConexaoVelmora, observer, {}, {"Origem", true}, &stop);
+        {
+            // Called big by its estimate: its columns opened, its count started on a link of its own.
+            conversion::OpenedSource opened =
+                conversion::openSourceTable(objects.tbParadox, "t", false, 10, 100000);
+            ASSERT_TRUE(opened.streamed);
+            testsupport::SqlClient look(source.port());
+            while (look.value("select count(*) from information_schema.processlist where state = 'User lock' "
+                              "and db = '" + source.name() + "'") == std::optional<std::string>("0"))
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            EXPECT_EQ(opened.total.ifKnown(), std::nullopt);
+            stop.request();
+            EXPECT_THROW(opened.total.wait(0, &stop), conversion::RunStopped);
+        }  // the count's thread is over here: its statement was interrupted
+    }
+    testsupport::SqlClient look(source.port());
+    EXPECT_EQ(look.value("select count(*) from information_schema.processlist where state = 'User lock'"
+                         " and db = '" + source.name() + "'"),
+              std::optional<std::string>("0"));
+    holder.exec("do release_lock('" + gate + "')");
+}
+
+}  // namespace
