@@ -27,4 +27,8 @@ foreach(line IN LISTS lines)
   if(SUITE_FIXTURE)
     set_tests_properties("${suite}" PROPERTIES FIXTURES_REQUIRED "${SUITE_FIXTURE}")
   endif()
+  # The cluster's suites take nodes down and bring them back: one at a time.
+  if(SUITE_FIXTURE STREQUAL "cluster")
+    set_tests_properties("${suite}" PROPERTIES RESOURCE_LOCK cluster)
+  endif()
 endforeach()
