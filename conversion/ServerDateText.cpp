@@ -112,8 +112,9 @@ std::string serverDateText(ServerDateForm form, const db::Field& field, bool wit
         addFraction();
         return out;
     }
-    // The date-time read gives the zero for every value that reads as empty.
-    const double value = field.asDateTime();
+    // The date-time read gives the zero for every value that reads as empty, and for one that
+    // reads as no date-time at all.
+    const double value = field.tryDateTime().value_or(0);
     if (value == 0) return out;
     const values::DateTimeParts parts = values::decodeDateTime(value);
     switch (form) {
