@@ -90,7 +90,7 @@ public:
         for (std::size_t i = 0; i < bindings_.size(); ++i)
             if (bindings_[i].sourceField < 0) result_.missingColumns.push_back(names[i]);
         // Without a "controle" column the rule fails when a row asks it to rebind one.
-        if (plan.controleRule) controle_.emplace(source_, controleValue(plan, values_));
+        if (plan.controleRule) controle_.emplace(source_, controleValue(plan, values_), plan.table);
         zone_.setText(ownZone);
         std::vector<db::ColumnType> types;  // per value
         for (std::size_t i = 0; i < bindings_.size(); ++i) {

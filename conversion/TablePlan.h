@@ -10,10 +10,12 @@
 
 #include "conversion/ColumnRules.h"
 #include "conversion/DeclaredType.h"
+#include "conversion/NullColumns.h"
 #include "conversion/RunResult.h"
 #include "conversion/ServerDateText.h"
 #include "conversion/SourceTable.h"
 #include "conversion/TimestampInstants.h"
+#include "conversion/Triggers.h"
 
 namespace conversion {
 
@@ -36,7 +38,8 @@ struct ColumnPlan {
     ServerDateForm dateForm = ServerDateForm::None;  // a temporal column fed from a date or time
     int fractionDigits = 0;  // the fraction of a second the column holds (see ColumnForm)
     bool wholeNumber = false;  // a YEAR or BIT column fed from an integer or a BIT
-    bool keepsNull = false;  // a nullable JSON column
+    bool keepsNull = false;  // a source NULL stays NULL (see NullColumns.h)
+    NullKept nullKept = NullKept::No;  // and why
     // A TIMESTAMP column fed a wall clock (a DATETIME, a text) in a table whose session is on UTC for
     // its instants: the wall clock is read in the destination session's own zone (see TableCopier).
     bool destinationClock = false;
@@ -49,7 +52,7 @@ struct ColumnPlan {
 
 struct TablePlan {
     std::string table;
-    TableOutcome outcome = TableOutcome::NotFound;  // Copied, NotFound, Skipped or View
+    TableOutcome outcome = TableOutcome::NotFound;  // Copied, NotFound, Skipped, View or Sequence
     long long sourceRows = 0;                       // Copied, when the planner was asked for exact counts
     std::string engine;                             // the destination table's engine
     bool transactional = false;                     // its engine has transactions
@@ -58,6 +61,7 @@ struct TablePlan {
     std::optional<SourceEstimate> estimate;         // the source's statistics, when they tell
     InstantReads instants;                          // the source TIMESTAMPs read as instants
     std::vector<ColumnPlan> columns;                // Copied only, in the destination's order
+    std::vector<TableTrigger> triggers;             // the destination table's own
 
     // Name and declared type of every column the insert names, in the destination's order.
     std::vector<std::pair<std::string, DeclaredType>> insertLayout() const {

@@ -7,7 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include <optional>
+
 #include "db/FieldKind.h"
+#include "values/DateTime.h"
 #include "values/RegionalSettings.h"
 
 namespace db {
@@ -49,6 +52,11 @@ public:
     // number give 0; beyond 64 bits the nearest end of the range); every other kind reads as
     // asInteger does, failures included.
     WholeInteger asWholeInteger() const;
+
+    // A date or date-time of an old server's relaxed modes with a zero year, month or day but not
+    // all three ("2019-05-00", "2019-00-00 08:30:00"), as its parts: the reads above take it for
+    // NULL, which would lose its year. Nothing for every other value and kind.
+    std::optional<values::DateTimeParts> partialDate() const;
 
 private:
     std::string_view name_;
