@@ -27,19 +27,19 @@ std::string ruleText(const ColumnPlan& column) {
     case ServerFill::AutoIncrement: return "não copiada, ausente na origem: o servidor a numera (auto_increment)";
     case ServerFill::Generated: return "não copiada, coluna gerada: o servidor a calcula";
     }
-    std::string text = kindName(column.kind);
-    if (column.numberText) text += " numérico";
-    switch (column.dateForm) {
+    std::string text = kindName(column.form.kind);
+    if (column.form.numberColumn) text += " numérico";
+    switch (column.form.dateForm) {
     case ServerDateForm::None: break;
     case ServerDateForm::Timestamp: text += " na forma do servidor (aaaa-mm-dd hh:nn:ss)"; break;
     case ServerDateForm::Time: text += " na forma do servidor (hh:nn:ss)"; break;
     case ServerDateForm::Year: text += " na forma do servidor (ano)"; break;
     case ServerDateForm::Instant: text += " na forma do servidor, o mesmo instante (aaaa-mm-dd hh:nn:ss em UTC)"; break;
     }
-    if (column.wholeNumber) text += ", o número da origem";
-    if (column.fractionDigits > 0 &&
-        (column.kind == DestinationKind::Date || column.dateForm == ServerDateForm::Timestamp ||
-         column.dateForm == ServerDateForm::Time))
+    if (column.form.wholeNumber) text += ", o número da origem";
+    if (column.form.fractionDigits > 0 &&
+        (column.form.kind == DestinationKind::Date || column.form.dateForm == ServerDateForm::Timestamp ||
+         column.form.dateForm == ServerDateForm::Time))
         text += ", com a fração de segundo da origem";
     if (column.destinationClock) text += ", no fuso do destino";
     switch (column.nullKept) {

@@ -120,7 +120,6 @@ TablePlan Planner::startPlan(const std::string& name) {
     for (const TableTrigger& trigger : triggers_)
         if (trigger.table == name) table.triggers.push_back(trigger);
     const Layout layout = destinationLayout(name);
-    std::vector<std::pair<std::string, DeclaredType>> written;  // the columns the insert may name
     for (const DestinationColumn& destinationColumn : layout) {
         ColumnPlan& column = table.columns.emplace_back();
         column.name = destinationColumn.name;
@@ -130,15 +129,13 @@ TablePlan Planner::startPlan(const std::string& name) {
             column.serverFill = ServerFill::Idponto;
         else if (destinationColumn.generated)
             column.serverFill = ServerFill::Generated;
-        column.takesPart = column.serverFill == ServerFill::None;
         column.controle = table.controleRule && values::lowercase(column.name) == "controle";
-        if (column.takesPart) written.emplace_back(column.name, column.type);
         if (const auto kept = nulls_.find({name, destinationColumn.name}); kept != nulls_.end()) {
             column.nullKept = kept->second;
-            column.keepsNull = true;
+            column.form.keepsNull = true;
         }
     }
-    table.instants = instantReads(timestamps_, name, written);
+    table.instants = instantReads(timestamps_, name, table.columns);
     return table;
 }
 
@@ -161,22 +158,19 @@ void Planner::finishPlan(TablePlan& table, db::Query& source, const SourceOpenin
         const int field = source.fieldIndex(column.name);  // ignoring case
         const int instant = table.instants.indexOf(column.name);
         const auto sourceKind = field < 0 ? std::nullopt : std::optional(source.fieldKind(field));
-        const ColumnForm form = instant >= 0 ? instantForm() : columnForm(column.type, sourceKind);
-        column.kind = form.kind;
-        column.numberText = form.numberColumn;
-        if (column.takesPart) column.dateForm = form.dateForm;
-        column.fractionDigits = form.fractionDigits;
-        column.wholeNumber = form.wholeNumber;
+        const bool keepsNull = column.form.keepsNull;  // the catalog's to say
+        column.form = instant >= 0 ? instantForm() : columnForm(column.type, sourceKind);
+        column.form.keepsNull = keepsNull;
+        if (!column.takesPart()) column.form.dateForm = ServerDateForm::None;
         column.destinationClock =
-            column.takesPart && instant < 0 && !table.instants.columns.empty() && column.type.keepsInstant();
+            column.takesPart() && instant < 0 && !table.instants.columns.empty() && column.type.keepsInstant();
         column.inSource = field >= 0;
         column.sourceField = instant >= 0 ? firstInstant + instant : field;
         // An id the source does not have is the server's to number, as "idponto" is: a fallback
         // would give every row the same id.
-        if (column.takesPart && column.autoIncrement && !column.inSource) {
-            column.takesPart = false;
+        if (column.takesPart() && column.autoIncrement && !column.inSource) {
             column.serverFill = ServerFill::AutoIncrement;
-            column.dateForm = ServerDateForm::None;
+            column.form.dateForm = ServerDateForm::None;
         }
     }
     if (options_.exactCounts) table.sourceRows = countSourceRows(source_, table.table);
