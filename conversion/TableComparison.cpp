@@ -144,64 +144,92 @@ TextRow fingerprint(db::Connection& link, const std::string& table, const std::v
     return rows.empty() ? TextRow{} : rows.front();
 }
 
-void compareKeyless(db::Connection& link, const std::string& expected, const std::string& actual,
-                    const std::vector<ComparedColumn>& columns, TableDifference& difference) {
+// What one way of comparing found, its examples by kind.
+struct Found {
+    long long missing = 0, extra = 0, different = 0;
+    std::vector<std::string> missingLines, extraLines, differentLines;
+};
+
+// A condition on the rows of `alias`, or none ("").
+using RowFilter = std::string (*)(const std::vector<std::string>& key, const std::string& alias);
+
+std::string anyKeyNull(const std::vector<std::string>& key, const std::string& alias) {
+    std::string text;
+    for (const std::string& k : key) text += (text.empty() ? "(" : " or ") + column(alias, k) + " is null";
+    return text + ")";
+}
+
+std::string noKeyNull(const std::vector<std::string>& key, const std::string& alias) {
+    std::string text;
+    for (const std::string& k : key) text += (text.empty() ? "(" : " and ") + column(alias, k) + " is not null";
+    return text + ")";
+}
+
+// The rows as wholes, the same row any number of times: what one side holds more often than the
+// other is missing or extra. filter: the rows compared this way (null: all).
+Found compareKeyless(db::Connection& link, const std::string& expected, const std::string& actual,
+                     const std::vector<ComparedColumn>& columns, const std::vector<std::string>& key, RowFilter filter) {
+    const auto where = [&](const std::string& alias) { return filter ? " where " + filter(key, alias) : std::string(); };
+    const auto also = [&](const std::string& alias) { return filter ? " and " + filter(key, alias) : std::string(); };
     const std::string grouped = "select h, sum(s = 0) a, sum(s = 1) b from (select 0 s, " + digest("w", columns) +
-                                " h from " + q(expected) + " w union all select 1, " + digest("d", columns) +
-                                " from " + q(actual) + " d) u group by h";
+                                " h from " + q(expected) + " w" + where("w") + " union all select 1, " +
+                                digest("d", columns) + " from " + q(actual) + " d" + where("d") + ") u group by h";
+    Found found;
     const auto totals = link.textRows("select sum(greatest(a - b, 0)), sum(greatest(b - a, 0)) from (" + grouped +
                                       ") g");
     if (!totals.empty()) {
-        difference.missing = number(totals[0][0]);
-        difference.extra = number(totals[0][1]);
+        found.missing = number(totals[0][0]);
+        found.extra = number(totals[0][1]);
     }
+    if (found.missing + found.extra == 0) return found;
     std::string list;
     for (const ComparedColumn& c : columns) list += (list.empty() ? "" : ",") + column("x", c.name);
-    std::vector<std::string> missing, extra;
     for (const TextRow& group :
          link.textRows("select h, a, b from (" + grouped + ") g where a <> b order by h limit " +
                        std::to_string(kDifferenceExamples))) {
         const long long more = number(group[1]) - number(group[2]);
         const std::string& side = more > 0 ? expected : actual;
         const auto rows = link.textRows("select " + list + " from " + q(side) + " x where " + digest("x", columns) +
-                                        " = '" + link.escape(group[0].value_or("")) + "' limit 1");
+                                        " = '" + link.escape(group[0].value_or("")) + "'" + also("x") + " limit 1");
         if (rows.empty()) continue;
         const long long times = more > 0 ? more : -more;
-        const std::string line = rowShown(columns, rows.front()) + (times > 1 ? " (" + std::to_string(times) + " vezes)" : "");
-        (more > 0 ? missing : extra).push_back((more > 0 ? "  faltando: " : "  a mais: ") + line);
+        const std::string line =
+            rowShown(columns, rows.front()) + (times > 1 ? " (" + std::to_string(times) + " vezes)" : "");
+        if (more > 0) found.missingLines.push_back("  faltando: " + line);
+        else found.extraLines.push_back("  a mais: " + line);
     }
-    difference.examples = interleaved({missing, extra});
+    return found;
 }
 
-void compareKeyed(db::Connection& link, const std::string& expected, const std::string& actual,
-                  const std::vector<ComparedColumn>& columns, const std::vector<std::string>& key,
-                  TableDifference& difference) {
+// The rows matched by key: a key on one side only is missing or extra, a key on both sides with
+// any column that differs is different. nullable: rows with a NULL in the key are left out here.
+Found compareKeyed(db::Connection& link, const std::string& expected, const std::string& actual,
+                   const std::vector<ComparedColumn>& columns, const std::vector<std::string>& key, bool nullable) {
     const std::string limit = " limit " + std::to_string(kDifferenceExamples);
-    const std::string order = " order by ";
+    const std::string order = " order by " + keyList(key, "w");
+    const std::string keyed = nullable ? " and " + noKeyNull(key, "w") : "";
     const auto without = [&](const std::string& from, const std::string& other) {
         return " from " + q(from) + " w where not exists (select 1 from " + q(other) + " d where " +
-               keyJoin(key, "w", "d") + ")";
+               keyJoin(key, "w", "d") + ")" + keyed;
     };
     const std::string joined = " from " + q(expected) + " w join " + q(actual) + " d on " + keyJoin(key, "w", "d") +
                                " where not " + allSame(columns);
-    difference.missing = number(link.textRows("select count(*)" + without(expected, actual))[0][0]);
-    difference.extra = number(link.textRows("select count(*)" + without(actual, expected))[0][0]);
-    difference.different = number(link.textRows("select count(*)" + joined)[0][0]);
+    Found found;
+    found.missing = number(link.textRows("select count(*)" + without(expected, actual))[0][0]);
+    found.extra = number(link.textRows("select count(*)" + without(actual, expected))[0][0]);
+    found.different = number(link.textRows("select count(*)" + joined)[0][0]);
 
-    std::vector<std::string> missing, extra, different;
-    if (difference.missing > 0)
-        for (const TextRow& row : link.textRows("select " + keyList(key, "w") + without(expected, actual) + order +
-                                                keyList(key, "w") + limit))
-            missing.push_back("  faltando: " + keyShown(key, columns, row));
-    if (difference.extra > 0)
-        for (const TextRow& row :
-             link.textRows("select " + keyList(key, "w") + without(actual, expected) + order + keyList(key, "w") + limit))
-            extra.push_back("  a mais: " + keyShown(key, columns, row));
-    if (difference.different > 0) {
+    if (found.missing > 0)
+        for (const TextRow& row : link.textRows("select " + keyList(key, "w") + without(expected, actual) + order + limit))
+            found.missingLines.push_back("  faltando: " + keyShown(key, columns, row));
+    if (found.extra > 0)
+        for (const TextRow& row : link.textRows("select " + keyList(key, "w") + without(actual, expected) + order + limit))
+            found.extraLines.push_back("  a mais: " + keyShown(key, columns, row));
+    if (found.different > 0) {
         std::string select = "select " + keyList(key, "w");
         for (const ComparedColumn& c : columns)
             select += "," + column("w", c.name) + "," + column("d", c.name) + ", not " + same(c);
-        for (const TextRow& row : link.textRows(select + joined + order + keyList(key, "w") + limit)) {
+        for (const TextRow& row : link.textRows(select + joined + order + limit)) {
             std::string line = "  diferente: " + keyShown(key, columns, row) + ":";
             std::size_t at = key.size();
             bool first = true;
@@ -213,50 +241,71 @@ void compareKeyed(db::Connection& link, const std::string& expected, const std::
                 }
                 at += 3;
             }
-            different.push_back(line);
+            found.differentLines.push_back(line);
         }
     }
-    difference.examples = interleaved({missing, extra, different});
+    return found;
 }
 
 }  // namespace
 
-std::vector<std::string> matchingKey(db::Connection& link, const std::string& table,
-                                     const std::vector<ComparedColumn>& columns) {
+MatchingKey matchingKey(db::Connection& link, const std::string& table, const std::vector<ComparedColumn>& columns) {
     std::set<std::string> compared;
     for (const ComparedColumn& c : columns) compared.insert(values::lowercase(c.name));
     const auto rows = link.textRows(
         "select index_name, column_name, nullable from information_schema.statistics where table_schema = database() "
         "and table_name = '" + link.escape(table) + "' and non_unique = 0 "
         "order by index_name <> 'PRIMARY', index_name, seq_in_index");
-    std::vector<std::string> key;
+    // The first key whose columns may not be NULL, else the first that is compared at all.
+    std::optional<MatchingKey> firstNullable;
+    MatchingKey key;
     std::optional<std::string> index;
     bool usable = true;
     for (std::size_t i = 0; i <= rows.size(); ++i) {
         const bool ends = i == rows.size() || rows[i][0] != index;
         if (ends && index) {
-            if (usable && !key.empty()) return key;
-            key.clear();
+            if (usable && !key.columns.empty()) {
+                if (!key.nullable) return key;
+                if (!firstNullable) firstNullable = key;
+            }
+            key = {};
             usable = true;
         }
         if (i == rows.size()) break;
         index = rows[i][0];
         const std::string name = rows[i][1].value_or("");
-        usable = usable && compared.count(values::lowercase(name)) && rows[i][2].value_or("") != "YES";
-        key.push_back(name);
+        usable = usable && compared.count(values::lowercase(name)) > 0;
+        key.nullable = key.nullable || rows[i][2].value_or("") == "YES";
+        key.columns.push_back(name);
     }
-    return {};
+    return firstNullable.value_or(MatchingKey{});
 }
 
 TableDifference compareTables(db::Connection& link, const std::string& expected, const std::string& actual,
-                              const std::vector<ComparedColumn>& columns, const std::vector<std::string>& key) {
+                              const std::vector<ComparedColumn>& columns, const MatchingKey& key) {
     TableDifference difference;
     const TextRow mine = fingerprint(link, expected, columns);
     const TextRow theirs = fingerprint(link, actual, columns);
     difference.expectedRows = mine.empty() ? 0 : number(mine[0]);
     if (mine == theirs) return difference;
-    if (key.empty()) compareKeyless(link, expected, actual, columns, difference);
-    else compareKeyed(link, expected, actual, columns, key, difference);
+    std::vector<Found> ways;
+    if (key.columns.empty()) {
+        ways.push_back(compareKeyless(link, expected, actual, columns, {}, nullptr));
+    } else {
+        ways.push_back(compareKeyed(link, expected, actual, columns, key.columns, key.nullable));
+        // A unique key lets any number of rows hold NULL in it: those are compared as wholes.
+        if (key.nullable) ways.push_back(compareKeyless(link, expected, actual, columns, key.columns, anyKeyNull));
+    }
+    std::vector<std::vector<std::string>> kinds(3);
+    for (const Found& found : ways) {
+        difference.missing += found.missing;
+        difference.extra += found.extra;
+        difference.different += found.different;
+        kinds[0].insert(kinds[0].end(), found.missingLines.begin(), found.missingLines.end());
+        kinds[1].insert(kinds[1].end(), found.extraLines.begin(), found.extraLines.end());
+        kinds[2].insert(kinds[2].end(), found.differentLines.begin(), found.differentLines.end());
+    }
+    difference.examples = interleaved(kinds);
     return difference;
 }
 

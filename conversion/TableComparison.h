@@ -34,13 +34,18 @@ struct TableDifference {
 // How many examples a table's difference gives at most.
 constexpr int kDifferenceExamples = 5;
 
-// The table's primary key, else its first unique key, when every column of it is compared and
-// none may be NULL; else none (the rows are then compared as a whole, duplicates counted).
-std::vector<std::string> matchingKey(db::Connection& link, const std::string& table,
-                                     const std::vector<ComparedColumn>& columns);
+// The key rows are matched by: a primary or unique key of the table whose columns are all compared,
+// one whose columns may not be NULL first. Without one the rows are compared as wholes, duplicates
+// counted; rows with a NULL in a nullable key too, as such a key does not tell them apart.
+struct MatchingKey {
+    std::vector<std::string> columns;  // none: no key
+    bool nullable = false;
+};
+
+MatchingKey matchingKey(db::Connection& link, const std::string& table, const std::vector<ComparedColumn>& columns);
 
 // expected and actual: tables on `link` with the columns compared; key: see matchingKey.
 TableDifference compareTables(db::Connection& link, const std::string& expected, const std::string& actual,
-                              const std::vector<ComparedColumn>& columns, const std::vector<std::string>& key);
+                              const std::vector<ComparedColumn>& columns, const MatchingKey& key);
 
 }  // namespace conversion
