@@ -17,20 +17,23 @@ std::string q(const std::string& name) { return db::quoteIdentifier(name); }
 
 std::string column(const std::string& alias, const std::string& name) { return alias + "." + q(name); }
 
-// A value's bytes as the server keeps them, NULL apart: length, colon, bytes, so that no two rows
-// of different values give the same text.
-std::string spelled(const std::string& alias, const ComparedColumn& c) {
-    const std::string value = c.singleFloat ? "cast(cast(" + column(alias, c.name) + " as double) as binary)"
-                                            : "cast(" + column(alias, c.name) + " as binary)";
-    return "ifnull(concat(length(" + value + "),':'," + value + "),'-')";
+// A value's bytes as the server keeps them (a FLOAT through a double, whose text tells every float
+// apart).
+std::string stored(const std::string& alias, const ComparedColumn& c) {
+    return c.singleFloat ? "cast(cast(" + column(alias, c.name) + " as double) as binary)"
+                         : "cast(" + column(alias, c.name) + " as binary)";
 }
 
-// One row's digest over every compared column.
+// One row as one text: every value's length (NULL as '-'), then the values themselves, so that no
+// two rows of different values give the same text.
 std::string digest(const std::string& alias, const std::vector<ComparedColumn>& columns) {
-    if (columns.empty()) return "md5('')";
-    std::string text = "md5(concat(";
-    for (std::size_t i = 0; i < columns.size(); ++i) text += (i ? ",',',": "") + spelled(alias, columns[i]);
-    return text + "))";
+    if (columns.empty()) return "''";
+    std::string lengths, values;
+    for (const ComparedColumn& c : columns) {
+        lengths += "ifnull(length(" + stored(alias, c) + "),'-'),";
+        values += "," + stored(alias, c);
+    }
+    return "concat_ws(','," + lengths + "':'" + values + ")";
 }
 
 // Whether one column holds the same in both rows.
@@ -135,12 +138,11 @@ std::vector<std::string> interleaved(std::vector<std::vector<std::string>> kinds
     return lines;
 }
 
-// Rows and a digest sum of one table: equal for two tables that hold the same rows, whatever their
-// order; a different row changes the sums as any other value would.
+// Rows and two checksum sums of one table: equal for two tables that hold the same rows, whatever
+// their order; a row of other values changes them but for one chance in about 2^64.
 TextRow fingerprint(db::Connection& link, const std::string& table, const std::vector<ComparedColumn>& columns) {
-    const std::string d = digest("x", columns);
-    const auto rows = link.textRows("select count(*), sum(cast(conv(substr(" + d + ",1,15),16,10) as unsigned)), " +
-                                    "sum(cast(conv(substr(" + d + ",16,15),16,10) as unsigned)) from " + q(table) + " x");
+    const auto rows = link.textRows("select count(*), sum(crc32(r)), sum(crc32c(r)) from (select " +
+                                    digest("x", columns) + " r from " + q(table) + " x) t");
     return rows.empty() ? TextRow{} : rows.front();
 }
 
@@ -171,9 +173,10 @@ Found compareKeyless(db::Connection& link, const std::string& expected, const st
                      const std::vector<ComparedColumn>& columns, const std::vector<std::string>& key, RowFilter filter) {
     const auto where = [&](const std::string& alias) { return filter ? " where " + filter(key, alias) : std::string(); };
     const auto also = [&](const std::string& alias) { return filter ? " and " + filter(key, alias) : std::string(); };
-    const std::string grouped = "select h, sum(s = 0) a, sum(s = 1) b from (select 0 s, " + digest("w", columns) +
-                                " h from " + q(expected) + " w" + where("w") + " union all select 1, " +
-                                digest("d", columns) + " from " + q(actual) + " d" + where("d") + ") u group by h";
+    // Grouped by a digest of the row: a long text would group by its first bytes only.
+    const std::string grouped = "select h, sum(s = 0) a, sum(s = 1) b from (select 0 s, md5(" + digest("w", columns) +
+                                ") h from " + q(expected) + " w" + where("w") + " union all select 1, md5(" +
+                                digest("d", columns) + ") from " + q(actual) + " d" + where("d") + ") u group by h";
     Found found;
     const auto totals = link.textRows("select sum(greatest(a - b, 0)), sum(greatest(b - a, 0)) from (" + grouped +
                                       ") g");
@@ -189,8 +192,8 @@ Found compareKeyless(db::Connection& link, const std::string& expected, const st
                        std::to_string(kDifferenceExamples))) {
         const long long more = number(group[1]) - number(group[2]);
         const std::string& side = more > 0 ? expected : actual;
-        const auto rows = link.textRows("select " + list + " from " + q(side) + " x where " + digest("x", columns) +
-                                        " = '" + link.escape(group[0].value_or("")) + "'" + also("x") + " limit 1");
+        const auto rows = link.textRows("select " + list + " from " + q(side) + " x where md5(" + digest("x", columns) +
+                                        ") = '" + link.escape(group[0].value_or("")) + "'" + also("x") + " limit 1");
         if (rows.empty()) continue;
         const long long times = more > 0 ? more : -more;
         const std::string line =
