@@ -312,7 +312,8 @@ std::string printDefaultsText(const db::ClientOptions& source, const db::ClientO
 
 namespace {
 
-// The standard option files go in at @FILES@: they are the system's (db/<system>).
+// The standard option files go in at @FILES@, where the extra one comes among them at @EXTRA@:
+// they are the system's (db/<system>).
 const char* usageLines() {
     return "uso: conversor --source ENDEREÇO --destination ENDEREÇO\n"
            "                [--delete] [--report ARQUIVO] [--plan | --verify | --verify-after]\n"
@@ -338,7 +339,7 @@ const char* usageLines() {
            "  --version      mostra a versão do programa\n"
            "  --defaults-file ARQUIVO  lê só este arquivo de opções ([client], [conversor],\n"
            "                 [conversor-source], [conversor-destination])\n"
-           "  --defaults-extra-file ARQUIVO  lê também este arquivo, antes de ~/.my.cnf\n"
+           "  --defaults-extra-file ARQUIVO  lê também este arquivo, @EXTRA@\n"
            "  --no-defaults  não lê arquivo de opções (sem isso: @FILES@)\n"
            "  --print-defaults  mostra o que os arquivos de opções dão a cada lado e termina\n"
            "Senhas: a do endereço (que outros usuários da máquina podem ver); sem ela,\n"
@@ -357,8 +358,11 @@ const char* usageLines() {
 const char* usageText() {
     static const std::string text = [] {
         std::string usage = usageLines();
-        const std::string mark = "@FILES@";
-        usage.replace(usage.find(mark), mark.size(), db::standardOptionFilesShown());
+        const auto put = [&usage](const std::string& mark, const char* shown) {
+            usage.replace(usage.find(mark), mark.size(), shown);
+        };
+        put("@FILES@", db::standardOptionFilesShown());
+        put("@EXTRA@", db::extraOptionFilePlaceShown());
         return usage;
     }();
     return text.c_str();

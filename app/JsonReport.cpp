@@ -3,6 +3,7 @@
 #include "app/DeviceNames.h"
 #include "values/Text.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -81,7 +82,7 @@ void refuseMissingFolder(const std::string& path) {
 std::string writeFailureReason(const QFileDevice& file, const std::string& path) {
     const QFileInfo folder(QFileInfo(QString::fromStdString(path)).absolutePath());
     if (file.error() == QFileDevice::PermissionsError || !folder.isWritable())
-        return "sem permissão para gravar na pasta " + folder.filePath().toStdString();
+        return "sem permissão para gravar na pasta " + QDir::toNativeSeparators(folder.filePath()).toStdString();
     if (file.error() == QFileDevice::WriteError) return "a gravação falhou (disco cheio?)";
     return "o arquivo não pôde ser criado";
 }

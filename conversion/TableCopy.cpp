@@ -31,6 +31,16 @@ void ImportaTabelas(db::Connection& destination, db::Connection& source, const v
     result.cluster = planner.cluster();
     RunContext run{planner, observer, options, result.cluster};
 
+    // Said once, before any table: what a trigger writes into a table the run then empties is lost.
+    if (!planner.triggers().empty() && observer.deleteBeforeCopy()) {
+        const std::set<std::string> emptied = planner.tablesToEmpty();
+        for (const TableTrigger& trigger : planner.triggers()) {
+            if (emptied.count(trigger.table) == 0) continue;  // never fired by this run
+            const std::vector<std::string> lost = emptiedBy(trigger, emptied);
+            if (!lost.empty()) observer.logLine(triggerWarningLine(trigger, lost));
+        }
+    }
+
     const auto tableCount = static_cast<long long>(planner.tables().size());
     long long place = 0;
     for (const std::string& name : planner.tables()) {
@@ -46,6 +56,11 @@ void ImportaTabelas(db::Connection& destination, db::Connection& source, const v
         if (job.plan.outcome == TableOutcome::View) {
             observer.logLine("Tabela: " + name + " - VISÃO, ignorada");
             table.outcome = TableOutcome::View;
+            continue;
+        }
+        if (job.plan.outcome == TableOutcome::Sequence) {
+            observer.logLine("Tabela: " + name + " - SEQUÊNCIA, ignorada");
+            table.outcome = TableOutcome::Sequence;
             continue;
         }
         TableRun(run, lane, job).run();
