@@ -151,7 +151,7 @@ ConsoleOutcome runConversor(const ConsoleCall& call) {
         pollfd watch[2] = {{outRead.get(), POLLIN, 0}, {master.get(), POLLIN, 0}};  // -1: not watched
         poll(watch, call.terminal ? 2 : 1, 20);
         drain(outRead.get(), outcome.out);
-        if (!shown && outcome.out.find(call.awaited) != std::string::npos) {
+        if (!shown && (call.awaitedOnError ? err.contents() : outcome.out).find(call.awaited) != std::string::npos) {
             shown = true;
             outcome.shownWhileRunning = waitpid(child, &status, WNOHANG) == 0;
             if (call.whenShown) call.whenShown();

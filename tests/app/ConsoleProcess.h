@@ -20,8 +20,10 @@ struct ConsoleCall {
     bool terminal = false;
     std::string prompt;
     std::string typed;
-    // Once standard output (a pipe) shows `awaited` while the program still runs, whenShown runs.
+    // Once standard output (a pipe), or standard error with awaitedOnError, shows `awaited` while
+    // the program still runs, whenShown runs.
     std::string awaited;
+    bool awaitedOnError = false;
     std::function<void()> whenShown;
     int signalWhenShown = 0;  // sent to the program once whenShown has run (0: none)
     int timeoutSeconds = 120;  // then the program is killed and the outcome says so

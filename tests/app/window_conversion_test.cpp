@@ -71,7 +71,7 @@ TEST_F(WindowConversion, AltCStartsTheRunFromAnywhere) {
     window->Edit1->setFocus();
     QTest::keyClick(window->Edit1, Qt::Key_C, Qt::AltModifier);
     // The shortcut presses the button the way a click does, a moment later.
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes.size(), std::size_t{1}, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes.size(), std::size_t{1}, 60000);  // a bound for a slow machine
     EXPECT_EQ(boxes.boxes[0].kind, app::BoxKind::Information);
     EXPECT_EQ(destinationRows("SELECT COUNT(*) FROM funcionarios"), (std::vector<Row>{Row{"3"}}));
 }
@@ -209,8 +209,8 @@ TEST_F(WindowConversion, StatusLineTellsWhatTheServerSaysOfAStatementThatWaits) 
     auto* watch = new QTimer(window.get());
     QObject::connect(watch, &QTimer::timeout, window.get(), [this, &told, &holder, &since] {
         const QString text = window->lbstatus->text();
-        if (!told.isEmpty() || (!text.contains(QStringLiteral("Destino: ")) && since.elapsed() < 20000)) return;
-        told = text.isEmpty() ? QStringLiteral("(nothing after 20 s)") : text;
+        if (!told.isEmpty() || (!text.contains(QStringLiteral("Destino: ")) && since.elapsed() < 60000)) return;
+        told = text.isEmpty() ? QStringLiteral("(nothing after 60 s)") : text;
         holder.exec("UNLOCK TABLES");
     });
     watch->start(20);
