@@ -13,9 +13,6 @@ namespace db {
 
 namespace {
 
-// What a refusal says when the client library gives neither a number nor a text.
-constexpr std::string_view kRefusedWithoutWords = "o servidor recusou a instrução sem dizer por quê";
-
 // What the client library would do for a single-byte character set; only used without a link.
 void appendEscapedWithoutLink(std::string& out, std::string_view raw) {
     for (const char c : raw) {
@@ -129,13 +126,9 @@ void Connection::disconnect() {
 }
 
 void Connection::raiseLastError(std::string_view sql) {
-    ServerFailure failure = lastFailure(link_.get(), sql);
     // A refusal without a number or a text is a refusal all the same: the caller must never take
     // it for an empty answer (a count of 0 rows).
-    if (failure.text.empty())
-        failure.text = failure.number == 0 ? std::string(kRefusedWithoutWords)
-                                           : std::string(kRefusedWithoutWords) + " (erro " +
-                                                 std::to_string(failure.number) + ")";
+    ServerFailure failure = withWords(lastFailure(link_.get(), sql));
     lastErrorText_ = failure.text;
     raiseFailure(std::move(failure), settings_.side);
 }

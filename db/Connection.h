@@ -96,8 +96,8 @@ public:
 
     // Statements, one full exchange each, connecting first when needed.
     // A rejection throws db::SqlError "Erro SQL: <client text, trimmed>" carrying the statement
-    // (db::BrokenConnection when the link is lost); one that comes without a text says "Erro SQL:
-    // o servidor recusou a instrução sem dizer por quê" (with " (erro <number>)" when it has one).
+    // (db::BrokenConnection when the link is lost); one that comes without a text says so in words
+    // of ours (db/ClientFailure.h: withWords), never let through as an empty answer.
     void executeStatement(std::string_view sql);         // any rows it returns are discarded
     ResultSet openStatement(std::string_view sql);       // a statement that returns rows, stored whole
     // Small text results (SHOW ...), NULL as nullopt.
