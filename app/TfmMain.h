@@ -149,7 +149,7 @@ private:
         std::unique_ptr<db::LinkLoan> loan;  // the panel's link, the worker's while it logs in
         std::unique_ptr<WindowWorker> thread;
         std::vector<std::string> names;
-        std::string refusal;           // the box's text for a login or listing that failed
+        std::string refusal;  // the box's text for a login or listing that failed
     };
     void connectPanel(int panel, QLineEdit* host, QLineEdit* user, QLineEdit* password, QLineEdit* port,
                       QComboBox* databases, QPushButton* button, db::Connection& connection,

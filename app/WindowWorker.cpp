@@ -4,8 +4,7 @@
 
 namespace app {
 
-WindowWorker::WindowWorker(QObject* window, std::function<void()> work,
-                           std::function<void(std::exception_ptr)> ended)
+WindowWorker::WindowWorker(QObject* window, std::function<void()> work, std::function<void(std::exception_ptr)> ended)
     : QObject(window), ended_(std::move(ended)) {
     poll_.setInterval(10);
     connect(&poll_, &QTimer::timeout, this, &WindowWorker::look);

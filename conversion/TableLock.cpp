@@ -15,8 +15,8 @@ TableLock::TableLock(db::Connection& destination, const std::string& table, bool
         const auto given = destination_.textRows(ask);
         if (given.empty() || !given.front().front() || *given.front().front() != "1")
             throw db::SqlError(
-                {"a tabela " + table + " está sendo gravada por outra conversão e o tempo de espera se esgotou", db::kLockWaitTimeout,
-                 "HY000", ask, destination_.linkSettings().side});
+                {"a tabela " + table + " está sendo gravada por outra conversão e o tempo de espera se esgotou",
+                 db::kLockWaitTimeout, "HY000", ask, destination_.linkSettings().side});
         named_ = true;
     }
     try {

@@ -61,15 +61,15 @@ public:
 
 // Server error numbers the program acts on, each named once, here; callers use the names and the
 // rules below, never the numbers.
-constexpr unsigned int kTooManyConnections = 1040;    // max_connections reached
+constexpr unsigned int kTooManyConnections = 1040;  // max_connections reached
 constexpr unsigned int kDatabaseAccessDenied = 1044;  // no right to the database (LOCK TABLES not granted)
-constexpr unsigned int kServerShutdown = 1053;        // the server is shutting down: the session ends
-constexpr unsigned int kTableAccessDenied = 1142;     // a command denied on the table
+constexpr unsigned int kServerShutdown = 1053;  // the server is shutting down: the session ends
+constexpr unsigned int kTableAccessDenied = 1142;  // a command denied on the table
 constexpr unsigned int kNoSuchTable = 1146;
 constexpr unsigned int kTooManyUserConnections = 1203;  // the account's max_user_connections
-constexpr unsigned int kLockWaitTimeout = 1205;         // innodb_lock_wait_timeout or lock_wait_timeout passed
+constexpr unsigned int kLockWaitTimeout = 1205;  // innodb_lock_wait_timeout or lock_wait_timeout passed
 constexpr unsigned int kUserLimitReached = 1226;  // the account's max_user_connections or another resource limit
-constexpr unsigned int kPrivilegeNeeded = 1227;   // a privilege the statement (or a login past the limit) needs
+constexpr unsigned int kPrivilegeNeeded = 1227;  // a privilege the statement (or a login past the limit) needs
 constexpr unsigned int kQueryInterrupted = 1317;  // KILL QUERY, or a statement timeout
 constexpr unsigned int kConnectionKilled = 1927;  // KILL: the session ends
 // The client library's own: the link went while a statement waited for its answer.

@@ -49,8 +49,8 @@ struct RowStream::Impl {
     bool stopping = false;
     bool linkLost = false;
     std::optional<ServerFailure> failure;  // why the read ended early
-    bool readerFailed = false;             // the reader threw: the link is cut, the failure with it
-    std::exception_ptr thrown;             // what it threw, once the consumer has joined it
+    bool readerFailed = false;  // the reader threw: the link is cut, the failure with it
+    std::exception_ptr thrown;  // what it threw, once the consumer has joined it
     std::string statement;                 // the select being read
     std::atomic<std::uint64_t> rows{0};
 
@@ -294,9 +294,7 @@ std::unique_ptr<RowBatch> RowStream::next() {
     return nullptr;
 }
 
-void RowStream::setBatchMaker(std::function<std::unique_ptr<RowBatch>()> maker) {
-    impl_->makeBatch = std::move(maker);
-}
+void RowStream::setBatchMaker(std::function<std::unique_ptr<RowBatch>()> maker) { impl_->makeBatch = std::move(maker); }
 
 void RowStream::recycle(std::unique_ptr<RowBatch> batch) {
     Impl& d = *impl_;

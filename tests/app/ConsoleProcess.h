@@ -34,7 +34,7 @@ struct ConsoleCall {
 
 struct ConsoleOutcome {
     int exitStatus = -1;       // -1: ended by a signal, or killed for taking too long
-    int signal = 0;            // the signal that ended it (SIGKILL when it took too long); 0: none
+    int signal = 0;  // the signal that ended it (SIGKILL when it took too long); 0: none
     std::string out;           // standard output
     std::string err;           // standard error, when not on the terminal
     std::string terminal;      // everything the terminal showed

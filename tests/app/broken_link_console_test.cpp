@@ -39,11 +39,12 @@ TEST_P(ServerGoneWhileWriting, IsALostLinkTheRunReports) {
     ScratchDatabase source("empsrc");
     ScratchDatabase destination("empdst", destinationPort);
     // Some 10 MB to write: the link is cut in the middle of the inserts, whatever their size.
-    source.sql().exec("CREATE TABLE funcionarios (matricula INT, nome VARCHAR(200)); "
-                      "INSERT INTO funcionarios SELECT seq, repeat('x', 200) FROM seq_1_to_50000");
+    source.sql().exec(
+        "CREATE TABLE funcionarios (matricula INT, nome VARCHAR(200)); "
+        "INSERT INTO funcionarios SELECT seq, repeat('x', 200) FROM seq_1_to_50000");
     destination.sql().exec("CREATE TABLE funcionarios (matricula INT, nome VARCHAR(200))");
-    testsupport::LoopbackProxy proxy(destinationPort, c.tls ? testsupport::ProxyTraffic::Encrypted
-                                                            : testsupport::ProxyTraffic::Packets);
+    testsupport::LoopbackProxy proxy(destinationPort,
+                                     c.tls ? testsupport::ProxyTraffic::Encrypted : testsupport::ProxyTraffic::Packets);
     proxy.cutWhenAClientHasSent(std::size_t{1} << 20);
     QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/conversor-report-XXXXXX"));
     const std::string report = folder.filePath(QStringLiteral("relatorio.json")).toStdString();
@@ -51,10 +52,12 @@ TEST_P(ServerGoneWhileWriting, IsALostLinkTheRunReports) {
     consoletest::ConsoleCall call;
     const std::string tls = c.tls ? "?ssl-mode=VERIFY_IDENTITY&ssl-ca=" + testsupport::tlsServer().caFile : "";
     call.arguments = {"--no-defaults",
-                      "--source", "root@127.0.0.1:" + std::to_string(source.port()) + "/" + source.name(),
+                      "--source",
+                      "root@127.0.0.1:" + std::to_string(source.port()) + "/" + source.name(),
                       "--destination",
                       "root@127.0.0.1:" + std::to_string(proxy.port()) + "/" + destination.name() + tls,
-                      "--report", report};
+                      "--report",
+                      report};
     const consoletest::ConsoleOutcome run = consoletest::runConversor(call);
 
     EXPECT_EQ(run.signal, 0) << "ended by signal " << run.signal << "\n" << run.out << run.err;

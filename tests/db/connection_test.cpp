@@ -361,9 +361,9 @@ TEST(ConnectionTest, ARefusalWithoutATextIsRaisedAllTheSame) {
     pointAtTestServer(connection, scratch.name());
     connection.setPort(proxy.port());
     const std::string count = "select count(*) from nada";
-    const std::vector<std::function<void()>> ways = {[&] { connection.textRows(count); },
-                                                     [&] { connection.openStatement(count); },
-                                                     [&] { connection.executeStatement("insert into nada values (1)"); }};
+    const std::vector<std::function<void()>> ways = {
+        [&] { connection.textRows(count); }, [&] { connection.openStatement(count); },
+        [&] { connection.executeStatement("insert into nada values (1)"); }};
     for (std::size_t way = 0; way < ways.size(); ++way) {
         try {
             ways[way]();

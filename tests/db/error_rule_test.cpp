@@ -95,10 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"UserLimitReached", 1226, true, false},
                       NumberCase{"PrivilegeNeeded", 1227, true, true},
                       NumberCase{"DatabaseAccessDenied", 1044, false, true},
-                      NumberCase{"TableAccessDenied", 1142, false, true},
-                      NumberCase{"LoginDenied", 1045, false, false}, NumberCase{"LockWait", 1205, false, false},
-                      NumberCase{"Deadlock", 1213, false, false}, NumberCase{"LostDuringQuery", 2013, false, false},
-                      NumberCase{"GoneAway", 2006, false, false}),
+                      NumberCase{"TableAccessDenied", 1142, false, true}, NumberCase{"LoginDenied", 1045, false, false},
+                      NumberCase{"LockWait", 1205, false, false}, NumberCase{"Deadlock", 1213, false, false},
+                      NumberCase{"LostDuringQuery", 2013, false, false}, NumberCase{"GoneAway", 2006, false, false}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // The operator sees the server's words after one prefix; the statement rides along unseen.

@@ -96,7 +96,7 @@ struct LoopbackProxy::State {
     // whole packets when its refusals lose their text.
     void pump(int client, int server) {
         char buffer[65536];
-        std::string pending;        // the client's bytes not yet forwarded: an incomplete packet
+        std::string pending;  // the client's bytes not yet forwarded: an incomplete packet
         std::string serverPending;  // the same of the server's, when it goes by packets
         std::size_t clientSent = 0;
         for (;;) {

@@ -19,8 +19,8 @@ namespace testsupport {
 
 // How the proxy reads what it forwards.
 enum class ProxyTraffic {
-    Packets,            // the client's bytes by whole packets, so that a COMMIT can be told
-    Encrypted,          // links that go TLS: bytes as they come both ways, no COMMIT told
+    Packets,  // the client's bytes by whole packets, so that a COMMIT can be told
+    Encrypted,  // links that go TLS: bytes as they come both ways, no COMMIT told
     RefusalsWithoutText,  // as Packets, and each error packet of the server loses its text (its
                           // number and SQLSTATE stay), as a server may send it
 };
