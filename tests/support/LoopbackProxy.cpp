@@ -85,6 +85,13 @@ struct LoopbackProxy::State {
             closeQuietly(client);
             return;
         }
+        // A small window on a connection to be cut: what the client has sent, the proxy has
+        // nearly all read, so a client with a statement larger than its own send buffer still
+        // writes when the cut comes.
+        if (cutAfter != 0) {
+            const int bytes = 16384;
+            ::setsockopt(client, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+        }
         const int server = connectToLoopback(serverPort);
         if (server >= 0) pump(client, server);
         closeQuietly(server);

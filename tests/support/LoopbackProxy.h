@@ -44,9 +44,11 @@ public:
     void dropAfterNextCommit();
     // Whether a connection was closed so.
     bool commitDropped() const;
-    // A connection whose client has sent more than `bytes` (from its start) is closed on the client
-    // while it writes: a FIN, then a reset for what is left unread, as a server that goes away in
-    // the middle of a statement; the server's side is closed too.
+    // A connection whose client has sent more than `bytes` (from its start) is closed on the client:
+    // a FIN, then a reset for what is left unread, as a server that goes away in the middle of a
+    // statement; the server's side is closed too. Connections taken from then on keep a small
+    // receive window, so a client that sends one statement larger than its own send buffer (4 MB
+    // at most on Linux) is still writing it when the cut comes, however fast either side runs.
     void cutWhenAClientHasSent(std::size_t bytes);
     // Connections closed so.
     int cuts() const;
