@@ -265,7 +265,7 @@ TEST_P(ConsoleReport, TellsTheRunTableByTable) {
     // The report holds no password anywhere: the addresses are all it says of the servers.
     EXPECT_EQ(report.keys(),
               (QStringList{"broken_foreign_keys", "delete", "destination", "destination_cluster", "destination_tls",
-                           "failure", "finished", "outcome", "source", "source_tls", "started", "tables"}));
+                           "failure", "finished", "outcome", "source", "source_tls", "started", "tables", "verify"}));
     EXPECT_EQ(report["broken_foreign_keys"], QJsonValue(QJsonArray{}));
     // The test server offers no TLS.
     EXPECT_TRUE(report["source_tls"].isNull());
