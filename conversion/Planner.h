@@ -32,6 +32,8 @@ public:
     const std::vector<std::string>& tables() const { return tables_; }
     // The cluster the destination is a node of, if any.
     const std::optional<ClusterNode>& cluster() const { return cluster_; }
+    // Both sides are the same database of the same server: each table is copied into itself.
+    bool intoItself() const { return intoItself_; }
 
     // One table's plan: startPlan, then finishPlan unless the table is skipped.
     TablePlan plan(const std::string& table, db::Query& source);

@@ -14,38 +14,56 @@ long long countRows(db::Connection& connection, const std::string& name) {
     return counted.empty() || !counted[0][0] ? 0 : std::stoll(*counted[0][0]);
 }
 
-// How to log in as `source` does, taken on its owner's thread for a link made on another.
-// The count on a link of its own, made and ended on the counting thread: the source's link stays
-// with the copy.
-// A server that will not take one more link for the account (max_user_connections, or
-// max_connections reached) leaves the table uncounted: the copy goes on without the count.
-std::optional<long long> countOnOwnLink(const db::LinkSettings& settings, const std::string& name) {
-    db::Connection link("RowTotal");
-    link.setLinkSettings(settings);
-    try {
-        link.connect();
-    } catch (const db::SqlError& refused) {
-        const unsigned number = refused.number();
-        if (number == 1040 || number == 1203 || number == 1226) return std::nullopt;
-        throw;
-    }
-    return countRows(link, name);
-}
+// How long an abandoned count is left to its server monitor's interruption before its link's
+// socket is shut down: a stop's own grace.
+constexpr std::chrono::milliseconds kInterruptGrace{2000};
 
 }  // namespace
 
+RowTotal::RowTotal(db::Connection& link, std::string table)
+    : link_(link.activity()), loan_(std::make_unique<db::LinkLoan>(std::vector<db::Connection*>{&link})) {
+    counting_ = std::async(std::launch::async, [&link, loan = loan_.get(), table = std::move(table)] {
+        const auto hold = loan->borrow();
+        return countRows(link, table);
+    });
+}
+
+RowTotal::~RowTotal() {
+    if (!counting_.valid()) return;
+    if (counting_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        const bool watched = link_->askInterrupt();
+        if (!watched || counting_.wait_for(kInterruptGrace) != std::future_status::ready) link_->shutDown();
+    }
+    try {
+        counting_.get();
+    } catch (...) {
+        // interrupted, or the link lost: nobody waits for this count
+    }
+    link_->takeBackInterrupt();
+}
+
+void RowTotal::takeCount() {
+    try {
+        known_ = counting_.get();
+    } catch (...) {
+        loan_.reset();
+        throw;
+    }
+    loan_.reset();  // the link is its owner's again
+}
+
 std::optional<long long> RowTotal::ifKnown() {
     if (!known_ && counting_.valid() && counting_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
-        known_ = counting_.get();
+        takeCount();
     return known_;
 }
 
-long long RowTotal::wait(long long read, const StopRequest* stop) {
+long long RowTotal::wait(const StopRequest* stop) {
     if (!known_ && counting_.valid()) {
         while (counting_.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) stopIfRequested(stop);
-        known_ = counting_.get();
+        takeCount();
     }
-    return known_.value_or(read);
+    return known_.value_or(0);
 }
 
 std::map<std::string, SourceEstimate> estimatedRows(db::Connection& source) {
@@ -63,15 +81,13 @@ std::map<std::string, SourceEstimate> estimatedRows(db::Connection& source) {
     return rows;
 }
 
-bool streamLinkIn(db::RowStream& stream, RunObserver& observer, bool& refused) {
-    if (refused) return false;
+bool streamLinkIn(db::RowStream& stream, RunObserver& observer) {
     try {
         stream.connect();
         return true;
     } catch (const db::SqlError& failure) {
         const unsigned number = failure.number();
         if (number != 1040 && number != 1203 && number != 1226) throw;
-        refused = true;
         observer.logLine("Origem: o servidor recusou mais uma conexão (" + failure.serverText() +
                          "); as tabelas grandes são lidas inteiras antes de gravadas");
         return false;
@@ -89,12 +105,8 @@ OpenedSource openSourceTable(db::Query& source, const std::string& table, bool r
     const auto big = static_cast<long long>(streamAbove);
     if (!readWhole && ((estimate && *estimate > big) || bulky)) {
         source.open(select + " limit 0");
-        // The count goes on a link of its own while the copy reads.
-        return OpenedSource{RowTotal(std::async(std::launch::async,
-                                                [settings = source.connection().linkSettings(), name] {
-                                                    return countOnOwnLink(settings, name);
-                                                })),
-                            true, estimate.value_or(0)};
+        // The count goes on the query's link, which the stream leaves idle, while the copy reads.
+        return OpenedSource{RowTotal(source.connection(), name), true, estimate.value_or(0)};
     }
     if (!readWhole) {
         const long long rows = countRows(source.connection(), name);

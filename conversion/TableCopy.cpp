@@ -3,17 +3,33 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "conversion/DestinationSession.h"
 #include "conversion/Ticker.h"
 #include "conversion/ForeignKeys.h"
 #include "conversion/Planner.h"
 #include "conversion/ServerMonitor.h"
+#include "conversion/SourceSnapshot.h"
 #include "conversion/TableRun.h"
 #include "db/Query.h"
 #include "db/RowStream.h"
 
 namespace conversion {
+
+namespace {
+
+// The tables whose source the run reads: all but the skipped ones and the destination's views.
+std::vector<std::string> tablesRead(Planner& planner) {
+    std::vector<std::string> read;
+    for (const std::string& name : planner.tables()) {
+        const TableOutcome outcome = planner.startPlan(name).outcome;
+        if (outcome != TableOutcome::Skipped && outcome != TableOutcome::View) read.push_back(name);
+    }
+    return read;
+}
+
+}  // namespace
 
 // The run session: the destination's session settings for the run, the walk over the destination's
 // tables, each copied by a TableRun, and the log around them.
@@ -33,10 +49,17 @@ void ImportaTabelas(db::Connection& destination, db::Connection& source, const v
 
     Planner planner(destination, source);
     result.cluster = planner.cluster();
-    // One link for every streamed table of the run, logged in at the first.
+    // One link for every streamed table of the run, logged in as the run starts to be in its snapshot.
     db::RowStream stream(source, db::RowStream::Limits{options.readRows, options.readBytes, options.readAhead,
                                                        options.readAheadBytes, 86400});
-    CopyRun run{destination, reader, stream, planner, observer, ticker, options, result.cluster};
+    const bool streaming = streamLinkIn(stream, observer);
+    // Every source read of the run from here on shows the source as it is now.
+    SnapshotLinks links{{&source}, {}};
+    if (streaming) links.streams.push_back(&stream);
+    SourceSnapshot snapshot(links, tablesRead(planner), SnapshotOptions{options.lockSourceTables, planner.intoItself()});
+    result.snapshot = snapshot.description();
+    for (const std::string& line : snapshotLogLines(snapshot.description())) observer.logLine(line);
+    CopyRun run{destination, reader, stream, planner, observer, ticker, options, result.cluster, snapshot, !streaming};
 
     const auto tableCount = static_cast<long long>(planner.tables().size());
     long long place = 0;
@@ -57,6 +80,7 @@ void ImportaTabelas(db::Connection& destination, db::Connection& source, const v
         }
         TableRun(run, plan, table).run();
     }
+    snapshot.end();
 
     // The checks were off: the keys that the tables written may have broken are told, the run
     // stays what it was.

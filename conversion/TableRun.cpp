@@ -26,7 +26,13 @@ void logTableDone(RunObserver& observer, const TableResult& table) {
 void TableRun::run() {
     started_ = std::chrono::steady_clock::now();
     run_.ticker.tickNow();
-    if (!open()) return;
+    if (!open()) {
+        run_.snapshot.tableRead(run_.reader.connection());
+        return;
+    }
+    // Rows held whole need the source no more: its hold on the table goes before the destination's
+    // (a table copied into itself is locked for writing next).
+    if (!streamed_) run_.snapshot.tableRead(run_.reader.connection());
     begin();
     if (replacing_) deleteRows();
     copy();
@@ -45,8 +51,8 @@ bool TableRun::open() {
             const auto estimate = planned.estimate ? std::optional(planned.estimate->rows) : std::nullopt;
             const bool bulky =
                 planned.estimate && planned.estimate->bytes > static_cast<long long>(options.streamAboveBytes);
-            opened_.emplace(openSourceTable(query, name, planned.readWhole, options.streamAbove, estimate,
-                                            planned.instants.selectList(), bulky));
+            opened_.emplace(openSourceTable(query, name, planned.readWhole || run_.streamRefused,
+                                            options.streamAbove, estimate, planned.instants.selectList(), bulky));
         });
     }
     if (plan_.outcome == TableOutcome::NotFound) {
@@ -54,7 +60,7 @@ bool TableRun::open() {
         table_.outcome = TableOutcome::NotFound;
         return false;
     }
-    streamed_ = opened_->streamed && streamLinkIn(run_.stream, run_.observer, run_.streamRefused);
+    streamed_ = opened_->streamed;
     run_.observer.logLine("Tabela: " + name);
     return true;
 }
@@ -93,14 +99,18 @@ void TableRun::copy() {
     if (streamed_) {
         run_.stream.open(select);
         rows = &run_.stream;
-    } else if (opened_->streamed) {
-        run_.reader.open(select);
     }
     SourceRows sourceRows(run_.reader, rows);
     UtcSession utc(run_.destination, !plan_.instants.columns.empty());
     copyTableRows(sourceRows, lock_, run_.reader, run_.destination, run_.observer, run_.ticker, plan_, statement, run_.options,
                   traits, opened_->total, table_, utc.ownZone());
     utc.restore();
+    if (streamed_) {
+        // The count gives the query's link back (an empty table's copy never waited for it).
+        opened_->total.wait(run_.options.stop);
+        run_.snapshot.tableRead(run_.reader.connection());
+        run_.snapshot.tableRead(run_.stream);
+    }
 }
 
 // A commit whose answer was lost and that a count shows made: told as copied, then the run ends.

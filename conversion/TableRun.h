@@ -13,6 +13,7 @@
 #include "conversion/Planner.h"
 #include "conversion/RunObserver.h"
 #include "conversion/RunResult.h"
+#include "conversion/SourceSnapshot.h"
 #include "conversion/SourceTable.h"
 #include "conversion/TableCopy.h"
 #include "conversion/TableLock.h"
@@ -33,6 +34,7 @@ struct CopyRun {
     Ticker& ticker;
     const CopyOptions& options;
     const std::optional<ClusterNode>& cluster;  // the destination's, if it is a node of one
+    const SourceSnapshot& snapshot;  // the source's links' one moment
     // The source refused the stream its link: big tables are read whole on the source's own link.
     bool streamRefused = false;
 };

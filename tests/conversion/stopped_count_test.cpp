@@ -1,6 +1,7 @@
-// A big table's row count runs on a link of its own while the copy reads. A stop while that count
-// waits for another client's lock (here a user lock its rows' filter takes) interrupts it as every
-// other statement of the run: neither waiting for the count nor letting it go holds the stop.
+// A big table's row count runs on the query's link, which the stream leaves idle, while the copy
+// reads. A stop while that count waits for another client's lock (here a user lock its rows' filter
+// takes) interrupts it as every other statement of the run: neither waiting for the count nor
+// letting it go holds the stop.
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ TEST(StoppedCount, AStopEndsACountHeldByAnotherClientsLock) {
     {
         conversion::ServerMonitor monitor(objects.ConexaoVelmora, observer, {}, {"Origem", true}, &stop);
         {
-            // Called big by its estimate: its columns opened, its count started on a link of its own.
+            // Called big by its estimate: its columns opened, its count started on the query's link.
             conversion::OpenedSource opened =
                 conversion::openSourceTable(objects.tbParadox, "t", false, 10, 100000);
             ASSERT_TRUE(opened.streamed);
@@ -44,7 +45,7 @@ TEST(StoppedCount, AStopEndsACountHeldByAnotherClientsLock) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             EXPECT_EQ(opened.total.ifKnown(), std::nullopt);
             stop.request();
-            EXPECT_THROW(opened.total.wait(0, &stop), conversion::RunStopped);
+            EXPECT_THROW(opened.total.wait(&stop), conversion::RunStopped);
         }  // the count's thread is over here: its statement was interrupted
     }
     testsupport::SqlClient look(source.port());
