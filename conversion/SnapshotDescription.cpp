@@ -33,8 +33,8 @@ std::vector<std::string> snapshotLogLines(const SnapshotDescription& snapshot) {
     }
     if (snapshot.start == Start::OneAfterAnother)
         lines.push_back("Origem: as " + std::to_string(snapshot.links) +
-                        " conexões de leitura começaram uma após a outra, sem um instante comum (" +
-                        snapshot.refusal + "): o que outro programa gravou entre elas pode estar numa tabela e "
+                        " conexões de leitura começaram uma após a outra, sem um instante comum (" + snapshot.refusal +
+                        "): o que outro programa gravou entre elas pode estar numa tabela e "
                         "faltar em outra");
     if (!snapshot.lockRefusal.empty())
         lines.push_back("Origem: as tabelas sem transações não puderam ser travadas para leitura (" +
@@ -68,7 +68,8 @@ std::vector<std::string> snapshotPlanLines(const SnapshotDescription& snapshot) 
     if (snapshot.start != Start::None && !snapshot.outside.empty())
         lines.push_back("  fora do instantâneo, sem transações: " + tableList(snapshot.outside));
     if (!snapshot.locked.empty())
-        lines.push_back("  travadas para leitura até o fim da conversão, sem transações: " + tableList(snapshot.locked));
+        lines.push_back("  travadas para leitura até o fim da conversão, sem transações: " +
+                        tableList(snapshot.locked));
     return lines;
 }
 

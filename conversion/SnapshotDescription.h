@@ -14,16 +14,16 @@ struct SnapshotTable {
 
 struct SnapshotDescription {
     enum class Start {
-        Together,         // the links began while the server held every commit back (`gate`)
-        OneLink,          // one link alone: its own moment
+        Together,  // the links began while the server held every commit back (`gate`)
+        OneLink,  // one link alone: its own moment
         OneAfterAnother,  // no gate (`refusal` says why): a commit between two starts shows on one link only
-        None,             // no snapshot at all (`refusal` says why): each table is read as it is when reached
+        None,  // no snapshot at all (`refusal` says why): each table is read as it is when reached
     };
     Start start = Start::None;
     // How (Together only): "LOCK TABLES ... READ", "BACKUP STAGE", "FLUSH TABLES WITH READ LOCK";
     // empty when the links read no table, which needs no common moment.
     std::string gate;
-    int links = 0;        // the source's links that read rows
+    int links = 0;  // the source's links that read rows
     std::string refusal;  // why the links were not lined up, or why there is no snapshot
     // Tables without transactions (MyISAM, Aria): read as they are when the copy reaches them ...
     std::vector<SnapshotTable> outside;

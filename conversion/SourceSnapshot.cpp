@@ -54,10 +54,10 @@ SourceTables sourceTables(db::Connection& source, const std::vector<std::string>
         bool view = false;
     };
     std::map<std::string, Found> found;  // by lowercased name
-    for (const auto& row : source.textRows(
-             "select t.table_name, t.engine, e.transactions, t.table_type from information_schema.tables t "
-             "left join information_schema.engines e on e.engine = t.engine "
-             "where t.table_schema = database() and t.table_type <> 'SEQUENCE'"))
+    for (const auto& row :
+         source.textRows("select t.table_name, t.engine, e.transactions, t.table_type from information_schema.tables t "
+                         "left join information_schema.engines e on e.engine = t.engine "
+                         "where t.table_schema = database() and t.table_type <> 'SEQUENCE'"))
         if (row.size() == 4 && row[0])
             found[values::lowercase(*row[0])] =
                 Found{*row[0], row[1].value_or(""), row[2].value_or("") == "YES", row[3].value_or("") == "VIEW"};
@@ -114,13 +114,12 @@ public:
         open();
         try {
             link_.disconnect();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     Gate(const Gate&) = delete;
     Gate& operator=(const Gate&) = delete;
 
-    std::string by;       // how the commits are held back; empty: they are not
+    std::string by;  // how the commits are held back; empty: they are not
     std::string refusal;  // why not: the first refusal the server gave
 
 private:
@@ -170,8 +169,7 @@ private:
     void open() noexcept {
         try {
             if (!release_.empty()) link_.executeStatement(release_);
-        } catch (...) {
-        }
+        } catch (...) {}
         release_.clear();
         by.clear();
     }
@@ -189,10 +187,12 @@ bool mayOnDatabase(db::Connection& source, const std::string& privilege) {
         "concat('''', substring(current_user(), 1, length(current_user()) - "
         "length(substring_index(current_user(), '@', -1)) - 1), '''@''', substring_index(current_user(), '@', -1), "
         "'''')";
-    const auto rows = source.textRows(
-        "select (select count(*) from information_schema.user_privileges where privilege_type = '" + privilege +
-        "' and grantee = " + grantee + ") + (select count(*) from information_schema.schema_privileges where "
-        "privilege_type = '" + privilege + "' and grantee = " + grantee + " and database() like table_schema)");
+    const auto rows =
+        source.textRows("select (select count(*) from information_schema.user_privileges where privilege_type = '" +
+                        privilege + "' and grantee = " + grantee +
+                        ") + (select count(*) from information_schema.schema_privileges where "
+                        "privilege_type = '" +
+                        privilege + "' and grantee = " + grantee + " and database() like table_schema)");
     return !rows.empty() && !rows[0].empty() && rows[0][0] && *rows[0][0] != "0";
 }
 
@@ -216,8 +216,7 @@ SourceSnapshot::SourceSnapshot(SnapshotLinks links, const std::vector<std::strin
             lettingGo_ = true;
         } catch (const db::BrokenConnection&) {
             throw;
-        } catch (const db::SqlError&) {
-        }
+        } catch (const db::SqlError&) {}
     }
     // A copy into itself holds a table without transactions under the destination's write lock
     // right after reading it: a read lock kept to the run's end would wait for itself.
@@ -262,8 +261,7 @@ SourceSnapshot::SourceSnapshot(SnapshotLinks links, const std::vector<std::strin
             for (const Send& send : senders) {
                 try {
                     send("rollback");
-                } catch (...) {
-                }
+                } catch (...) {}
             }
             open_ = false;
             throw;
@@ -342,8 +340,10 @@ SnapshotDescription plannedSnapshot(db::Connection& source, const std::vector<st
         planned.outside = without;
         return planned;
     }
-    if (options.lockTables && !options.intoItself) planned.locked = without;
-    else planned.outside = without;
+    if (options.lockTables && !options.intoItself)
+        planned.locked = without;
+    else
+        planned.outside = without;
     if (links <= 1) {
         planned.start = Start::OneLink;
     } else if (found.present.empty()) {

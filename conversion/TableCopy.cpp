@@ -56,7 +56,8 @@ void ImportaTabelas(db::Connection& destination, db::Connection& source, const v
     // Every source read of the run from here on shows the source as it is now.
     SnapshotLinks links{{&source}, {}};
     if (streaming) links.streams.push_back(&stream);
-    SourceSnapshot snapshot(links, tablesRead(planner), SnapshotOptions{options.lockSourceTables, planner.intoItself()});
+    SourceSnapshot snapshot(links, tablesRead(planner),
+                            SnapshotOptions{options.lockSourceTables, planner.intoItself()});
     result.snapshot = snapshot.description();
     for (const std::string& line : snapshotLogLines(snapshot.description())) observer.logLine(line);
     CopyRun run{destination, reader, stream, planner, observer, ticker, options, result.cluster, snapshot, !streaming};

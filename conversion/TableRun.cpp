@@ -51,8 +51,8 @@ bool TableRun::open() {
             const auto estimate = planned.estimate ? std::optional(planned.estimate->rows) : std::nullopt;
             const bool bulky =
                 planned.estimate && planned.estimate->bytes > static_cast<long long>(options.streamAboveBytes);
-            opened_.emplace(openSourceTable(query, name, planned.readWhole || run_.streamRefused,
-                                            options.streamAbove, estimate, planned.instants.selectList(), bulky));
+            opened_.emplace(openSourceTable(query, name, planned.readWhole || run_.streamRefused, options.streamAbove,
+                                            estimate, planned.instants.selectList(), bulky));
         });
     }
     if (plan_.outcome == TableOutcome::NotFound) {
@@ -102,8 +102,8 @@ void TableRun::copy() {
     }
     SourceRows sourceRows(run_.reader, rows);
     UtcSession utc(run_.destination, !plan_.instants.columns.empty());
-    copyTableRows(sourceRows, lock_, run_.reader, run_.destination, run_.observer, run_.ticker, plan_, statement, run_.options,
-                  traits, opened_->total, table_, utc.ownZone());
+    copyTableRows(sourceRows, lock_, run_.reader, run_.destination, run_.observer, run_.ticker, plan_, statement,
+                  run_.options, traits, opened_->total, table_, utc.ownZone());
     utc.restore();
     if (streamed_) {
         // The count gives the query's link back (an empty table's copy never waited for it).

@@ -55,4 +55,40 @@ TEST(StoppedCount, AStopEndsACountHeldByAnotherClientsLock) {
     holder.exec("do release_lock('" + gate + "')");
 }
 
+// A table that fails on the destination side while its source is still being counted lets the
+// count go: its statement is interrupted on the server (not its link cut: the query's link serves
+// the next table), without waiting for the lock the count waits for.
+TEST(StoppedCount, ACountNobodyWaitsForIsInterrupted) {
+    testsupport::ScratchDatabase source{"empsrc"};
+    const std::string gate = "abandoned_" + source.name();
+    source.sql().exec(
+        "create table base (id int); insert into base select seq from seq_1_to_100;"
+        "create view t as select id from base where get_lock('" +
+        gate + "', 86400) >= 0");
+    testsupport::SqlClient holder(source.port());
+    holder.exec("do get_lock('" + gate + "', 0)");
+    auto countsWaiting = [&] {
+        return *holder.value(
+            "select count(*) from information_schema.processlist where state = 'User lock' "
+            "and db = '" +
+            source.name() + "'");
+    };
+
+    app::DatabaseObjects objects;
+    testsupport::logIn(objects.ConexaoVelmora, source.port(), "root", "", source.name());
+    testsupport::RecordingObserver observer;
+    conversion::StopRequest stop;
+    conversion::ServerMonitor monitor(objects.ConexaoVelmora, observer, {}, {"Origem", true}, &stop);
+    {
+        conversion::OpenedSource opened = conversion::openSourceTable(objects.tbParadox, "t", false, 10, 100000);
+        ASSERT_TRUE(opened.streamed);
+        while (countsWaiting() == "0") std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }  // as a table's failure leaves it, nobody waiting for its count
+    EXPECT_EQ(countsWaiting(), "0");
+    EXPECT_FALSE(stop.requested());
+    objects.tbParadox.open("select count(*) from base");
+    EXPECT_EQ(objects.tbParadox.field(0).asText(), "100");
+    holder.exec("do release_lock('" + gate + "')");
+}
+
 }  // namespace
