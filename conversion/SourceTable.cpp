@@ -4,14 +4,14 @@
 
 #include "db/Error.h"
 #include "db/Identifier.h"
+#include "db/RowCount.h"
 
 namespace conversion {
 
 namespace {
 
-long long countRows(db::Connection& connection, const std::string& name) {
-    const auto counted = connection.textRows("select count(*) from " + name);
-    return counted.empty() || !counted[0][0] ? 0 : std::stoll(*counted[0][0]);
+long long countRows(db::Connection& connection, const std::string& table) {
+    return db::countRows(connection, table).value_or(0);
 }
 
 // How long an abandoned count is left to its server monitor's interruption before its link's
@@ -81,35 +81,35 @@ std::map<std::string, SourceEstimate> estimatedRows(db::Connection& source) {
     return rows;
 }
 
-bool streamLinkIn(db::RowStream& stream, RunObserver& observer) {
+bool streamLinkIn(db::RowStream& stream, RunObserver& observer, std::atomic<bool>& refused) {
+    if (refused) return false;
     try {
         stream.connect();
         return true;
     } catch (const db::SqlError& failure) {
         const unsigned number = failure.number();
         if (number != 1040 && number != 1203 && number != 1226) throw;
+        // Said once for the run, by the first lane refused.
+        if (refused.exchange(true)) return false;
         observer.logLine("Origem: o servidor recusou mais uma conexão (" + failure.serverText() +
                          "); as tabelas grandes são lidas inteiras antes de gravadas");
         return false;
     }
 }
 
-long long countSourceRows(db::Connection& source, const std::string& table) {
-    return countRows(source, db::quoteIdentifier(table));
-}
+long long countSourceRows(db::Connection& source, const std::string& table) { return countRows(source, table); }
 
 OpenedSource openSourceTable(db::Query& source, const std::string& table, bool readWhole, std::size_t streamAbove,
                              std::optional<long long> estimate, const std::string& selectList, bool bulky) {
-    const std::string name = db::quoteIdentifier(table);
-    const std::string select = "select " + selectList + " from " + name;
+    const std::string select = "select " + selectList + " from " + db::quoteIdentifier(table);
     const auto big = static_cast<long long>(streamAbove);
     if (!readWhole && ((estimate && *estimate > big) || bulky)) {
         source.open(select + " limit 0");
         // The count goes on the query's link, which the stream leaves idle, while the copy reads.
-        return OpenedSource{RowTotal(source.connection(), name), true, estimate.value_or(0)};
+        return OpenedSource{RowTotal(source.connection(), table), true, estimate.value_or(0)};
     }
     if (!readWhole) {
-        const long long rows = countRows(source.connection(), name);
+        const long long rows = countRows(source.connection(), table);
         if (rows > big) {
             source.open(select + " limit 0");
             return OpenedSource{RowTotal(rows), true, rows};

@@ -5,6 +5,7 @@
 // source query's own link, which the stream leaves idle (so the count is read in the run's
 // snapshot too). Other tables are counted first, then opened.
 
+#include <atomic>
 #include <cstddef>
 #include <future>
 #include <map>
@@ -25,7 +26,7 @@ namespace conversion {
 class RowTotal {
 public:
     explicit RowTotal(long long known) : known_(known) {}
-    // Counts `table` (quoted) on `link`, which is the count's until the count is in.
+    // Counts `table` on `link`, which is the count's until the count is in.
     RowTotal(db::Connection& link, std::string table);
     // A count still going when nobody waits for it any more (the table failed) is interrupted as a
     // stop interrupts it: by the link's server monitor, else by shutting the link's socket down.
@@ -66,10 +67,11 @@ std::map<std::string, SourceEstimate> estimatedRows(db::Connection& source);
 // The exact row count of a source table.
 long long countSourceRows(db::Connection& source, const std::string& table);
 
-// Logs the stream's link in, as the run starts. A server that refuses the account one more link
-// (max_user_connections, or max_connections reached) leaves the big tables to be read whole on the
-// source's own link instead: false, said once in the log.
-bool streamLinkIn(db::RowStream& stream, RunObserver& observer);
+// Logs a lane's stream link in, as the run starts (to be in its snapshot). A server that refuses the
+// account one more link (max_user_connections, or max_connections reached) leaves the big tables
+// to be read whole on the lane's source link instead: false, said once in the log; `refused`
+// remembers it for the run.
+bool streamLinkIn(db::RowStream& stream, RunObserver& observer, std::atomic<bool>& refused);
 
 // Opens `table`'s rows on the source query, the table judged found by its plan. readWhole: its rows
 // are held whole whatever its size (a table copied into itself, or a run whose source refused the

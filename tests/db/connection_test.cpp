@@ -377,7 +377,7 @@ TEST(ConnectionTest, ALinkKilledInTheMiddleOfAStatementIsLost) {
 }
 
 // The settings a connection logs in with are one value it hands out, so other links are made
-// alike; the connect timeout the README promises is its default.
+// alike; the connect timeout the DBA guide promises is its default.
 TEST(ConnectionTest, HandsOutTheSettingsItLogsInWith) {
     db::Connection connection("c");
     EXPECT_EQ(connection.linkSettings().connectTimeoutSeconds, 15u);
