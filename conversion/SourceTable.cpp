@@ -1,9 +1,11 @@
 #include "conversion/SourceTable.h"
 
 #include <chrono>
+#include <thread>
 
 #include "db/Error.h"
 #include "db/Identifier.h"
+#include "db/JoiningThread.h"
 #include "db/RowCount.h"
 
 namespace conversion {
@@ -17,50 +19,66 @@ long long countRows(db::Connection& connection, const std::string& table) {
 // How long an abandoned count is left to its server monitor's interruption before its link's
 // socket is shut down: a stop's own grace.
 constexpr std::chrono::milliseconds kInterruptGrace{2000};
+constexpr std::chrono::milliseconds kLookEvery{10};
 
 }  // namespace
 
-RowTotal::RowTotal(db::Connection& link, std::string table)
-    : link_(link.activity()), loan_(std::make_unique<db::LinkLoan>(std::vector<db::Connection*>{&link})) {
-    counting_ = std::async(std::launch::async, [&link, loan = loan_.get(), table = std::move(table)] {
-        const auto hold = loan->borrow();
-        return countRows(link, table);
+// The count's thread, its link lent to it, and what it counted. The thread goes first: it is joined
+// before the loan ends.
+struct RowTotal::Counting {
+    explicit Counting(db::Connection& link) : activity(link.activity()), loan({&link}) {}
+
+    std::shared_ptr<db::LinkActivity> activity;
+    db::LinkLoan loan;
+    long long rows = 0;  // the thread's, until it has ended
+    db::JoiningThread thread;
+
+    // Waits at most `limit` for the count's end; true when it has ended.
+    bool endsWithin(std::chrono::milliseconds limit) const {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (!thread.ended()) {
+            if (std::chrono::steady_clock::now() >= until) return false;
+            std::this_thread::sleep_for(kLookEvery);
+        }
+        return true;
+    }
+};
+
+RowTotal::RowTotal(long long known) : known_(known) {}
+
+RowTotal::RowTotal(db::Connection& link, std::string table) : counting_(std::make_unique<Counting>(link)) {
+    counting_->thread.start([&link, counting = counting_.get(), table = std::move(table)] {
+        const auto hold = counting->loan.borrow();
+        counting->rows = countRows(link, table);
     });
 }
 
+RowTotal::RowTotal(RowTotal&& other) noexcept : known_(other.known_), counting_(std::move(other.counting_)) {}
+
 RowTotal::~RowTotal() {
-    if (!counting_.valid()) return;
-    if (counting_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-        const bool watched = link_->askInterrupt();
-        if (!watched || counting_.wait_for(kInterruptGrace) != std::future_status::ready) link_->shutDown();
+    if (!counting_) return;
+    if (!counting_->thread.ended()) {
+        const bool watched = counting_->activity->askInterrupt();
+        if (!watched || !counting_->endsWithin(kInterruptGrace)) counting_->activity->shutDown();
     }
-    try {
-        counting_.get();
-    } catch (...) {
-        // interrupted, or the link lost: nobody waits for this count
-    }
-    link_->takeBackInterrupt();
+    static_cast<void>(counting_->thread.finish());  // interrupted, or the link lost: nobody waits for it
+    counting_->activity->takeBackInterrupt();
 }
 
 void RowTotal::takeCount() {
-    try {
-        known_ = counting_.get();
-    } catch (...) {
-        loan_.reset();
-        throw;
-    }
-    loan_.reset();  // the link is its owner's again
+    const std::unique_ptr<Counting> counted = std::move(counting_);  // the link is its owner's again after
+    counted->thread.join();
+    known_ = counted->rows;
 }
 
 std::optional<long long> RowTotal::ifKnown() {
-    if (!known_ && counting_.valid() && counting_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
-        takeCount();
+    if (!known_ && counting_ && counting_->thread.ended()) takeCount();
     return known_;
 }
 
 long long RowTotal::wait(const StopRequest* stop) {
-    if (!known_ && counting_.valid()) {
-        while (counting_.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) stopIfRequested(stop);
+    if (!known_ && counting_) {
+        while (!counting_->endsWithin(std::chrono::milliseconds(50))) stopIfRequested(stop);
         takeCount();
     }
     return known_.value_or(0);
@@ -87,8 +105,7 @@ bool streamLinkIn(db::RowStream& stream, RunObserver& observer, std::atomic<bool
         stream.connect();
         return true;
     } catch (const db::SqlError& failure) {
-        const unsigned number = failure.number();
-        if (number != 1040 && number != 1203 && number != 1226) throw;
+        if (!db::refusesAnotherLink(failure.number())) throw;
         // Said once for the run, by the first lane refused.
         if (refused.exchange(true)) return false;
         observer.logLine("Origem: o servidor recusou mais uma conexão (" + failure.serverText() +

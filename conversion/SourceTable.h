@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <cstddef>
-#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,13 +24,13 @@ namespace conversion {
 // The row count of a source table: known, or still being counted on a link lent to the count.
 class RowTotal {
 public:
-    explicit RowTotal(long long known) : known_(known) {}
+    explicit RowTotal(long long known);
     // Counts `table` on `link`, which is the count's until the count is in.
     RowTotal(db::Connection& link, std::string table);
     // A count still going when nobody waits for it any more (the table failed) is interrupted as a
     // stop interrupts it: by the link's server monitor, else by shutting the link's socket down.
     ~RowTotal();
-    RowTotal(RowTotal&&) noexcept = default;
+    RowTotal(RowTotal&&) noexcept;
     RowTotal& operator=(RowTotal&&) = delete;
 
     // The count if it is in, without waiting.
@@ -41,12 +40,11 @@ public:
     long long wait(const StopRequest* stop = nullptr);
 
 private:
+    struct Counting;
     void takeCount();
 
     std::optional<long long> known_;
-    std::shared_ptr<db::LinkActivity> link_;  // the counting link's, while it counts
-    std::unique_ptr<db::LinkLoan> loan_;      // outlives the count's thread
-    std::future<long long> counting_;
+    std::unique_ptr<Counting> counting_;  // while the count is not in
 };
 
 struct OpenedSource {

@@ -107,6 +107,9 @@ void ImportaTabelas(db::Connection& destination, db::Connection& source, const v
     for (const BrokenForeignKey& key : result.brokenKeys) observer.logLine(brokenKeyLine(key));
 
     lane.restoreSession();
+    // A monitor whose own thread failed has not watched the rest of the run: the run fails with it.
+    destinationMonitor.finish();
+    sourceMonitor.finish();
 }
 
 }  // namespace conversion
