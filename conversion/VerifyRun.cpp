@@ -109,8 +109,8 @@ bool VerifyRun::run() {
             const auto estimate = planned.estimate ? std::optional(planned.estimate->rows) : std::nullopt;
             const bool bulky =
                 planned.estimate && planned.estimate->bytes > static_cast<long long>(options.streamAboveBytes);
-            opened.emplace(openSourceTable(query, name, planned.readWhole, options.streamAbove, estimate,
-                                           planned.instants.selectList(), bulky));
+            opened.emplace(openSourceTable(query, name, planned.readWhole || run_.streamRefused,
+                                           options.streamAbove, estimate, planned.instants.selectList(), bulky));
         });
     }
     if (plan.outcome == TableOutcome::NotFound) return false;
@@ -121,14 +121,13 @@ bool VerifyRun::run() {
     twinPlan.table = twin_;
     const TwinTable twin(lane_.destination, name, twin_);
     {
-        const bool streamed = opened->streamed && streamLinkIn(lane_.stream, lane_.observer, run_.streamRefused);
+        // A big table's count holds the query's link meanwhile: only a stream reads it.
+        const bool streamed = opened->streamed;
         db::RowStream* rows = nullptr;
         const std::string select = "select " + plan.instants.selectList() + " from " + db::quoteIdentifier(name);
         if (streamed) {
             lane_.stream.open(select);
             rows = &lane_.stream;
-        } else if (opened->streamed) {
-            lane_.reader.open(select);
         }
         SourceRows sourceRows(lane_.reader, rows);
         TableTransaction transaction(lane_.destination, plan.transactional);
@@ -138,6 +137,7 @@ bool VerifyRun::run() {
         TableCopier(run_, lane_, twinPlan, *opened, filled, utc.ownZone()).run(sourceRows, noLock);
         utc.restore();
         transaction.commit();
+        opened->total.wait(run_.stop());  // the query's link back (an empty table never waited for it)
     }
 
     std::vector<ComparedColumn> columns;
@@ -164,6 +164,9 @@ void verifyTables(db::Connection& destination, db::Connection& source, const val
     Lane lane(source, destination, regional, twinObserver, options);
     Planner planner(destination, source);
     RunContext run{planner, observer, options, planner.cluster()};
+    // The stream's link as a run logs it in: at the start, so that a big table knows beforehand
+    // whether it is streamed or read whole.
+    streamLinkIn(lane.stream, observer, run.streamRefused);
     const std::string twin = twinName(planner.tables());
 
     const auto tableCount = static_cast<long long>(planner.tables().size());
