@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include "app/LockSourceTables.h"
 #include "app/NetTimeout.h"
 
 #include <algorithm>
@@ -178,7 +179,7 @@ ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
     ConsoleOptions options;
     bool haveSource = false, haveDestination = false, haveReport = false;
     bool haveDelete = false, havePlan = false, haveDefaultsFile = false, haveNoDefaults = false;
-    bool haveExtraFile = false;
+    bool haveExtraFile = false, haveVerify = false, haveVerifyAfter = false, haveLockSourceTables = false;
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string name = arguments[i];
@@ -218,6 +219,10 @@ ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
         } else if (name == "--net-timeout") {
             if (options.netTimeout) throw UsageError(name + " repetido");
             options.netTimeout = netTimeoutSeconds(takeValue(), name);
+        } else if (name == "--lock-source-tables") {
+            noValue();
+            once(haveLockSourceTables);
+            options.lockSourceTables = true;
         } else if (name == "--delete") {
             noValue();
             once(haveDelete);
@@ -226,6 +231,14 @@ ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
             noValue();
             once(havePlan);
             options.plan = true;
+        } else if (name == "--verify") {
+            noValue();
+            once(haveVerify);
+            options.verify = true;
+        } else if (name == "--verify-after") {
+            noValue();
+            once(haveVerifyAfter);
+            options.verifyAfter = true;
         } else if (name == "--defaults-file") {
             once(haveDefaultsFile);
             options.optionFiles.file = takeValue();
@@ -258,7 +271,8 @@ ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
         throw UsageError("--defaults-extra-file não vai com --defaults-file nem com --no-defaults");
     if (haveDefaultsFile) options.optionFiles.kind = db::OptionFileChoice::Kind::Only;
     if (options.printDefaults) {
-        if (haveSource || haveDestination || haveReport || haveDelete || havePlan || options.netTimeout)
+        if (haveSource || haveDestination || haveReport || haveDelete || havePlan || haveVerify || haveVerifyAfter ||
+            options.netTimeout || haveLockSourceTables)
             throw UsageError("--print-defaults vai só com as opções de arquivos de opções");
         return options;
     }
@@ -266,12 +280,21 @@ ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
     if (!haveDestination) throw UsageError("falta --destination");
     // A plan writes nothing; a report is the record of a run.
     if (options.plan && haveReport) throw UsageError("--report não vai com --plan");
+    // A verify reads both sides only; after a run it checks what the run copied.
+    if (int(options.plan) + int(options.verify) + int(options.verifyAfter) > 1)
+        throw UsageError("--plan, --verify e --verify-after não vão juntos");
+    if (options.verify && haveDelete) throw UsageError("--delete não vai com --verify");
     return options;
 }
 
 unsigned netTimeoutSeconds(const std::string& text, const std::string& origin) {
     if (const auto seconds = parseNetTimeout(text)) return *seconds;
     throw UsageError(origin + " inválido: '" + text + "' (segundos, de 1 a 86400)");
+}
+
+bool lockSourceTablesValue(const std::string& text, const std::string& origin) {
+    if (const auto value = parseLockSourceTables(text)) return *value;
+    throw UsageError(origin + " inválido: '" + text + "' (1 ou 0)");
 }
 
 std::string printDefaultsText(const db::ClientOptions& source, const db::ClientOptions& destination) {
@@ -292,6 +315,7 @@ std::string printDefaultsText(const db::ClientOptions& source, const db::ClientO
         add("ssl-cert", options.sslCert);
         add("ssl-key", options.sslKey);
         add("net-timeout", options.netTimeout);
+        add("lock-source-tables", options.lockSourceTables);
         return text + "\n";
     };
     return line("origem", source) + line("destino", destination);
@@ -303,7 +327,8 @@ namespace {
 // they are the system's (db/<system>).
 const char* usageLines() {
     return "uso: conversor --source ENDEREÇO --destination ENDEREÇO\n"
-           "                [--delete] [--report ARQUIVO] [--plan] [--net-timeout SEGUNDOS]\n"
+           "                [--delete] [--report ARQUIVO] [--plan | --verify | --verify-after]\n"
+           "                [--net-timeout SEGUNDOS] [--lock-source-tables]\n"
            "                [--defaults-file ARQUIVO | --defaults-extra-file ARQUIVO | --no-defaults]\n"
            "     conversor --print-defaults [--defaults-file ARQUIVO | --defaults-extra-file ARQUIVO]\n"
            "     conversor --help | --version\n"
@@ -315,9 +340,16 @@ const char* usageLines() {
            "  --delete       apaga os dados de cada tabela do destino antes de importá-la\n"
            "  --report ARQUIVO  grava um resumo da conversão em JSON ao terminar\n"
            "  --plan         mostra o que a conversão faria, sem gravar nada\n"
+           "  --verify       confere o destino com o que a conversão gravaria da origem, sem gravar\n"
+           "                 nada: uma linha por tabela, CONFERE ou DIFERE, com exemplos\n"
+           "  --verify-after converte e depois confere as tabelas copiadas\n"
            "  --net-timeout SEGUNDOS  encerra a conversão quando uma conexão esperada não move nenhum\n"
            "                 byte por esse tempo e o servidor não diz que trabalha nela (60; nos arquivos\n"
            "                 de opções: net-timeout)\n"
+           "  --lock-source-tables  trava para leitura, do início ao fim da conversão, as tabelas da\n"
+           "                 origem sem transações (MyISAM, Aria), que o instantâneo da origem não\n"
+           "                 alcança; outros programas esperam para gravá-las (nos arquivos de opções:\n"
+           "                 lock-source-tables)\n"
            "  --help         mostra este texto\n"
            "  --version      mostra a versão do programa\n"
            "  --defaults-file ARQUIVO  lê só este arquivo de opções ([client], [conversor],\n"
@@ -331,8 +363,9 @@ const char* usageLines() {
            "são perguntadas no terminal. Porta: a do endereço, a dos arquivos de opções ou\n"
            "MYSQL_TCP_PORT; 0 ou nenhuma é 3306. MYSQL_HOST vale só para a janela.\n"
            "Sem argumentos, abre a janela.\n"
-           "Saída: 0 conversão (ou plano) completa; 1 falha (login recusado, banco desconhecido,\n"
-           "erro durante a cópia); 2 argumentos inválidos, ou sem argumentos e sem tela para a janela.\n";
+           "Saída: 0 conversão (ou plano, ou conferência) completa; 1 falha (login recusado, banco\n"
+           "desconhecido, erro durante a cópia ou a conferência); 2 argumentos inválidos, ou sem\n"
+           "argumentos e sem tela para a janela; 3 conferência feita, e alguma tabela difere.\n";
 }
 
 }  // namespace
