@@ -1,7 +1,7 @@
 #pragma once
 // One watcher per server for every link the run has on it: the query link, and every link made
-// from its settings while the monitor lives (a row stream's, a count's), each of which joins it as
-// it logs in (db/LinkActivity.h).
+// from its settings while the monitor lives (a row stream's, a lane's, the snapshot's lock link),
+// each of which joins it as it logs in (db/LinkActivity.h).
 //
 // - Waits. A busy link cannot ask what the server does for it, so the monitor asks the process
 //   list over a link of its own: a statement that has taken `after` or more is told to the

@@ -3,7 +3,7 @@
 // waits in the client library on it (LinkWait, around each call that may block), the socket, and
 // the server's id for it. A link made from settings that carry a LinkGroup joins that group while
 // it is logged in, so that one monitor per server knows every link of a run on it, the links made
-// later (a row stream's, a count's) too.
+// later (a row stream's, a lane's) too.
 //
 // The watcher may shut the socket down (the owner's blocked call then fails as a lost link) and
 // may leave a verdict on the group: a lost link of the group then fails with that text instead.

@@ -194,4 +194,53 @@ TEST_F(SourceSnapshotTest, TablesWithoutTransactionsAreSaidOrHeld) {
     }
 }
 
+// A table copied into itself is read, then locked for writing by the destination's link: the
+// source's hold on it must be gone by then. A server that logs its sessions keeps that hold to the
+// transaction's end, unless the session may stop logging (root here): an account that may not
+// copies without a snapshot, and says so, rather than wait for itself.
+TEST(SourceSnapshotIntoItself, ACopyIntoItselfOnAServerThatLogsItsSessionsNeverWaitsForItself) {
+    testsupport::ExtraServer server({"--log-bin=conversor-bin", "--server-id=1", "--lock-wait-timeout=5"});
+    testsupport::ScratchDatabase database{"empboth", server.port()};
+    database.sql().exec("CREATE TABLE m (idponto INT AUTO_INCREMENT PRIMARY KEY, n INT) ENGINE=MyISAM;"
+                        "INSERT INTO m (n) VALUES (1), (2);"
+                        "CREATE TABLE i (idponto INT AUTO_INCREMENT PRIMARY KEY, n INT) ENGINE=InnoDB;"
+                        "INSERT INTO i (n) VALUES (1)");
+    const std::string user = "snap_" + database.name();
+    testsupport::SqlClient admin(server.port());
+    admin.exec("CREATE USER '" + user + "'@'%'");
+    admin.exec("GRANT ALL ON `" + database.name() + "`.* TO '" + user + "'@'%'");
+    struct Case {
+        std::string user;
+        conversion::SnapshotDescription::Start start;
+        std::vector<std::string> logged;
+    };
+    const std::vector<Case> cases{
+        {"root", conversion::SnapshotDescription::Start::Together,
+         {"Origem: tabelas sem transações, lidas como estiverem quando a cópia chegar a elas: m (MyISAM)"}},
+        {user, conversion::SnapshotDescription::Start::None,
+         {"Origem: sem instantâneo da origem (origem e destino são o mesmo banco, com tabelas sem transações, e as "
+          "sessões da origem gravam o log binário): cada tabela é lida como estiver quando a cópia chegar a ela"}},
+    };
+    long long copies = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user);
+        app::DatabaseObjects objects;
+        testsupport::logIn(objects.ConexaoVelmora, server.port(), c.user, "", database.name());
+        testsupport::logIn(objects.ConexaoPortaria, server.port(), c.user, "", database.name());
+        ActingObserver window;
+        conversion::RunResult result;
+        conversion::ImportaTabelas(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional, window, result);
+        copies *= 2;
+        ASSERT_TRUE(result.snapshot);
+        EXPECT_EQ(result.snapshot->start, c.start);
+        std::vector<std::string> lines;
+        for (const std::string& line : window.log)
+            if (line.rfind("Origem: ", 0) == 0) lines.push_back(line);
+        EXPECT_EQ(lines, c.logged);
+        EXPECT_EQ(database.sql().rows("SELECT (SELECT COUNT(*) FROM m), (SELECT COUNT(*) FROM i)"),
+                  (std::vector<Row>{Row{std::to_string(2 * copies), std::to_string(copies)}}));
+    }
+    admin.exec("DROP USER '" + user + "'@'%'");
+}
+
 }  // namespace
