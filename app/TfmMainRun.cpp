@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/Application.h"
+#include "app/LockSourceTables.h"
 #include "app/MessageBoxes.h"
 #include "app/NetTimeout.h"
 #include "app/RunArchive.h"
@@ -83,6 +84,7 @@ void TfmMain::btConverterClick() {
     conversion::CopyOptions options;
     if (const std::optional<unsigned> netTimeout = optionFilesNetTimeout())
         options.watch.silence = std::chrono::seconds(*netTimeout);
+    options.lockSourceTables = optionFilesLockSourceTables();
     session_->startCopy(objects_, destination, source, options);
     runTimer_->start();
 }

@@ -104,14 +104,13 @@ void VerifyRun::fillTwin(OpenedSource& opened) {
     const TablePlan& plan = job_.plan;
     TablePlan twinPlan = plan;
     twinPlan.table = twin_;
-    const bool streamed = opened.streamed && streamLinkIn(lane_.stream, lane_.observer, run_.streamRefused);
+    // A big table's count holds the query's link meanwhile: only a stream reads it.
+    const bool streamed = opened.streamed;
     db::RowStream* rows = nullptr;
     const std::string select = "select " + plan.instants.selectList() + " from " + db::quoteIdentifier(plan.table);
     if (streamed) {
         lane_.stream.open(select);
         rows = &lane_.stream;
-    } else if (opened.streamed) {
-        lane_.reader.open(select);
     }
     SourceRows sourceRows(lane_.reader, rows);
     TableTransaction transaction(lane_.destination, plan.transactional);
@@ -121,6 +120,7 @@ void VerifyRun::fillTwin(OpenedSource& opened) {
     TableCopier(run_, lane_, twinPlan, opened, filled, utc.ownZone()).run(sourceRows, noLock);
     utc.restore();
     transaction.commit();
+    opened.total.wait(run_.stop());  // the query's link back (an empty table never waited for it)
 }
 
 bool VerifyRun::run() {
@@ -135,8 +135,8 @@ bool VerifyRun::run() {
             const auto estimate = planned.estimate ? std::optional(planned.estimate->rows) : std::nullopt;
             const bool bulky =
                 planned.estimate && planned.estimate->bytes > static_cast<long long>(options.streamAboveBytes);
-            opened.emplace(openSourceTable(query, name, planned.readWhole, options.streamAbove, estimate,
-                                           planned.instants.selectList(), bulky));
+            opened.emplace(openSourceTable(query, name, planned.readWhole || run_.streamRefused,
+                                           options.streamAbove, estimate, planned.instants.selectList(), bulky));
         });
     }
     if (plan.outcome == TableOutcome::NotFound) return false;
@@ -188,6 +188,12 @@ void verifyTables(db::Connection& destination, db::Connection& source, const val
     Lane lane(source, destination, regional, twinObserver, options);
     Planner planner(destination, source);
     RunContext run{planner, observer, options, planner.cluster()};
+    // The source read as a run reads it: every link in one snapshot taken now, the stream's too.
+    SnapshotLinks links{{&lane.source}, {}};
+    if (streamLinkIn(lane.stream, observer, run.streamRefused)) links.streams.push_back(&lane.stream);
+    SourceSnapshot snapshot(links, planner.tablesRead(), SnapshotOptions{options.lockSourceTables, planner.intoItself()});
+    run.snapshot = &snapshot;
+    for (const std::string& line : snapshotLogLines(snapshot.description())) observer.logLine(line);
     const std::string twin = twinName(planner.tables());
 
     const auto tableCount = static_cast<long long>(planner.tables().size());
@@ -204,7 +210,10 @@ void verifyTables(db::Connection& destination, db::Connection& source, const val
         TableVerdict verdict;
         if (VerifyRun(run, lane, job, verdict, twin).run()) result.tables.push_back(std::move(verdict));
     }
+    snapshot.end();
     lane.restoreSession();
+    destinationMonitor.finish();
+    sourceMonitor.finish();
 }
 
 }  // namespace conversion
