@@ -57,7 +57,7 @@ void connectSide(db::Connection& connection, db::Query& listQuery, const Console
 }
 
 void printPlan(DatabaseObjects& objects, const ConsoleSide& source, const ConsoleSide& destination,
-               const ConsoleOptions& options) {
+               const ConsoleOptions& options, bool lockSourceTables) {
     const std::vector<conversion::TablePlan> plan =
         conversion::planConversion(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional,
                                    options.destination.database, options.source.database);
@@ -68,6 +68,9 @@ void printPlan(DatabaseObjects& objects, const ConsoleSide& source, const Consol
     if (const auto cluster = conversion::clusterOf(objects.ConexaoPortaria))
         for (const std::string& line : conversion::clusterPlanLines(*cluster, plan))
             writeLine(stdout, values::printable(line));
+    for (const std::string& line :
+         conversion::snapshotPlanLines(conversion::planSnapshot(objects.ConexaoVelmora, plan, lockSourceTables)))
+        writeLine(stdout, values::printable(line));
     // Names come from the databases: none may break a line.
     for (const std::string& line : conversion::planLines(plan, options.deleteFirst))
         writeLine(stdout, values::printable(line));
@@ -180,10 +183,14 @@ int runConsole(const std::vector<std::string>& arguments) {
         record.destinationTls = objects.ConexaoPortaria.encryption();
         connectSide(objects.ConexaoVelmora, objects.tbParadox, source, sourcePassword, "Origem");
         record.sourceTls = objects.ConexaoVelmora.encryption();
-        if (options.plan) printPlan(objects, source, destination, options);
+        // The source's own: the command line's, else its option files'.
+        const bool lockSourceTables = options.lockSourceTables || source.lockSourceTables;
+        if (options.plan)
+            printPlan(objects, source, destination, options, lockSourceTables);
         else {
             conversion::CopyOptions copy;
             copy.watch.silence = netTimeoutOf(options, source, destination);
+            copy.lockSourceTables = lockSourceTables;
             stopSignals.runStarted();
             if (options.verify || options.verifyAfter)
                 session.startVerify(objects, options.destination.database, options.source.database,

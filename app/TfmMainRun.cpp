@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/Application.h"
+#include "app/LockSourceTables.h"
 #include "app/MessageBoxes.h"
 #include "app/NetTimeout.h"
 #include "app/RunArchive.h"
@@ -86,6 +87,7 @@ void TfmMain::startRun(bool verify) {
     conversion::CopyOptions options;
     if (const std::optional<unsigned> netTimeout = optionFilesNetTimeout())
         options.watch.silence = std::chrono::seconds(*netTimeout);
+    options.lockSourceTables = optionFilesLockSourceTables();
     if (verify)
         session_->startVerify(objects_, destination, source, false, options);
     else
