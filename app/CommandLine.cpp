@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include "app/LockSourceTables.h"
 #include "app/NetTimeout.h"
 
 #include <algorithm>
@@ -178,7 +179,7 @@ ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
     ConsoleOptions options;
     bool haveSource = false, haveDestination = false, haveReport = false;
     bool haveDelete = false, havePlan = false, haveDefaultsFile = false, haveNoDefaults = false;
-    bool haveExtraFile = false, haveVerify = false, haveVerifyAfter = false;
+    bool haveExtraFile = false, haveVerify = false, haveVerifyAfter = false, haveLockSourceTables = false;
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string name = arguments[i];
@@ -218,6 +219,10 @@ ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
         } else if (name == "--net-timeout") {
             if (options.netTimeout) throw UsageError(name + " repetido");
             options.netTimeout = netTimeoutSeconds(takeValue(), name);
+        } else if (name == "--lock-source-tables") {
+            noValue();
+            once(haveLockSourceTables);
+            options.lockSourceTables = true;
         } else if (name == "--delete") {
             noValue();
             once(haveDelete);
@@ -267,7 +272,7 @@ ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
     if (haveDefaultsFile) options.optionFiles.kind = db::OptionFileChoice::Kind::Only;
     if (options.printDefaults) {
         if (haveSource || haveDestination || haveReport || haveDelete || havePlan || haveVerify || haveVerifyAfter ||
-            options.netTimeout)
+            options.netTimeout || haveLockSourceTables)
             throw UsageError("--print-defaults vai só com as opções de arquivos de opções");
         return options;
     }
@@ -285,6 +290,11 @@ ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
 unsigned netTimeoutSeconds(const std::string& text, const std::string& origin) {
     if (const auto seconds = parseNetTimeout(text)) return *seconds;
     throw UsageError(origin + " inválido: '" + text + "' (segundos, de 1 a 86400)");
+}
+
+bool lockSourceTablesValue(const std::string& text, const std::string& origin) {
+    if (const auto value = parseLockSourceTables(text)) return *value;
+    throw UsageError(origin + " inválido: '" + text + "' (1 ou 0)");
 }
 
 std::string printDefaultsText(const db::ClientOptions& source, const db::ClientOptions& destination) {
@@ -305,6 +315,7 @@ std::string printDefaultsText(const db::ClientOptions& source, const db::ClientO
         add("ssl-cert", options.sslCert);
         add("ssl-key", options.sslKey);
         add("net-timeout", options.netTimeout);
+        add("lock-source-tables", options.lockSourceTables);
         return text + "\n";
     };
     return line("origem", source) + line("destino", destination);
@@ -317,7 +328,7 @@ namespace {
 const char* usageLines() {
     return "uso: conversor --source ENDEREÇO --destination ENDEREÇO\n"
            "                [--delete] [--report ARQUIVO] [--plan | --verify | --verify-after]\n"
-           "                [--net-timeout SEGUNDOS]\n"
+           "                [--net-timeout SEGUNDOS] [--lock-source-tables]\n"
            "                [--defaults-file ARQUIVO | --defaults-extra-file ARQUIVO | --no-defaults]\n"
            "     conversor --print-defaults [--defaults-file ARQUIVO | --defaults-extra-file ARQUIVO]\n"
            "     conversor --help | --version\n"
@@ -335,6 +346,10 @@ const char* usageLines() {
            "  --net-timeout SEGUNDOS  encerra a conversão quando uma conexão esperada não move nenhum\n"
            "                 byte por esse tempo e o servidor não diz que trabalha nela (60; nos arquivos\n"
            "                 de opções: net-timeout)\n"
+           "  --lock-source-tables  trava para leitura, do início ao fim da conversão, as tabelas da\n"
+           "                 origem sem transações (MyISAM, Aria), que o instantâneo da origem não\n"
+           "                 alcança; outros programas esperam para gravá-las (nos arquivos de opções:\n"
+           "                 lock-source-tables)\n"
            "  --help         mostra este texto\n"
            "  --version      mostra a versão do programa\n"
            "  --defaults-file ARQUIVO  lê só este arquivo de opções ([client], [conversor],\n"

@@ -77,7 +77,7 @@ constexpr unsigned int kLostDuringQuery = 2013;
 
 // A server that will not take one more link for the account or for itself: max_connections,
 // max_user_connections or a resource limit reached, or the reserved link that needs a privilege.
-// A second link (a count's, a stream's, a monitor's) is then done without.
+// A second link (a stream's, a monitor's, the snapshot's gate) is then done without.
 bool refusesAnotherLink(unsigned int number);
 
 // A refusal for want of a right to the database, the table or the statement, as opposed to

@@ -48,6 +48,7 @@ struct RowStream::Impl {
     bool ended = true;     // the reader has queued its last row, or failed
     bool stopping = false;
     bool linkLost = false;
+    bool sessionKept = false;  // a lost link is not made again (keepSession)
     std::optional<ServerFailure> failure;  // why the read ended early
     bool readerFailed = false;  // the reader threw: the link is cut, the failure with it
     std::exception_ptr thrown;  // what it threw, once the consumer has joined it
@@ -222,7 +223,26 @@ void RowStream::connect() {
     Impl& d = *impl_;
     d.stop();
     if (d.linkLost) d.letGo();
+    if (!d.link && d.sessionKept)
+        raiseFailure(ServerFailure{"Lost connection to server during query", 2013, "HY000", {}, d.settings.side},
+                     d.settings.side);
     if (!d.link) d.connectLink();
+}
+
+void RowStream::keepSession() { impl_->sessionKept = true; }
+
+void RowStream::execute(std::string_view sql) {
+    Impl& d = *impl_;
+    connect();
+    const LinkWait waiting(d.activity);
+    MYSQL* link = d.link.get();
+    if (mysql_real_query(link, sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
+        ServerFailure failure = lastFailure(link, sql);
+        if (meansLinkLost(failure.number)) d.linkLost = true;
+        raiseFailure(std::move(failure), d.settings.side);
+    }
+    // A statement of the session has no rows; any it had would hold the link.
+    if (MYSQL_RES* rows = mysql_store_result(link)) mysql_free_result(rows);
 }
 
 void RowStream::open(std::string_view sql) {
