@@ -42,6 +42,10 @@ public:
     // Both sides are the same database of the same server: each table is copied into itself.
     bool intoItself() const { return intoItself_; }
 
+    // The tables whose source a run reads: all but those skipped and the destination's views and
+    // sequences, in the destination's order.
+    std::vector<std::string> tablesRead();
+
     // One table's plan: startPlan, then finishPlan unless the table is skipped.
     TablePlan plan(const std::string& table, db::Query& source);
 

@@ -17,22 +17,6 @@
 
 namespace conversion {
 
-namespace {
-
-// The tables whose source the run reads: all but those skipped and the destination's views and
-// sequences.
-std::vector<std::string> tablesRead(Planner& planner) {
-    std::vector<std::string> read;
-    for (const std::string& name : planner.tables()) {
-        const TableOutcome outcome = planner.startPlan(name).outcome;
-        if (outcome != TableOutcome::Skipped && outcome != TableOutcome::View && outcome != TableOutcome::Sequence)
-            read.push_back(name);
-    }
-    return read;
-}
-
-}  // namespace
-
 // The run session: the destination's session settings for the run, the walk over the destination's
 // tables, each copied by a TableRun, and the log around them.
 void ImportaTabelas(db::Connection& destination, db::Connection& source, const values::RegionalSettings& regional,
@@ -53,7 +37,7 @@ void ImportaTabelas(db::Connection& destination, db::Connection& source, const v
     // here on shows the source as it is now.
     SnapshotLinks links{{&lane.source}, {}};
     if (streamLinkIn(lane.stream, observer, run.streamRefused)) links.streams.push_back(&lane.stream);
-    SourceSnapshot snapshot(links, tablesRead(planner),
+    SourceSnapshot snapshot(links, planner.tablesRead(),
                             SnapshotOptions{options.lockSourceTables, planner.intoItself()});
     run.snapshot = &snapshot;
     result.snapshot = snapshot.description();
