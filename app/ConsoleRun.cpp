@@ -20,6 +20,7 @@
 #include "app/RunSession.h"
 #include "app/StopSignals.h"
 #include "app/SystemLocale.h"
+#include "app/VerifySummary.h"
 #include "conversion/Plan.h"
 #include "panels/ServerPanel.h"
 #include "values/Text.h"
@@ -73,17 +74,6 @@ void printPlan(DatabaseObjects& objects, const ConsoleSide& source, const Consol
     // Names come from the databases: none may break a line.
     for (const std::string& line : conversion::planLines(plan, options.deleteFirst))
         writeLine(stdout, values::printable(line));
-}
-
-// The verify's last line: all agree, or how many tables differ.
-std::string verifySummary(const conversion::VerifyResult& verify) {
-    long long differing = 0;
-    for (const conversion::TableVerdict& table : verify.tables)
-        if (!table.difference.agrees()) ++differing;
-    if (differing == 0)
-        return "Conferência: " + std::to_string(verify.tables.size()) + " tabelas conferem com a origem.";
-    return "Conferência: " + std::to_string(differing) + " de " + std::to_string(verify.tables.size()) +
-           " tabelas diferem da origem.";
 }
 
 // The command line's, else the shorter of the sides' option files', else a minute.

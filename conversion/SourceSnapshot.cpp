@@ -16,10 +16,6 @@ namespace conversion {
 
 namespace {
 
-// A server that does not know BACKUP STAGE (MySQL, MariaDB before 10.4) calls it a syntax error.
-constexpr unsigned kParseError = 1064;
-constexpr unsigned kLockWaitTimeout = 1205;
-
 constexpr const char* kSavepoint = "savepoint conversor_instante";
 constexpr const char* kBackToSavepoint = "rollback to savepoint conversor_instante";
 
@@ -138,7 +134,7 @@ private:
                 return false;
             } catch (const db::SqlError& failure) {
                 open();
-                if (failure.number() != kLockWaitTimeout || attempt == kAttempts) {
+                if (failure.number() != db::kLockWaitTimeout || attempt == kAttempts) {
                     if (refusal.empty()) refusal = failure.serverText();
                     return false;
                 }
@@ -157,7 +153,7 @@ private:
         try {
             link_.executeStatement("backup stage start");
         } catch (const db::SqlError& failure) {
-            if (failure.number() != kParseError) throw;
+            if (failure.number() != db::kParseError) throw;
             hold("flush tables with read lock", "unlock tables", "FLUSH TABLES WITH READ LOCK");
             return;
         }

@@ -6,10 +6,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
-#include <mutex>
-#include <optional>
 #include <exception>
 #include <functional>
+#include <mutex>
+#include <optional>
 
 #include "db/ClientFailure.h"
 #include "db/Connection.h"
@@ -171,6 +171,7 @@ struct RowStream::Impl {
     // On the consumer's thread, once the reader has failed on its own: its failure, thrown here.
     [[noreturn]] void raiseReaderFailure() {
         if (std::exception_ptr failure = reader.finish()) thrown = failure;
+        // never without one: the reader only fails so by throwing; a word all the same, not an end of rows
         if (!thrown) thrown = std::make_exception_ptr(Error("Erro SQL: a leitura das linhas falhou"));
         std::rethrow_exception(thrown);
     }
@@ -223,7 +224,7 @@ void RowStream::connect() {
     d.stop();
     if (d.linkLost) d.letGo();
     if (!d.link && d.sessionKept)
-        raiseFailure(ServerFailure{"Lost connection to server during query", 2013, "HY000", {}, d.settings.side},
+        raiseFailure(ServerFailure{"Lost connection to server during query", kLostDuringQuery, "HY000", {}, d.settings.side},
                      d.settings.side);
     if (!d.link) d.connectLink();
 }

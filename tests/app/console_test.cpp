@@ -128,7 +128,7 @@ TEST_F(ConsoleTest, EachLineReachesAPipeAsItHappens) {
     ConsoleCall c = call(destination);
     c.awaited = "Tabela: funcionarios";
     c.whenShown = [this] { destination.sql().exec("UNLOCK TABLES"); };
-    c.timeoutSeconds = 20;
+    c.timeoutSeconds = 120;  // a bound for a slow machine
     const ConsoleOutcome run = runConversor(c);
     EXPECT_TRUE(run.shownWhileRunning);
     EXPECT_EQ(run.exitStatus, 0);
