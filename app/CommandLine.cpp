@@ -56,7 +56,8 @@ std::string percentDecoded(const std::string& text, const std::string& address, 
 }
 
 // The ?OPTION=VALUE&... part, with the names MySQL's connection URIs use.
-void parseAddressOptions(const std::string& query, const std::string& address, db::ClientOptions& options) {
+void parseAddressOptions(const std::string& query, const std::string& address, ServerAddress& side) {
+    db::ClientOptions& options = side.options;
     std::size_t start = 0;
     while (start <= query.size()) {
         const std::size_t end = std::min(query.find('&', start), query.size());
@@ -65,6 +66,14 @@ void parseAddressOptions(const std::string& query, const std::string& address, d
         const std::size_t equals = piece.find('=');
         const std::string name = piece.substr(0, equals);
         if (name.empty()) badAddress(address, "opção sem nome");
+        // As the MySQL clients' -p without a value: ask for it. A password itself has its own place.
+        if (name == "password") {
+            if (equals != std::string::npos && equals + 1 < piece.size())
+                badAddress(address, "a senha vai em USUÁRIO:SENHA@; password sem valor a pede no terminal");
+            if (side.askPassword) badAddress(address, "opção 'password' repetida");
+            side.askPassword = true;
+            continue;
+        }
         const std::string value = equals == std::string::npos ? ""
                                                               : percentDecoded(piece.substr(equals + 1), address,
                                                                                quoted(piece.substr(equals + 1)));
@@ -139,7 +148,8 @@ ServerAddress parseServerAddress(const std::string& text) {
     const std::string database =
         rest.substr(slash + 1, question == std::string::npos ? std::string::npos : question - slash - 1);
     address.database = percentDecoded(database, text, quoted(database));
-    if (question != std::string::npos) parseAddressOptions(rest.substr(question + 1), text, address.options);
+    if (question != std::string::npos) parseAddressOptions(rest.substr(question + 1), text, address);
+    if (address.askPassword && address.password) badAddress(text, "senha dada e pedida (?password)");
 
     std::size_t portColon;
     if (!hostAndPort.empty() && hostAndPort.front() == '[') {
@@ -160,11 +170,7 @@ ServerAddress parseServerAddress(const std::string& text) {
     if (address.database.empty()) badAddress(text, "falta o banco de dados");
     if (portGiven) {
         if (address.port.empty()) badAddress(text, "falta a porta depois do ':'");
-        try {
-            panels::parsePort(address.port);
-        } catch (const std::exception& failure) {
-            badAddress(text, failure.what());
-        }
+        if (const auto refusal = portRefusal(address.port)) badAddress(text, *refusal);
     }
     if (address.options.socket) {
         // A socket is on this machine; a host or a port beside it would say something else.
@@ -269,6 +275,16 @@ ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
     return options;
 }
 
+std::optional<std::string> portRefusal(const std::string& text) {
+    try {
+        panels::parsePort(text);
+        return std::nullopt;
+    } catch (const std::exception&) {
+        // The window keeps the toolkit's English for a text that is no integer; here one language.
+        return "'" + text + "' não é um número de porta válido";
+    }
+}
+
 unsigned netTimeoutSeconds(const std::string& text, const std::string& origin) {
     if (const auto seconds = parseNetTimeout(text)) return *seconds;
     throw UsageError(origin + " inválido: '" + text + "' (segundos, de 1 a 86400)");
@@ -286,6 +302,8 @@ std::string printDefaultsText(const db::ClientOptions& source, const db::ClientO
         add("port", options.port);
         add("socket", options.socket);
         if (options.password) text += " --password=*****";
+        else if (options.askPassword)
+            text += " --password";
         add("ssl-mode", options.sslMode);
         add("ssl-ca", options.sslCa);
         add("ssl-capath", options.sslCapath);

@@ -61,6 +61,7 @@ public:
 
 // Server error numbers the callers tell apart.
 constexpr unsigned int kNoSuchTable = 1146;
+constexpr unsigned int kAccessDenied = 1045;  // the login's user and password refused
 
 // The one rule for a lost link: the failure's number says nothing more can be sent on the link.
 // The client library's own failures are that (2000-2999; its network failures 5013-5015), except
