@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <exception>
 #include <functional>
-#include <map>
 #include <optional>
 #include <stdexcept>
 #include <tuple>
@@ -172,14 +171,9 @@ int runConsole(const std::vector<std::string>& arguments) {
     const PasswordPlan destinationPlan =
         passwordPlan(destination.address.password, destination.address.askPassword, "CONVERSOR_DESTINATION_PASSWORD",
                      destination.filePassword, destination.fileAsksPassword);
-    // What was typed for a server serves the other side on the same server too: it is not asked twice.
-    std::map<std::string, std::string> typedFor;
-    auto ask = [&typedFor](const ConsoleSide& side, const char* which) -> std::optional<std::string> {
-        const std::string server = serverText(side.address);
-        if (const auto typed = typedFor.find(server); typed != typedFor.end()) return typed->second;
-        std::optional<std::string> typed = askPassword("Senha de " + server + " (" + which + "): ");
-        if (typed) typedFor[server] = *typed;
-        return typed;
+    TypedPasswords typedPasswords;
+    auto ask = [&typedPasswords](const ConsoleSide& side, const char* which) {
+        return typedPasswords.ask(serverText(side.address), which);
     };
     // Asked for: before anything connects, as the MySQL clients' -p.
     std::string sourcePassword = sourcePlan.known.value_or("");

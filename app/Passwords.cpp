@@ -15,6 +15,11 @@ PasswordPlan passwordPlan(const std::optional<std::string>& inAddress, bool addr
     return {std::nullopt, filesAsk};
 }
 
-std::optional<std::string> askPassword(const std::string& prompt) { return readHiddenLine(prompt); }
+std::optional<std::string> TypedPasswords::ask(const std::string& server, const std::string& side) {
+    if (const auto typed = typed_.find(server); typed != typed_.end()) return typed->second;
+    std::optional<std::string> typed = readHiddenLine("Senha de " + server + " (" + side + "): ");
+    if (typed) typed_[server] = *typed;
+    return typed;
+}
 
 }  // namespace app

@@ -3,6 +3,7 @@
 // bare "password" in the option files, as the MySQL clients' -p) or when the server refused a login
 // made without one and a terminal is at hand: an account with an empty password is never asked.
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -22,7 +23,16 @@ struct PasswordPlan {
 PasswordPlan passwordPlan(const std::optional<std::string>& inAddress, bool addressAsks, const char* variable,
                           const std::optional<std::string>& fromFiles, bool filesAsk);
 
-// Asks on the terminal, without echo, the prompt on standard error; nothing without a terminal.
-std::optional<std::string> askPassword(const std::string& prompt);
+// The passwords typed on the terminal during one command. One typed for a server serves the other
+// side on the same server, so the two sides of one server are asked once.
+class TypedPasswords {
+public:
+    // "Senha de <server> (<side>): " on standard error, read without echo; what was typed for that
+    // server before, without asking again; nothing without a terminal.
+    std::optional<std::string> ask(const std::string& server, const std::string& side);
+
+private:
+    std::map<std::string, std::string> typed_;
+};
 
 }  // namespace app
