@@ -4,14 +4,14 @@
 
 #include "db/Error.h"
 #include "db/Identifier.h"
+#include "db/RowCount.h"
 
 namespace conversion {
 
 namespace {
 
-long long countRows(db::Connection& connection, const std::string& name) {
-    const auto counted = connection.textRows("select count(*) from " + name);
-    return counted.empty() || !counted[0][0] ? 0 : std::stoll(*counted[0][0]);
+long long countRows(db::Connection& connection, const std::string& table) {
+    return db::countRows(connection, table).value_or(0);
 }
 
 // How to log in as `source` does, taken on its owner's thread for a link made on another.
@@ -19,17 +19,16 @@ long long countRows(db::Connection& connection, const std::string& name) {
 // with the copy.
 // A server that will not take one more link for the account (max_user_connections, or
 // max_connections reached) leaves the table uncounted: the copy goes on without the count.
-std::optional<long long> countOnOwnLink(const db::LinkSettings& settings, const std::string& name) {
+std::optional<long long> countOnOwnLink(const db::LinkSettings& settings, const std::string& table) {
     db::Connection link("RowTotal");
     link.setLinkSettings(settings);
     try {
         link.connect();
     } catch (const db::SqlError& refused) {
-        const unsigned number = refused.number();
-        if (number == 1040 || number == 1203 || number == 1226) return std::nullopt;
+        if (db::refusesAnotherLink(refused.number())) return std::nullopt;
         throw;
     }
-    return countRows(link, name);
+    return countRows(link, table);
 }
 
 }  // namespace
@@ -63,41 +62,37 @@ std::map<std::string, SourceEstimate> estimatedRows(db::Connection& source) {
     return rows;
 }
 
-bool streamLinkIn(db::RowStream& stream, RunObserver& observer, bool& refused) {
+bool streamLinkIn(db::RowStream& stream, RunObserver& observer, std::atomic<bool>& refused) {
     if (refused) return false;
     try {
         stream.connect();
         return true;
     } catch (const db::SqlError& failure) {
-        const unsigned number = failure.number();
-        if (number != 1040 && number != 1203 && number != 1226) throw;
-        refused = true;
+        if (!db::refusesAnotherLink(failure.number())) throw;
+        // Said once for the run, by the first lane refused.
+        if (refused.exchange(true)) return false;
         observer.logLine("Origem: o servidor recusou mais uma conexão (" + failure.serverText() +
                          "); as tabelas grandes são lidas inteiras antes de gravadas");
         return false;
     }
 }
 
-long long countSourceRows(db::Connection& source, const std::string& table) {
-    return countRows(source, db::quoteIdentifier(table));
-}
+long long countSourceRows(db::Connection& source, const std::string& table) { return countRows(source, table); }
 
 OpenedSource openSourceTable(db::Query& source, const std::string& table, bool readWhole, std::size_t streamAbove,
                              std::optional<long long> estimate, const std::string& selectList, bool bulky) {
-    const std::string name = db::quoteIdentifier(table);
-    const std::string select = "select " + selectList + " from " + name;
+    const std::string select = "select " + selectList + " from " + db::quoteIdentifier(table);
     const auto big = static_cast<long long>(streamAbove);
     if (!readWhole && ((estimate && *estimate > big) || bulky)) {
         source.open(select + " limit 0");
         // The count goes on a link of its own while the copy reads.
-        return OpenedSource{RowTotal(std::async(std::launch::async,
-                                                [settings = source.connection().linkSettings(), name] {
-                                                    return countOnOwnLink(settings, name);
-                                                })),
-                            true, estimate.value_or(0)};
+        return OpenedSource{
+            RowTotal(std::async(std::launch::async, [settings = source.connection().linkSettings(),
+                                                     table] { return countOnOwnLink(settings, table); })),
+            true, estimate.value_or(0)};
     }
     if (!readWhole) {
-        const long long rows = countRows(source.connection(), name);
+        const long long rows = countRows(source.connection(), table);
         if (rows > big) {
             source.open(select + " limit 0");
             return OpenedSource{RowTotal(rows), true, rows};

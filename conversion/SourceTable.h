@@ -4,6 +4,7 @@
 // streamed at once; its exact row count, which the row counter shows, is taken meanwhile on a link
 // of the count's own, logged in as the source's. Other tables are counted first, then opened.
 
+#include <atomic>
 #include <cstddef>
 #include <future>
 #include <map>
@@ -57,7 +58,7 @@ long long countSourceRows(db::Connection& source, const std::string& table);
 // Logs the stream's link in for a table to be streamed. A server that refuses the account one more
 // link (max_user_connections, or max_connections reached) leaves the table to be read whole on the
 // source's own link instead: false, said once in the log; `refused` remembers it for the run.
-bool streamLinkIn(db::RowStream& stream, RunObserver& observer, bool& refused);
+bool streamLinkIn(db::RowStream& stream, RunObserver& observer, std::atomic<bool>& refused);
 
 // Opens `table`'s rows on the source query, the table judged found by its plan. readWhole: its rows
 // are held whole whatever its size (a table copied into itself). A table of more than streamAbove

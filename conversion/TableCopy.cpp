@@ -4,14 +4,13 @@
 #include <set>
 #include <string>
 
-#include "conversion/DestinationSession.h"
-#include "conversion/Ticker.h"
 #include "conversion/ForeignKeys.h"
+#include "conversion/Lane.h"
 #include "conversion/Planner.h"
+#include "conversion/RunContext.h"
 #include "conversion/ServerMonitor.h"
+#include "conversion/TableJob.h"
 #include "conversion/TableRun.h"
-#include "db/Query.h"
-#include "db/RowStream.h"
 
 namespace conversion {
 
@@ -19,24 +18,28 @@ namespace conversion {
 // tables, each copied by a TableRun, and the log around them.
 void ImportaTabelas(db::Connection& destination, db::Connection& source, const values::RegionalSettings& regional,
                     RunObserver& observer, RunResult& result, const CopyOptions& options) {
-    Ticker ticker(observer);
-    db::Query reader{"tbParadox", source, regional};
-
     observer.logLine("Iniciando importação");
     observer.logLine("");
-    // Every link of the run on each server, the stream's and the counts' too, watched by one
+    // Every link of the run on each server, the streams' and the counts' too, watched by one
     // monitor: its waits shown, its statements interrupted on a stop, a dead link ending the run.
-    // They outlast the session's settings, whose putting back a silent link would otherwise hold.
+    // They outlast the lanes' session settings, whose putting back a silent link would otherwise hold.
     ServerMonitor destinationMonitor(destination, observer, options.watch, WatchedSide{"Destino", false}, options.stop);
     ServerMonitor sourceMonitor(source, observer, options.watch, WatchedSide{"Origem", true}, options.stop);
-    DestinationSession session(destination);
+    Lane lane(source, destination, regional, observer, options);
 
     Planner planner(destination, source);
     result.cluster = planner.cluster();
-    // One link for every streamed table of the run, logged in at the first.
-    db::RowStream stream(source, db::RowStream::Limits{options.readRows, options.readBytes, options.readAhead,
-                                                       options.readAheadBytes, 86400});
-    CopyRun run{destination, reader, stream, planner, observer, ticker, options, result.cluster};
+    RunContext run{planner, observer, options, result.cluster};
+
+    // Said once, before any table: what a trigger writes into a table the run then empties is lost.
+    if (!planner.triggers().empty() && observer.deleteBeforeCopy()) {
+        const std::set<std::string> emptied = planner.tablesToEmpty();
+        for (const TableTrigger& trigger : planner.triggers()) {
+            if (emptied.count(trigger.table) == 0) continue;  // never fired by this run
+            const std::vector<std::string> lost = emptiedBy(trigger, emptied);
+            if (!lost.empty()) observer.logLine(triggerWarningLine(trigger, lost));
+        }
+    }
 
     const auto tableCount = static_cast<long long>(planner.tables().size());
     long long place = 0;
@@ -45,17 +48,22 @@ void ImportaTabelas(db::Connection& destination, db::Connection& source, const v
         observer.tableStarted(++place, tableCount);
         TableResult& table = result.tables.emplace_back();
         table.table = name;
-        TablePlan plan = planner.startPlan(name);
-        if (plan.outcome == TableOutcome::Skipped) {
+        TableJob job{planner.startPlan(name), table, place};
+        if (job.plan.outcome == TableOutcome::Skipped) {
             table.outcome = TableOutcome::Skipped;
             continue;
         }
-        if (plan.outcome == TableOutcome::View) {
+        if (job.plan.outcome == TableOutcome::View) {
             observer.logLine("Tabela: " + name + " - VISÃO, ignorada");
             table.outcome = TableOutcome::View;
             continue;
         }
-        TableRun(run, plan, table).run();
+        if (job.plan.outcome == TableOutcome::Sequence) {
+            observer.logLine("Tabela: " + name + " - SEQUÊNCIA, ignorada");
+            table.outcome = TableOutcome::Sequence;
+            continue;
+        }
+        TableRun(run, lane, job).run();
     }
 
     // The checks were off: the keys that the tables written may have broken are told, the run
@@ -69,7 +77,10 @@ void ImportaTabelas(db::Connection& destination, db::Connection& source, const v
     }
     for (const BrokenForeignKey& key : result.brokenKeys) observer.logLine(brokenKeyLine(key));
 
-    session.restore();
+    lane.restoreSession();
+    // A monitor whose own thread failed has not watched the rest of the run: the run fails with it.
+    destinationMonitor.finish();
+    sourceMonitor.finish();
 }
 
 }  // namespace conversion

@@ -21,10 +21,11 @@ inline constexpr const char* kCopyStatements =
 
 class HeldTable {
 public:
-    // table: the destination table of `destination` to hold.
-    HeldTable(testsupport::ScratchDatabase& destination, const std::string& table) : destination_(destination) {
+    // table: the destination table of `destination` to hold; event: the statements held (INSERT, DELETE).
+    HeldTable(testsupport::ScratchDatabase& destination, const std::string& table, const std::string& event = "INSERT")
+        : destination_(destination) {
         gate_.sql().exec("CREATE TABLE gate (id INT PRIMARY KEY, n INT) ENGINE=InnoDB; INSERT INTO gate VALUES (1, 0)");
-        destination.sql().exec("CREATE TRIGGER held BEFORE INSERT ON `" + table + "` FOR EACH ROW UPDATE `" +
+        destination.sql().exec("CREATE TRIGGER held BEFORE " + event + " ON `" + table + "` FOR EACH ROW UPDATE `" +
                                gate_.name() + "`.gate SET n = n + 1 WHERE id = 1");
         holder_.exec("LOCK TABLES gate WRITE");
     }

@@ -101,7 +101,7 @@ TEST_P(ManualPage, DocumentsEveryOptionAndExitStatusTheHelpShows) {
     ASSERT_GE(options.size(), 10u) << ::testing::PrintToString(options);
     EXPECT_EQ(pageOptions(page, GetParam().options), options);
     const Names statuses = helpExitStatuses();
-    EXPECT_EQ(statuses, (Names{"0", "1", "2", "130", "143"}));
+    EXPECT_EQ(statuses, (Names{"0", "1", "2", "3", "130", "143"}));
     EXPECT_EQ(pageExitStatuses(page, GetParam().exitStatus), statuses);
 }
 
