@@ -139,7 +139,7 @@ TEST_F(ConsoleTest, WithoutATerminalAStatementThatWaitsIsToldInOneLineOnStandard
     // Another client holds the gatehouse's table until the run has told its statement's wait.
     destination.sql().exec("LOCK TABLES funcionarios WRITE");
     ConsoleCall c = call(destination);
-    c.awaited = "Destino: Waiting for table metadata lock (";
+    c.awaited = "Destino: Aguardando o bloqueio de metadados da tabela (";
     c.awaitedOnError = true;
     c.whenShown = [this] { destination.sql().exec("UNLOCK TABLES"); };
     c.timeoutSeconds = 120;
