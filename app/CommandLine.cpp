@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include "app/LockSourceTables.h"
 #include "app/NetTimeout.h"
 
 #include <algorithm>
@@ -184,7 +185,7 @@ ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
     ConsoleOptions options;
     bool haveSource = false, haveDestination = false, haveReport = false;
     bool haveDelete = false, havePlan = false, haveDefaultsFile = false, haveNoDefaults = false;
-    bool haveExtraFile = false, haveVerify = false, haveVerifyAfter = false;
+    bool haveExtraFile = false, haveVerify = false, haveVerifyAfter = false, haveLockSourceTables = false;
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string name = arguments[i];
@@ -224,6 +225,10 @@ ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
         } else if (name == "--net-timeout") {
             if (options.netTimeout) throw UsageError(name + " repetido");
             options.netTimeout = netTimeoutSeconds(takeValue(), name);
+        } else if (name == "--lock-source-tables") {
+            noValue();
+            once(haveLockSourceTables);
+            options.lockSourceTables = true;
         } else if (name == "--delete") {
             noValue();
             once(haveDelete);
@@ -273,7 +278,7 @@ ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
     if (haveDefaultsFile) options.optionFiles.kind = db::OptionFileChoice::Kind::Only;
     if (options.printDefaults) {
         if (haveSource || haveDestination || haveReport || haveDelete || havePlan || haveVerify || haveVerifyAfter ||
-            options.netTimeout)
+            options.netTimeout || haveLockSourceTables)
             throw UsageError("--print-defaults vai só com as opções de arquivos de opções");
         return options;
     }
@@ -303,6 +308,11 @@ unsigned netTimeoutSeconds(const std::string& text, const std::string& origin) {
     throw UsageError(origin + " inválido: '" + text + "' (segundos, de 1 a 86400)");
 }
 
+bool lockSourceTablesValue(const std::string& text, const std::string& origin) {
+    if (const auto value = parseLockSourceTables(text)) return *value;
+    throw UsageError(origin + " inválido: '" + text + "' (1 ou 0)");
+}
+
 std::string printDefaultsText(const db::ClientOptions& source, const db::ClientOptions& destination) {
     auto line = [](const char* side, const db::ClientOptions& options) {
         std::string text = side;
@@ -323,6 +333,7 @@ std::string printDefaultsText(const db::ClientOptions& source, const db::ClientO
         add("ssl-cert", options.sslCert);
         add("ssl-key", options.sslKey);
         add("net-timeout", options.netTimeout);
+        add("lock-source-tables", options.lockSourceTables);
         return text + "\n";
     };
     return line("origem", source) + line("destino", destination);
@@ -335,7 +346,7 @@ namespace {
 const char* usageLines() {
     return "uso: conversor --source ENDEREÇO --destination ENDEREÇO\n"
            "                [--delete] [--report ARQUIVO] [--plan | --verify | --verify-after]\n"
-           "                [--net-timeout SEGUNDOS]\n"
+           "                [--net-timeout SEGUNDOS] [--lock-source-tables]\n"
            "                [--defaults-file ARQUIVO | --defaults-extra-file ARQUIVO | --no-defaults]\n"
            "     conversor --print-defaults [--defaults-file ARQUIVO | --defaults-extra-file ARQUIVO]\n"
            "     conversor --help | --version\n"
@@ -354,6 +365,10 @@ const char* usageLines() {
            "  --net-timeout SEGUNDOS  encerra a conversão quando uma conexão esperada não move nenhum\n"
            "                 byte por esse tempo e o servidor não diz que trabalha nela (60; nos arquivos\n"
            "                 de opções: net-timeout)\n"
+           "  --lock-source-tables  trava para leitura, do início ao fim da conversão, as tabelas da\n"
+           "                 origem sem transações (MyISAM, Aria), que o instantâneo da origem não\n"
+           "                 alcança; outros programas esperam para gravá-las (nos arquivos de opções:\n"
+           "                 lock-source-tables)\n"
            "  --help         mostra este texto\n"
            "  --version      mostra a versão do programa\n"
            "  --defaults-file ARQUIVO  lê só este arquivo de opções ([client], [client-server],\n"

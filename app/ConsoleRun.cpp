@@ -22,6 +22,7 @@
 #include "app/RunSession.h"
 #include "app/StopSignals.h"
 #include "app/SystemLocale.h"
+#include "app/VerifySummary.h"
 #include "conversion/Plan.h"
 #include "db/Error.h"
 #include "panels/ServerPanel.h"
@@ -73,7 +74,7 @@ void connectSide(db::Connection& connection, db::Query& listQuery, const Console
 }
 
 void printPlan(DatabaseObjects& objects, const ConsoleSide& source, const ConsoleSide& destination,
-               const ConsoleOptions& options) {
+               const ConsoleOptions& options, bool lockSourceTables) {
     const std::vector<conversion::TablePlan> plan =
         conversion::planConversion(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional,
                                    options.destination.database, options.source.database);
@@ -84,20 +85,12 @@ void printPlan(DatabaseObjects& objects, const ConsoleSide& source, const Consol
     if (const auto cluster = conversion::clusterOf(objects.ConexaoPortaria))
         for (const std::string& line : conversion::clusterPlanLines(*cluster, plan))
             writeLine(stdout, values::printable(line));
+    for (const std::string& line :
+         conversion::snapshotPlanLines(conversion::planSnapshot(objects.ConexaoVelmora, plan, lockSourceTables)))
+        writeLine(stdout, values::printable(line));
     // Names come from the databases: none may break a line.
     for (const std::string& line : conversion::planLines(plan, options.deleteFirst))
         writeLine(stdout, values::printable(line));
-}
-
-// The verify's last line: all agree, or how many tables differ.
-std::string verifySummary(const conversion::VerifyResult& verify) {
-    long long differing = 0;
-    for (const conversion::TableVerdict& table : verify.tables)
-        if (!table.difference.agrees()) ++differing;
-    if (differing == 0)
-        return "Conferência: " + std::to_string(verify.tables.size()) + " tabelas conferem com a origem.";
-    return "Conferência: " + std::to_string(differing) + " de " + std::to_string(verify.tables.size()) +
-           " tabelas diferem da origem.";
 }
 
 // The command line's, else the shorter of the sides' option files', else a minute.
@@ -228,10 +221,14 @@ int runConsole(const std::vector<std::string>& arguments) {
         record.destinationTls = objects.ConexaoPortaria.encryption();
         connectSide(objects.ConexaoVelmora, objects.tbParadox, source, sourcePassword, "Origem", askSource);
         record.sourceTls = objects.ConexaoVelmora.encryption();
-        if (options.plan) printPlan(objects, source, destination, options);
+        // The source's own: the command line's, else its option files'.
+        const bool lockSourceTables = options.lockSourceTables || source.lockSourceTables;
+        if (options.plan)
+            printPlan(objects, source, destination, options, lockSourceTables);
         else {
             conversion::CopyOptions copy;
             copy.watch.silence = netTimeoutOf(options, source, destination);
+            copy.lockSourceTables = lockSourceTables;
             stopSignals.runStarted();
             if (options.verify || options.verifyAfter)
                 session.startVerify(objects, options.destination.database, options.source.database,

@@ -35,6 +35,9 @@ ConsoleSide resolveConsoleSide(const ServerAddress& typed, const db::ClientOptio
     side.filePassword = files.password;
     side.fileAsksPassword = files.askPassword;
     if (files.netTimeout) side.netTimeout = netTimeoutSeconds(*files.netTimeout, "net-timeout dos arquivos de opções");
+    if (files.lockSourceTables)
+        side.lockSourceTables =
+            lockSourceTablesValue(*files.lockSourceTables, "lock-source-tables dos arquivos de opções");
     return side;
 }
 

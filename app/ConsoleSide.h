@@ -19,6 +19,7 @@ struct ConsoleSide {
     std::optional<std::string> filePassword;
     bool fileAsksPassword = false;  // a bare "password" in the files
     std::optional<unsigned> netTimeout;  // the files' net-timeout
+    bool lockSourceTables = false;  // the files' lock-source-tables (read for the source)
 };
 
 // Throws UsageError for a value from the files that cannot be used (a port, an ssl-mode).

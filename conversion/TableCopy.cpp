@@ -3,12 +3,15 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "conversion/ForeignKeys.h"
 #include "conversion/Lane.h"
 #include "conversion/Planner.h"
 #include "conversion/RunContext.h"
 #include "conversion/ServerMonitor.h"
+#include "conversion/SourceSnapshot.h"
+#include "conversion/SourceTable.h"
 #include "conversion/TableJob.h"
 #include "conversion/TableRun.h"
 
@@ -30,6 +33,15 @@ void ImportaTabelas(db::Connection& destination, db::Connection& source, const v
     Planner planner(destination, source);
     result.cluster = planner.cluster();
     RunContext run{planner, observer, options, result.cluster};
+    // The lane's stream logs in now, to be in the run's snapshot: every source read of the run from
+    // here on shows the source as it is now.
+    SnapshotLinks links{{&lane.source}, {}};
+    if (streamLinkIn(lane.stream, observer, run.streamRefused)) links.streams.push_back(&lane.stream);
+    SourceSnapshot snapshot(links, planner.tablesRead(),
+                            SnapshotOptions{options.lockSourceTables, planner.intoItself()});
+    run.snapshot = &snapshot;
+    result.snapshot = snapshot.description();
+    for (const std::string& line : snapshotLogLines(snapshot.description())) observer.logLine(line);
 
     // Said once, before any table: what a trigger writes into a table the run then empties is lost.
     if (!planner.triggers().empty() && observer.deleteBeforeCopy()) {
@@ -65,6 +77,7 @@ void ImportaTabelas(db::Connection& destination, db::Connection& source, const v
         }
         TableRun(run, lane, job).run();
     }
+    snapshot.end();
 
     // The checks were off: the keys that the tables written may have broken are told, the run
     // stays what it was.

@@ -34,6 +34,8 @@ struct CopyOptions {
     // Looked at between batches and before each table; once asked, the run's statements on the
     // server are interrupted and the run ends with RunStopped (null: the run is never stopped).
     const StopRequest* stop = nullptr;
+    // The source's tables without transactions held for reading for the run (SourceSnapshot.h).
+    bool lockSourceTables = false;
 };
 
 // Needs both connections on their databases; the source's fields are read with `regional`. Each

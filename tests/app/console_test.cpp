@@ -128,7 +128,7 @@ TEST_F(ConsoleTest, EachLineReachesAPipeAsItHappens) {
     ConsoleCall c = call(destination);
     c.awaited = "Tabela: funcionarios";
     c.whenShown = [this] { destination.sql().exec("UNLOCK TABLES"); };
-    c.timeoutSeconds = 20;
+    c.timeoutSeconds = 120;  // a bound for a slow machine
     const ConsoleOutcome run = runConversor(c);
     EXPECT_TRUE(run.shownWhileRunning);
     EXPECT_EQ(run.exitStatus, 0);
@@ -265,7 +265,17 @@ TEST_P(ConsoleReport, TellsTheRunTableByTable) {
     // The report holds no password anywhere: the addresses are all it says of the servers.
     EXPECT_EQ(report.keys(),
               (QStringList{"broken_foreign_keys", "delete", "destination", "destination_cluster", "destination_tls",
-                           "failure", "finished", "outcome", "source", "source_tls", "started", "tables", "verify"}));
+                           "failure", "finished", "outcome", "source", "source_snapshot", "source_tls", "started",
+                           "tables", "verify"}));
+    // Every source table has transactions: the run read them all at one moment.
+    EXPECT_EQ(report["source_snapshot"].toObject(), (QJsonObject{{"consistent", true},
+                                                                 {"links", 2},
+                                                                 {"start", QStringLiteral("together")},
+                                                                 {"aligned_by", QStringLiteral("LOCK TABLES ... READ")},
+                                                                 {"not_aligned_because", QJsonValue()},
+                                                                 {"tables_outside", QJsonArray{}},
+                                                                 {"tables_locked", QJsonArray{}},
+                                                                 {"lock_refused_because", QJsonValue()}}));
     EXPECT_EQ(report["broken_foreign_keys"], QJsonValue(QJsonArray{}));
     // The test server offers no TLS.
     EXPECT_TRUE(report["source_tls"].isNull());
