@@ -50,8 +50,8 @@ bool TableRun::open() {
             const auto estimate = planned.estimate ? std::optional(planned.estimate->rows) : std::nullopt;
             const bool bulky =
                 planned.estimate && planned.estimate->bytes > static_cast<long long>(options.streamAboveBytes);
-            opened_.emplace(openSourceTable(query, name, planned.readWhole || run_.streamRefused,
-                                            options.streamAbove, estimate, planned.instants.selectList(), bulky));
+            opened_.emplace(openSourceTable(query, name, planned.readWhole || run_.streamRefused, options.streamAbove,
+                                            estimate, planned.instants.selectList(), bulky));
         });
     }
     if (plan_.outcome == TableOutcome::NotFound) {

@@ -135,8 +135,8 @@ bool VerifyRun::run() {
             const auto estimate = planned.estimate ? std::optional(planned.estimate->rows) : std::nullopt;
             const bool bulky =
                 planned.estimate && planned.estimate->bytes > static_cast<long long>(options.streamAboveBytes);
-            opened.emplace(openSourceTable(query, name, planned.readWhole || run_.streamRefused,
-                                           options.streamAbove, estimate, planned.instants.selectList(), bulky));
+            opened.emplace(openSourceTable(query, name, planned.readWhole || run_.streamRefused, options.streamAbove,
+                                           estimate, planned.instants.selectList(), bulky));
         });
     }
     if (plan.outcome == TableOutcome::NotFound) return false;

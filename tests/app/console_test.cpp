@@ -184,6 +184,46 @@ TEST_F(ConsoleTest, TwoRunsAtOnceWithTheDeleteOptionLeaveEachRowOnce) {
               (std::vector<Row>{Row{"1"}, Row{"2"}}));
 }
 
+// A source account that may not line the run's links up, and a source table without transactions:
+// the run goes on, says each once, and the report tells what was not consistent.
+TEST_F(ConsoleTest, WhatTheSnapshotCouldNotMakeConsistentIsSaidOnceAndReported) {
+    source.sql().exec("CREATE TABLE marcas (n INT) ENGINE=MyISAM; INSERT INTO marcas VALUES (1)");
+    destination.sql().exec("CREATE TABLE marcas (idponto INT AUTO_INCREMENT PRIMARY KEY, n INT)");
+    TestUser reader("", "SELECT", {&source});
+    const ReportFolder folder;
+    const QString reportPath = folder.filePath(QStringLiteral("relatorio.json"));
+    ConsoleCall c;
+    c.arguments = {"--source", address(reader.name(), source), "--destination", address("root", destination),
+                   "--report", reportPath.toStdString()};
+    const ConsoleOutcome run = runConversor(c);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(destination.sql().value("SELECT COUNT(*) FROM marcas"), "1");
+
+    std::vector<std::string> said;
+    for (const std::string& line : linesOf(run.out))
+        if (line.rfind("Origem: ", 0) == 0) said.push_back(line);
+    ASSERT_EQ(said.size(), 2u) << run.out;
+    const std::string unaligned =
+        "Origem: as 2 conexões de leitura começaram uma após a outra, sem um instante "
+        "comum (Access denied for user '" +
+        reader.name() + "'";
+    EXPECT_EQ(said[0].rfind(unaligned, 0), 0u) << said[0];
+    EXPECT_EQ(said[1],
+              "Origem: tabelas sem transações, lidas como estiverem quando a cópia chegar a elas: "
+              "marcas (MyISAM)");
+
+    QJsonObject snapshot = readReport(reportPath)["source_snapshot"].toObject();
+    EXPECT_TRUE(snapshot.take("not_aligned_because").toString().startsWith(QStringLiteral("Access denied for user")));
+    const QJsonObject marcas{{"name", QStringLiteral("marcas")}, {"engine", QStringLiteral("MyISAM")}};
+    EXPECT_EQ(snapshot, (QJsonObject{{"consistent", false},
+                                     {"links", 2},
+                                     {"start", QStringLiteral("one_after_another")},
+                                     {"aligned_by", QJsonValue()},
+                                     {"tables_outside", QJsonArray{marcas}},
+                                     {"tables_locked", QJsonArray{}},
+                                     {"lock_refused_because", QJsonValue()}}));
+}
+
 // The console's run into the server as it is, or into it behind a MySQL face.
 class ConsoleReport : public ConsoleTest, public ::testing::WithParamInterface<bool> {};
 

@@ -201,10 +201,11 @@ TEST_F(SourceSnapshotTest, TablesWithoutTransactionsAreSaidOrHeld) {
 TEST(SourceSnapshotIntoItself, ACopyIntoItselfOnAServerThatLogsItsSessionsNeverWaitsForItself) {
     testsupport::ExtraServer server({"--log-bin=conversor-bin", "--server-id=1", "--lock-wait-timeout=5"});
     testsupport::ScratchDatabase database{"empboth", server.port()};
-    database.sql().exec("CREATE TABLE m (idponto INT AUTO_INCREMENT PRIMARY KEY, n INT) ENGINE=MyISAM;"
-                        "INSERT INTO m (n) VALUES (1), (2);"
-                        "CREATE TABLE i (idponto INT AUTO_INCREMENT PRIMARY KEY, n INT) ENGINE=InnoDB;"
-                        "INSERT INTO i (n) VALUES (1)");
+    database.sql().exec(
+        "CREATE TABLE m (idponto INT AUTO_INCREMENT PRIMARY KEY, n INT) ENGINE=MyISAM;"
+        "INSERT INTO m (n) VALUES (1), (2);"
+        "CREATE TABLE i (idponto INT AUTO_INCREMENT PRIMARY KEY, n INT) ENGINE=InnoDB;"
+        "INSERT INTO i (n) VALUES (1)");
     const std::string user = "snap_" + database.name();
     testsupport::SqlClient admin(server.port());
     admin.exec("CREATE USER '" + user + "'@'%'");
@@ -215,9 +216,11 @@ TEST(SourceSnapshotIntoItself, ACopyIntoItselfOnAServerThatLogsItsSessionsNeverW
         std::vector<std::string> logged;
     };
     const std::vector<Case> cases{
-        {"root", conversion::SnapshotDescription::Start::Together,
+        {"root",
+         conversion::SnapshotDescription::Start::Together,
          {"Origem: tabelas sem transações, lidas como estiverem quando a cópia chegar a elas: m (MyISAM)"}},
-        {user, conversion::SnapshotDescription::Start::None,
+        {user,
+         conversion::SnapshotDescription::Start::None,
          {"Origem: sem instantâneo da origem (origem e destino são o mesmo banco, com tabelas sem transações, e as "
           "sessões da origem gravam o log binário): cada tabela é lida como estiver quando a cópia chegar a ela"}},
     };
