@@ -218,6 +218,9 @@ ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
         } else if (name == "--net-timeout") {
             if (options.netTimeout) throw UsageError(name + " repetido");
             options.netTimeout = netTimeoutSeconds(takeValue(), name);
+        } else if (name == "--jobs") {
+            if (options.jobs) throw UsageError(name + " repetido");
+            options.jobs = jobsCount(takeValue(), name);
         } else if (name == "--delete") {
             noValue();
             once(haveDelete);
@@ -258,7 +261,7 @@ ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
         throw UsageError("--defaults-extra-file não vai com --defaults-file nem com --no-defaults");
     if (haveDefaultsFile) options.optionFiles.kind = db::OptionFileChoice::Kind::Only;
     if (options.printDefaults) {
-        if (haveSource || haveDestination || haveReport || haveDelete || havePlan || options.netTimeout)
+        if (haveSource || haveDestination || haveReport || haveDelete || havePlan || options.netTimeout || options.jobs)
             throw UsageError("--print-defaults vai só com as opções de arquivos de opções");
         return options;
     }
@@ -272,6 +275,11 @@ ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
 unsigned netTimeoutSeconds(const std::string& text, const std::string& origin) {
     if (const auto seconds = parseNetTimeout(text)) return *seconds;
     throw UsageError(origin + " inválido: '" + text + "' (segundos, de 1 a 86400)");
+}
+
+unsigned jobsCount(const std::string& text, const std::string& origin) {
+    if (const auto jobs = parseJobs(text)) return *jobs;
+    throw UsageError(origin + " inválido: '" + text + "' (tabelas ao mesmo tempo, de 1 a 64)");
 }
 
 std::string printDefaultsText(const db::ClientOptions& source, const db::ClientOptions& destination) {
@@ -292,6 +300,7 @@ std::string printDefaultsText(const db::ClientOptions& source, const db::ClientO
         add("ssl-cert", options.sslCert);
         add("ssl-key", options.sslKey);
         add("net-timeout", options.netTimeout);
+        add("jobs", options.jobs);
         return text + "\n";
     };
     return line("origem", source) + line("destino", destination);
@@ -302,7 +311,7 @@ namespace {
 // The standard option files go in at @FILES@: they are the system's (db/<system>).
 const char* usageLines() {
     return "uso: conversor --source ENDEREÇO --destination ENDEREÇO\n"
-           "                [--delete] [--report ARQUIVO] [--plan] [--net-timeout SEGUNDOS]\n"
+           "                [--delete] [--report ARQUIVO] [--plan] [--net-timeout SEGUNDOS] [--jobs N]\n"
            "                [--defaults-file ARQUIVO | --defaults-extra-file ARQUIVO | --no-defaults]\n"
            "     conversor --print-defaults [--defaults-file ARQUIVO | --defaults-extra-file ARQUIVO]\n"
            "     conversor --help | --version\n"
@@ -317,6 +326,9 @@ const char* usageLines() {
            "  --net-timeout SEGUNDOS  encerra a conversão quando uma conexão esperada não move nenhum\n"
            "                 byte por esse tempo e o servidor não diz que trabalha nela (60; nos arquivos\n"
            "                 de opções: net-timeout)\n"
+           "  --jobs N       copia até N tabelas ao mesmo tempo, cada uma em uma conexão de cada lado\n"
+           "                 (1 a 64; sem isso, escolhido pelos núcleos da máquina e pelas conexões que\n"
+           "                 os servidores aceitam; nos arquivos de opções: jobs)\n"
            "  --help         mostra este texto\n"
            "  --version      mostra a versão do programa\n"
            "  --defaults-file ARQUIVO  lê só este arquivo de opções ([client], [conversor],\n"

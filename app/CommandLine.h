@@ -1,7 +1,7 @@
 #pragma once
 // The console face's arguments:
 //   conversor --source USER[:PASSWORD]@HOST[:PORT]/DATABASE[?OPTION=VALUE&...] --destination ...
-//             [--delete] [--report FILE] [--plan] [--net-timeout SECONDS]
+//             [--delete] [--report FILE] [--plan] [--net-timeout SECONDS] [--jobs N]
 //             [--defaults-file FILE | --no-defaults]
 //   conversor --help | --version
 // A password in the address is taken, as connection URIs allow, but never shown again: other users
@@ -28,7 +28,11 @@ struct ConsoleOptions {
     bool printDefaults = false;        // --print-defaults: what the option files give, then exit
     db::OptionFileChoice optionFiles;  // --defaults-file FILE, --defaults-extra-file FILE, --no-defaults
     std::optional<unsigned> netTimeout;  // --net-timeout SECONDS; else the option files' net-timeout
+    std::optional<unsigned> jobs;  // --jobs N; else the option files' jobs; else chosen by the run
 };
+
+// The tables copied at once (1 to 64); throws UsageError naming `origin` otherwise.
+unsigned jobsCount(const std::string& text, const std::string& origin);
 
 // A net-timeout's seconds (1 to 86400); throws UsageError naming `origin` otherwise.
 unsigned netTimeoutSeconds(const std::string& text, const std::string& origin);

@@ -20,6 +20,7 @@
 #include "app/RunSession.h"
 #include "app/StopSignals.h"
 #include "app/SystemLocale.h"
+#include "conversion/LaneCount.h"
 #include "conversion/Plan.h"
 #include "panels/ServerPanel.h"
 #include "values/Text.h"
@@ -55,6 +56,15 @@ void connectSide(db::Connection& connection, db::Query& listQuery, const Console
             sideMessage(sideName, address, "Banco de dados de empresa '" + address.database + "' não encontrado"));
 }
 
+// The command line's, else the fewer of the sides' option files', else none: the run chooses.
+unsigned jobsOf(const ConsoleOptions& options, const ConsoleSide& source, const ConsoleSide& destination) {
+    if (options.jobs) return *options.jobs;
+    std::optional<unsigned> jobs;
+    for (const ConsoleSide* side : {&source, &destination})
+        if (side->jobs) jobs = std::min(jobs.value_or(*side->jobs), *side->jobs);
+    return jobs.value_or(0);
+}
+
 void printPlan(DatabaseObjects& objects, const ConsoleSide& source, const ConsoleSide& destination,
                const ConsoleOptions& options) {
     const std::vector<conversion::TablePlan> plan =
@@ -64,9 +74,19 @@ void printPlan(DatabaseObjects& objects, const ConsoleSide& source, const Consol
     writeLine(stdout, values::printable("destino: " + addressText(destination.address)));
     writeLine(stdout, "criptografia da origem: " + db::encryptionText(objects.ConexaoVelmora.encryption()));
     writeLine(stdout, "criptografia do destino: " + db::encryptionText(objects.ConexaoPortaria.encryption()));
-    if (const auto cluster = conversion::clusterOf(objects.ConexaoPortaria))
+    const auto cluster = conversion::clusterOf(objects.ConexaoPortaria);
+    if (cluster)
         for (const std::string& line : conversion::clusterPlanLines(*cluster, plan))
             writeLine(stdout, values::printable(line));
+    // The lanes as the run would choose them, for the tables it would judge by their source.
+    long long tables = 0;
+    for (const conversion::TablePlan& table : plan)
+        if (table.outcome == conversion::TableOutcome::Copied || table.outcome == conversion::TableOutcome::NotFound)
+            ++tables;
+    writeLine(
+        stdout,
+        conversion::lanesLine(conversion::chooseLanes(conversion::laneFacts(
+            objects.ConexaoVelmora, objects.ConexaoPortaria, jobsOf(options, source, destination), tables, cluster))));
     // Names come from the databases: none may break a line.
     for (const std::string& line : conversion::planLines(plan, options.deleteFirst))
         writeLine(stdout, values::printable(line));
@@ -183,6 +203,7 @@ int runConsole(const std::vector<std::string>& arguments) {
         else {
             conversion::CopyOptions copy;
             copy.watch.silence = netTimeoutOf(options, source, destination);
+            copy.jobs = jobsOf(options, source, destination);
             stopSignals.runStarted();
             session.startCopy(objects, options.destination.database, options.source.database, copy);
             session.watch(observer);

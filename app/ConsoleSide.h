@@ -18,6 +18,7 @@ struct ConsoleSide {
     db::TlsSettings tls;
     std::optional<std::string> filePassword;
     std::optional<unsigned> netTimeout;  // the files' net-timeout
+    std::optional<unsigned> jobs;  // the files' jobs
 };
 
 // Throws UsageError for a value from the files that cannot be used (a port, an ssl-mode).

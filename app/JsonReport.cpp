@@ -132,6 +132,7 @@ QJsonObject reportObject(const RunRecord& record) {
         {"source_tls", encryptionValue(record.sourceTls)},
         {"destination_tls", encryptionValue(record.destinationTls)},
         {"destination_cluster", clusterValue(record.result.cluster)},
+        {"lanes", record.result.lanes},
         {"tables", tables},
         {"broken_foreign_keys", brokenKeysArray(record.result.brokenKeys)},
     };

@@ -83,6 +83,8 @@ void TfmMain::btConverterClick() {
     conversion::CopyOptions options;
     if (const std::optional<unsigned> netTimeout = optionFilesNetTimeout())
         options.watch.silence = std::chrono::seconds(*netTimeout);
+    // As many tables at once as the option files say, else as the run chooses.
+    options.jobs = optionFilesJobs().value_or(0);
     session_->startCopy(objects_, destination, source, options);
     runTimer_->start();
 }

@@ -30,6 +30,14 @@ public:
         observer_.progress(values::printable(table), done, total);
     }
     void tick() override { observer_.tick(); }
+    void inWork(const WorkInProgress& work) override {
+        WorkInProgress shown = work;
+        for (TableInWork& table : shown.tables) {
+            table.table = values::printable(table.table);
+            table.step = values::printable(table.step);
+        }
+        observer_.inWork(shown);
+    }
     bool deleteBeforeCopy() override { return observer_.deleteBeforeCopy(); }
     void tableStarted(long long place, long long count) override { observer_.tableStarted(place, count); }
     void stepStarted(const std::string& text) override { observer_.stepStarted(values::printable(text)); }

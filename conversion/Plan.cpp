@@ -76,6 +76,7 @@ std::vector<std::string> planLines(const std::vector<TablePlan>& plan, bool dele
         case TableOutcome::Failed: lines.push_back(table.table + ": falhou"); break;
         case TableOutcome::Interrupted: lines.push_back(table.table + ": interrompida"); break;
         case TableOutcome::InDoubt: lines.push_back(table.table + ": gravação não confirmada"); break;
+        case TableOutcome::NotStarted: lines.push_back(table.table + ": não iniciada"); break;
         }
     }
     return lines;

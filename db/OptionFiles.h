@@ -49,8 +49,10 @@ ParsedOptionText parseOptionText(std::string_view text, const std::string& origi
 struct ClientOptions {
     std::optional<std::string> user, password, host, port, socket;
     std::optional<std::string> sslMode, sslCa, sslCapath, sslCert, sslKey;
-    // The conversor's own: how long a link waited on may move nothing (seconds).
+    // The conversor's own: how long a link waited on may move nothing (seconds), and how many
+    // tables are copied at once.
     std::optional<std::string> netTimeout;
+    std::optional<std::string> jobs;
 
     // The other's set values win.
     void overlay(const ClientOptions& other);

@@ -97,6 +97,7 @@ INSTANTIATE_TEST_SUITE_P(WindowIntoMysql, ConsoleBesideWindow,
                          ::testing::Values(std::tuple{true, MysqlSide::Window}), deleteAndSide);
 
 TEST_F(ConsoleTest, FailedRunTellsWhatTheWindowsStopBoxTellsAndIsReported) {
+    tablesAtOnce(1);  // one table after another, for the window and the program: the run ends in the second
     // The gatehouse's "pontos" lacks "controle": the run stops in that table.
     for (ScratchDatabase* target : {&destination, &twin}) target->sql().exec("ALTER TABLE pontos DROP COLUMN controle");
     convertInTheWindow(twin, false);
@@ -266,7 +267,7 @@ TEST_P(ConsoleReport, TellsTheRunTableByTable) {
     // The report holds no password anywhere: the addresses are all it says of the servers.
     EXPECT_EQ(report.keys(),
               (QStringList{"broken_foreign_keys", "delete", "destination", "destination_cluster", "destination_tls",
-                           "failure", "finished", "outcome", "source", "source_tls", "started", "tables"}));
+                           "failure", "finished", "lanes", "outcome", "source", "source_tls", "started", "tables"}));
     EXPECT_EQ(report["broken_foreign_keys"], QJsonValue(QJsonArray{}));
     // The test server offers no TLS.
     EXPECT_TRUE(report["source_tls"].isNull());

@@ -35,6 +35,7 @@ using windowtest::kTitle;
 
 
 TEST_F(WindowConversion, ConvertsFromTheWindowAndCloses) {
+    tablesAtOnce(1);  // the status line of one table at a time
     connectPanels();
     QTest::mouseClick(window->CheckBox1, Qt::LeftButton);
     ASSERT_TRUE(window->CheckBox1->isChecked());
@@ -142,6 +143,7 @@ TEST_F(WindowConversion, ConnectDuringTheRunLeavesTheRunsConnectionsAlone) {
 }
 
 TEST_F(WindowConversion, StatusLineTellsOfALongDeleteThenCountsRowsAgain) {
+    tablesAtOnce(1);  // the status line of one table at a time
     // Emptying "funcionarios" takes over a second: its one old row holds the delete up.
     destination.sql().exec("CREATE TRIGGER slow_delete BEFORE DELETE ON funcionarios FOR EACH ROW SET @pause = SLEEP(1.3)");
     connectPanels();
@@ -174,9 +176,40 @@ TEST_F(WindowConversion, StatusLineTellsOfALongDeleteThenCountsRowsAgain) {
     EXPECT_EQ(destinationRows("SELECT matricula FROM funcionarios ORDER BY idponto"), (std::vector<Row>{Row{"10"}, Row{"20"}}));
 }
 
+// Several tables at once: the status line shows the tables in work and the whole.
+TEST_F(WindowConversion, StatusLineShowsTheTablesInWorkOnSeveralLanes) {
+    tablesAtOnce(2);
+    destination.sql().exec(
+        "CREATE TRIGGER slow_delete BEFORE DELETE ON funcionarios FOR EACH ROW SET @pause = SLEEP(1.3)");
+    connectPanels();
+    QTest::mouseClick(window->CheckBox1, Qt::LeftButton);
+    QStringList seen;
+    auto* watch = new QTimer(window.get());
+    QObject::connect(watch, &QTimer::timeout, window.get(), [this, &seen] {
+        const QString text = window->lbstatus->text();
+        if (window->runInProgress() && (seen.isEmpty() || seen.last() != text)) seen << text;
+    });
+    watch->start(5);
+    pressConvert();
+    watch->stop();
+
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].kind, app::BoxKind::Information) << boxes.boxes[0].text.toStdString();
+    EXPECT_TRUE(
+        seen.contains(QStringLiteral("Em andamento: Apagando registros: funcionarios - 0 de 2 tabelas prontas")) ||
+        seen.contains(QStringLiteral("Em andamento: Apagando registros: funcionarios - 1 de 2 tabelas prontas")))
+        << seen.join(" | ").toStdString();
+    EXPECT_EQ(window->lbstatus->text(), QStringLiteral("Em andamento: nenhuma tabela - 2 de 2 tabelas prontas"));
+    EXPECT_EQ(window->logLines().mid(3, 4),
+              (QStringList{"Iniciando importação", "", "Tabela: funcionarios OK!", "Tabela: pontos OK!"}));
+    EXPECT_EQ(destinationRows("SELECT matricula FROM funcionarios ORDER BY idponto"),
+              (std::vector<Row>{Row{"10"}, Row{"20"}}));
+}
+
 // Another client holds the gatehouse's table: the status line tells what the server says of the
 // run's waiting statement, and the counter shows alone once the wait is over.
 TEST_F(WindowConversion, StatusLineTellsWhatTheServerSaysOfAStatementThatWaits) {
+    tablesAtOnce(1);  // the status line of one table at a time
     testsupport::SqlClient holder(destination.port(), destination.name());
     holder.exec("LOCK TABLES funcionarios WRITE");
     connectPanels();
@@ -206,6 +239,7 @@ TEST_F(WindowConversion, StatusLineTellsWhatTheServerSaysOfAStatementThatWaits) 
 // option the run started with holds for every table, whatever becomes of the box; the status line
 // says where the run is.
 TEST_F(WindowConversion, TheRunHoldsItsControlsAndItsDeleteOption) {
+    tablesAtOnce(1);  // the status line of one table at a time
     destination.sql().exec("INSERT INTO pontos (matricula, controle) VALUES (98, 'A')");
     canceltest::HeldTable held(destination, "funcionarios");
     connectPanels();
