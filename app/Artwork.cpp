@@ -8,6 +8,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/Fonts.h"
+
 namespace app {
 
 namespace {
@@ -60,7 +62,7 @@ QFont logoFont(int pixelSize, bool bold) {
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixelSize);
     font.setBold(bold);
-    return font;
+    return withSystemFallback(font);
 }
 
 }  // namespace

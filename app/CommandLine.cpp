@@ -178,7 +178,7 @@ ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
     ConsoleOptions options;
     bool haveSource = false, haveDestination = false, haveReport = false;
     bool haveDelete = false, havePlan = false, haveDefaultsFile = false, haveNoDefaults = false;
-    bool haveExtraFile = false;
+    bool haveExtraFile = false, haveVerify = false, haveVerifyAfter = false;
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string name = arguments[i];
@@ -229,6 +229,14 @@ ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
             noValue();
             once(havePlan);
             options.plan = true;
+        } else if (name == "--verify") {
+            noValue();
+            once(haveVerify);
+            options.verify = true;
+        } else if (name == "--verify-after") {
+            noValue();
+            once(haveVerifyAfter);
+            options.verifyAfter = true;
         } else if (name == "--defaults-file") {
             once(haveDefaultsFile);
             options.optionFiles.file = takeValue();
@@ -261,7 +269,8 @@ ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
         throw UsageError("--defaults-extra-file não vai com --defaults-file nem com --no-defaults");
     if (haveDefaultsFile) options.optionFiles.kind = db::OptionFileChoice::Kind::Only;
     if (options.printDefaults) {
-        if (haveSource || haveDestination || haveReport || haveDelete || havePlan || options.netTimeout || options.jobs)
+        if (haveSource || haveDestination || haveReport || haveDelete || havePlan || haveVerify || haveVerifyAfter ||
+            options.netTimeout || options.jobs)
             throw UsageError("--print-defaults vai só com as opções de arquivos de opções");
         return options;
     }
@@ -269,6 +278,10 @@ ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
     if (!haveDestination) throw UsageError("falta --destination");
     // A plan writes nothing; a report is the record of a run.
     if (options.plan && haveReport) throw UsageError("--report não vai com --plan");
+    // A verify reads both sides only; after a run it checks what the run copied.
+    if (int(options.plan) + int(options.verify) + int(options.verifyAfter) > 1)
+        throw UsageError("--plan, --verify e --verify-after não vão juntos");
+    if (options.verify && haveDelete) throw UsageError("--delete não vai com --verify");
     return options;
 }
 
@@ -308,10 +321,12 @@ std::string printDefaultsText(const db::ClientOptions& source, const db::ClientO
 
 namespace {
 
-// The standard option files go in at @FILES@: they are the system's (db/<system>).
+// The standard option files go in at @FILES@, where the extra one comes among them at @EXTRA@:
+// they are the system's (db/<system>).
 const char* usageLines() {
     return "uso: conversor --source ENDEREÇO --destination ENDEREÇO\n"
-           "                [--delete] [--report ARQUIVO] [--plan] [--net-timeout SEGUNDOS] [--jobs N]\n"
+           "                [--delete] [--report ARQUIVO] [--plan | --verify | --verify-after]\n"
+           "                [--net-timeout SEGUNDOS] [--jobs N]\n"
            "                [--defaults-file ARQUIVO | --defaults-extra-file ARQUIVO | --no-defaults]\n"
            "     conversor --print-defaults [--defaults-file ARQUIVO | --defaults-extra-file ARQUIVO]\n"
            "     conversor --help | --version\n"
@@ -323,6 +338,9 @@ const char* usageLines() {
            "  --delete       apaga os dados de cada tabela do destino antes de importá-la\n"
            "  --report ARQUIVO  grava um resumo da conversão em JSON ao terminar\n"
            "  --plan         mostra o que a conversão faria, sem gravar nada\n"
+           "  --verify       confere o destino com o que a conversão gravaria da origem, sem gravar\n"
+           "                 nada: uma linha por tabela, CONFERE ou DIFERE, com exemplos\n"
+           "  --verify-after converte e depois confere as tabelas copiadas\n"
            "  --net-timeout SEGUNDOS  encerra a conversão quando uma conexão esperada não move nenhum\n"
            "                 byte por esse tempo e o servidor não diz que trabalha nela (60; nos arquivos\n"
            "                 de opções: net-timeout)\n"
@@ -333,7 +351,7 @@ const char* usageLines() {
            "  --version      mostra a versão do programa\n"
            "  --defaults-file ARQUIVO  lê só este arquivo de opções ([client], [conversor],\n"
            "                 [conversor-source], [conversor-destination])\n"
-           "  --defaults-extra-file ARQUIVO  lê também este arquivo, antes de ~/.my.cnf\n"
+           "  --defaults-extra-file ARQUIVO  lê também este arquivo, @EXTRA@\n"
            "  --no-defaults  não lê arquivo de opções (sem isso: @FILES@)\n"
            "  --print-defaults  mostra o que os arquivos de opções dão a cada lado e termina\n"
            "Senhas: a do endereço (que outros usuários da máquina podem ver); sem ela,\n"
@@ -342,8 +360,9 @@ const char* usageLines() {
            "são perguntadas no terminal. Porta: a do endereço, a dos arquivos de opções ou\n"
            "MYSQL_TCP_PORT; 0 ou nenhuma é 3306. MYSQL_HOST vale só para a janela.\n"
            "Sem argumentos, abre a janela.\n"
-           "Saída: 0 conversão (ou plano) completa; 1 falha (login recusado, banco desconhecido,\n"
-           "erro durante a cópia); 2 argumentos inválidos, ou sem argumentos e sem tela para a janela.\n";
+           "Saída: 0 conversão (ou plano, ou conferência) completa; 1 falha (login recusado, banco\n"
+           "desconhecido, erro durante a cópia ou a conferência); 2 argumentos inválidos, ou sem\n"
+           "argumentos e sem tela para a janela; 3 conferência feita, e alguma tabela difere.\n";
 }
 
 }  // namespace
@@ -351,8 +370,11 @@ const char* usageLines() {
 const char* usageText() {
     static const std::string text = [] {
         std::string usage = usageLines();
-        const std::string mark = "@FILES@";
-        usage.replace(usage.find(mark), mark.size(), db::standardOptionFilesShown());
+        const auto put = [&usage](const std::string& mark, const char* shown) {
+            usage.replace(usage.find(mark), mark.size(), shown);
+        };
+        put("@FILES@", db::standardOptionFilesShown());
+        put("@EXTRA@", db::extraOptionFilePlaceShown());
         return usage;
     }();
     return text.c_str();

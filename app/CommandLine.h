@@ -1,7 +1,8 @@
 #pragma once
 // The console face's arguments:
 //   conversor --source USER[:PASSWORD]@HOST[:PORT]/DATABASE[?OPTION=VALUE&...] --destination ...
-//             [--delete] [--report FILE] [--plan] [--net-timeout SECONDS] [--jobs N]
+//             [--delete] [--report FILE] [--plan | --verify | --verify-after] [--net-timeout SECONDS]
+//             [--jobs N]
 //             [--defaults-file FILE | --no-defaults]
 //   conversor --help | --version
 // A password in the address is taken, as connection URIs allow, but never shown again: other users
@@ -23,6 +24,8 @@ struct ConsoleOptions {
     bool deleteFirst = false;  // "Apagar dados ao importar"
     std::string reportFile;    // empty: no report
     bool plan = false;
+    bool verify = false;  // --verify: the destination compared with what a run would leave
+    bool verifyAfter = false;  // --verify-after: a run, then a verify of the tables it copied
     bool help = false;
     bool version = false;
     bool printDefaults = false;        // --print-defaults: what the option files give, then exit

@@ -92,6 +92,17 @@ void printPlan(DatabaseObjects& objects, const ConsoleSide& source, const Consol
         writeLine(stdout, values::printable(line));
 }
 
+// The verify's last line: all agree, or how many tables differ.
+std::string verifySummary(const conversion::VerifyResult& verify) {
+    long long differing = 0;
+    for (const conversion::TableVerdict& table : verify.tables)
+        if (!table.difference.agrees()) ++differing;
+    if (differing == 0)
+        return "Conferência: " + std::to_string(verify.tables.size()) + " tabelas conferem com a origem.";
+    return "Conferência: " + std::to_string(differing) + " de " + std::to_string(verify.tables.size()) +
+           " tabelas diferem da origem.";
+}
+
 // The command line's, else the shorter of the sides' option files', else a minute.
 std::chrono::milliseconds netTimeoutOf(const ConsoleOptions& options, const ConsoleSide& source,
                                        const ConsoleSide& destination) {
@@ -205,7 +216,11 @@ int runConsole(const std::vector<std::string>& arguments) {
             copy.watch.silence = netTimeoutOf(options, source, destination);
             copy.jobs = jobsOf(options, source, destination);
             stopSignals.runStarted();
-            session.startCopy(objects, options.destination.database, options.source.database, copy);
+            if (options.verify || options.verifyAfter)
+                session.startVerify(objects, options.destination.database, options.source.database, options.verifyAfter,
+                                    copy);
+            else
+                session.startCopy(objects, options.destination.database, options.source.database, copy);
             session.watch(observer);
         }
     } catch (...) {
@@ -216,10 +231,12 @@ int runConsole(const std::vector<std::string>& arguments) {
 
     int status = record.succeeded ? 0 : 1;
     if (record.interrupted && stopSignals.exitStatus() != 0) status = stopSignals.exitStatus();
-    if (record.succeeded && !options.plan) {
-        observer.logLine(kCompletion);
-        observer.finish();
+    if (record.succeeded && record.verify) {
+        observer.logLine(verifySummary(*record.verify));
+        if (!record.verify->agrees()) status = 3;
     }
+    if (record.succeeded && !options.plan && !options.verify) observer.logLine(kCompletion);
+    if (record.succeeded && !options.plan) observer.finish();
     if (!record.succeeded) writeLine(stderr, values::printable(record.failure));
     if (report) {
         try {

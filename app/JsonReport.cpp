@@ -1,7 +1,9 @@
 #include "app/JsonReport.h"
 
 #include "app/DeviceNames.h"
+#include "values/Text.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -80,7 +82,7 @@ void refuseMissingFolder(const std::string& path) {
 std::string writeFailureReason(const QFileDevice& file, const std::string& path) {
     const QFileInfo folder(QFileInfo(QString::fromStdString(path)).absolutePath());
     if (file.error() == QFileDevice::PermissionsError || !folder.isWritable())
-        return "sem permissão para gravar na pasta " + folder.filePath().toStdString();
+        return "sem permissão para gravar na pasta " + QDir::toNativeSeparators(folder.filePath()).toStdString();
     if (file.error() == QFileDevice::WriteError) return "a gravação falhou (disco cheio?)";
     return "o arquivo não pôde ser criado";
 }
@@ -111,6 +113,26 @@ QJsonArray brokenKeysArray(const std::vector<conversion::BrokenForeignKey>& keys
     return array;
 }
 
+// What a verify found: null when none was asked.
+QJsonValue verifyValue(const std::optional<conversion::VerifyResult>& verify) {
+    if (!verify) return QJsonValue(QJsonValue::Null);
+    QJsonArray tables;
+    for (const conversion::TableVerdict& table : verify->tables) {
+        const conversion::TableDifference& d = table.difference;
+        QJsonArray examples;
+        for (const std::string& example : d.examples) examples.append(text(std::string(values::trimmed(example))));
+        tables.append(QJsonObject{{"name", text(table.table)},
+                                  {"verdict", d.agrees() ? QStringLiteral("agrees") : QStringLiteral("differs")},
+                                  {"rows", d.expectedRows},
+                                  {"missing", d.missing},
+                                  {"extra", d.extra},
+                                  {"different", d.different},
+                                  {"examples", examples},
+                                  {"seconds", table.seconds}});
+    }
+    return QJsonObject{{"agrees", verify->agrees()}, {"tables", tables}};
+}
+
 }  // namespace
 
 QJsonObject reportObject(const RunRecord& record) {
@@ -135,6 +157,7 @@ QJsonObject reportObject(const RunRecord& record) {
         {"lanes", record.result.lanes},
         {"tables", tables},
         {"broken_foreign_keys", brokenKeysArray(record.result.brokenKeys)},
+        {"verify", verifyValue(record.verify)},
     };
 }
 

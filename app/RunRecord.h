@@ -8,6 +8,7 @@
 #include <string>
 
 #include "conversion/RunResult.h"
+#include "conversion/VerifyResult.h"
 #include "db/LinkSecurity.h"
 
 namespace app {
@@ -23,6 +24,8 @@ struct RunRecord {
     bool running = false;  // not over yet: the report written as the run starts
     std::string failure;
     conversion::RunResult result;
+    // What a verify found (--verify, or --verify-after once the copy succeeded); nullopt: none asked.
+    std::optional<conversion::VerifyResult> verify;
     // What protected each side's link; nullopt: in the clear, or never logged in.
     std::optional<db::LinkEncryption> sourceTls;
     std::optional<db::LinkEncryption> destinationTls;

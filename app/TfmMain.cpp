@@ -7,6 +7,7 @@
 
 #include "app/AppInfo.h"
 #include "app/Application.h"
+#include "app/Fonts.h"
 #include "app/MessageBoxes.h"
 #include "app/SystemLocale.h"
 #include "app/WindowText.h"
@@ -22,9 +23,9 @@ TfmMain::TfmMain(QWidget* parent) : QWidget(parent) {
     setFixedSize(kClientSize);
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
-    // Verdana where it is installed; elsewhere the font system picks its nearest match and the
-    // fixed geometry keeps the layout.
-    setFont(QFont(QStringLiteral("Verdana"), 8));
+    // Verdana where it is installed; elsewhere the system's own font, and the fixed geometry keeps
+    // the layout.
+    setFont(withSystemFallback(QFont(QStringLiteral("Verdana"), 8)));
 
     createControls();
     setKeyboardOrder();

@@ -150,13 +150,13 @@ private:
         std::unique_ptr<db::LinkLoan> loan;  // the panel's link, the worker's while it logs in
         std::unique_ptr<WindowWorker> thread;
         std::vector<std::string> names;
-        std::string refusal;           // the box's text for a login or listing that failed
-        std::exception_ptr failure;    // anything else, for the general error report
+        std::string refusal;  // the box's text for a login or listing that failed
     };
     void connectPanel(int panel, QLineEdit* host, QLineEdit* user, QLineEdit* password, QLineEdit* port,
                       QComboBox* databases, QPushButton* button, db::Connection& connection,
                       db::Query& listQuery, const std::string& side);
-    void endConnect(int panel, QComboBox* databases, QPushButton* button);
+    // failure: what else the login threw, for the general error report.
+    void endConnect(int panel, QComboBox* databases, QPushButton* button, std::exception_ptr failure);
     // At every beat of the run's timer: what the run said, the step's seconds, and its end.
     void watchRun();
     void endRun();

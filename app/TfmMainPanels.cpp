@@ -64,30 +64,33 @@ void TfmMain::connectPanel(int panel, QLineEdit* host, QLineEdit* user, QLineEdi
     PanelConnect& work = connects_[panel];
     work.names.clear();
     work.refusal.clear();
-    work.failure = nullptr;
     // The panel's link is the worker's until the login ends.
     work.loan = std::make_unique<db::LinkLoan>(std::vector<db::Connection*>{&connection});
-    work.thread = std::make_unique<WindowWorker>(this, [&work, &connection, &listQuery, fields] {
-        const db::LinkLoan::Hold hold = work.loan->borrow();
-        try {
-            work.names = panels::connectServerPanel(connection, listQuery, fields);
-        } catch (const panels::ConnectFailure& failure) {
-            work.refusal = panels::connectFailureText(failure.what());
-        } catch (...) {
-            work.failure = std::current_exception();
-        }
-    }, [this, panel, databases, button] { endConnect(panel, databases, button); });
+    // Any other failure comes back with the worker's end, for the general error report.
+    work.thread = std::make_unique<WindowWorker>(
+        this,
+        [&work, &connection, &listQuery, fields] {
+            const db::LinkLoan::Hold hold = work.loan->borrow();
+            try {
+                work.names = panels::connectServerPanel(connection, listQuery, fields);
+            } catch (const panels::ConnectFailure& failure) {
+                work.refusal = panels::connectFailureText(failure.what());
+            }
+        },
+        [this, panel, databases, button](std::exception_ptr failure) {
+            endConnect(panel, databases, button, std::move(failure));
+        });
     button->setEnabled(false);
 }
 
-void TfmMain::endConnect(int panel, QComboBox* databases, QPushButton* button) {
+void TfmMain::endConnect(int panel, QComboBox* databases, QPushButton* button, std::exception_ptr failure) {
     PanelConnect& work = connects_[panel];
     // Over and joined: the worker goes once its own call has returned.
     work.thread.release()->deleteLater();
     work.loan.reset();
     button->setEnabled(true);
-    if (work.failure) {
-        reportFailure(failureMessage(work.failure));
+    if (failure) {
+        reportFailure(failureMessage(failure));
     } else if (!work.refusal.empty()) {
         // the list keeps what it held: only a successful listing replaces it
         plainBox(work.refusal);

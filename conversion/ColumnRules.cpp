@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "conversion/FormataDecimal.h"
+#include "values/DateText.h"
 #include "values/DateTime.h"
 #include "values/FloatText.h"
 #include "values/Text.h"
@@ -18,6 +19,31 @@ template <typename Read>
 auto readOf(const db::Field* field, Read read) -> decltype(read(*field)) {
     if (!field) return std::nullopt;
     return read(*field);
+}
+
+// A partial date of an old server in the server's own form, its time and fraction with it where
+// the source has them: a DATE or DATETIME column of relaxed modes holds it as it is.
+std::string serverPartialDate(const values::DateTimeParts& parts, const db::Field& field, std::string_view fraction) {
+    std::string text;
+    values::appendServerDate(text, parts);
+    if (field.kind() == db::FieldKind::DateTime && (parts.hour || parts.minute || parts.second || !fraction.empty())) {
+        text += ' ';
+        values::appendServerClock(text, parts);
+        if (!fraction.empty()) {
+            text += '.';
+            text += fraction;
+        }
+    }
+    return text;
+}
+
+// The same in the user's forms, as a whole date reads as text: "00/05/2019", "00/05/2019 08:30:00".
+std::string userPartialDate(const values::DateTimeParts& parts, const db::Field& field) {
+    const values::RegionalSettings& settings = field.settings();
+    std::string text = values::formatDateTimeParts(settings.shortDateFormat, parts, settings);
+    if (parts.hour || parts.minute || parts.second)
+        text += ' ' + values::formatDateTimeParts(settings.longTimeFormat, parts, settings);
+    return text;
 }
 
 }  // namespace
@@ -47,6 +73,12 @@ void bindColumnValue(const ColumnForm& form, const db::Field* sourceField, db::P
     }
     switch (form.kind) {
     case DestinationKind::Date: {
+        if (const auto partial = sourceField ? sourceField->partialDate() : std::nullopt) {
+            const std::string_view fraction =
+                form.fractionDigits > 0 ? secondFraction(*sourceField) : std::string_view();
+            param.setText(serverPartialDate(*partial, *sourceField, fraction));
+            return;
+        }
         const auto value = readOf(sourceField, [](const db::Field& f) { return f.tryDateTime(); });
         const std::string_view fraction =
             form.fractionDigits > 0 && sourceField ? secondFraction(*sourceField) : std::string_view();
@@ -99,6 +131,10 @@ void bindColumnValue(const ColumnForm& form, const db::Field* sourceField, db::P
             // The bytes as they came, which is what such a field's text is: copied into the
             // parameter's room rather than into a new text per row.
             param.copyText(sourceField->raw());
+            return;
+        }
+        if (const auto partial = sourceField ? sourceField->partialDate() : std::nullopt) {
+            param.setText(userPartialDate(*partial, *sourceField));
             return;
         }
         param.setText(sourceField ? sourceField->asText() : std::string());

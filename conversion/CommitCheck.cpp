@@ -12,8 +12,6 @@ namespace conversion {
 
 namespace {
 
-constexpr unsigned int kQueryInterrupted = 1317;
-
 // How long the server may take to end the old session by itself: it does once it has answered
 // the COMMIT (or whatever it was doing) and finds the link closed. A link that went silent is not
 // found closed for a long while: the session is then ended for it, and let go once the statement
@@ -99,7 +97,7 @@ TableCommit::TableCommit(db::Connection& destination, const std::string& table, 
     } catch (const db::BrokenConnection&) {
         throw;
     } catch (const db::SqlError& failure) {
-        if (failure.number() == kQueryInterrupted) throw;  // a stop
+        if (failure.number() == db::kQueryInterrupted) throw;  // a stop
         commit_.rowsKnown = false;
     }
 }

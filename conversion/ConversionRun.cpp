@@ -1,5 +1,8 @@
 #include "conversion/ConversionRun.h"
 
+#include <set>
+
+#include "conversion/VerifyRun.h"
 #include "values/Text.h"
 
 namespace conversion {
@@ -73,6 +76,24 @@ void runConversion(db::Connection& destination, db::Connection& source, const va
     pointAt(destination, destinationDatabase);
     pointAt(source, sourceDatabase);
     ImportaTabelas(destination, source, regional, printable, result, options);
+}
+
+void verifyConversion(db::Connection& destination, db::Connection& source, const values::RegionalSettings& regional,
+                      RunObserver& observer, const std::string& destinationDatabase, const std::string& sourceDatabase,
+                      VerifyResult& result, const CopyOptions& options, const RunResult* copied) {
+    PrintableObserver printable(observer);
+    std::set<std::string> only;
+    if (copied) {
+        for (const TableResult& table : copied->tables)
+            if (table.outcome == TableOutcome::Copied) only.insert(table.table);
+    } else {
+        pointAt(destination, destinationDatabase);
+        pointAt(source, sourceDatabase);
+    }
+    printable.logLine("");
+    printable.logLine("Iniciando conferência");
+    printable.logLine("");
+    verifyTables(destination, source, regional, printable, result, options, copied ? &only : nullptr);
 }
 
 }  // namespace conversion

@@ -7,11 +7,11 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "conversion/TableJob.h"
 #include "conversion/TableRun.h"
 #include "db/Error.h"
+#include "db/JoiningThread.h"
 #include "db/LinkLoan.h"
 
 namespace conversion {
@@ -20,11 +20,6 @@ namespace {
 
 // How often the run's thread hands on the log and the view while the lanes work.
 constexpr std::chrono::milliseconds kDeliverEvery{20};
-
-bool refusesAnotherLink(const db::SqlError& failure) {
-    const unsigned number = failure.number();
-    return number == 1040 || number == 1203 || number == 1226;
-}
 
 // The biggest tables first, so that the longest copy starts at once and the small ones fill the
 // other lanes around it: by the source's statistics (bytes, then rows); tables without them last,
@@ -67,7 +62,7 @@ struct LaneWork {
     Lane* lane = nullptr;
     LaneLog::Channel channel;
     std::optional<db::LinkLoan> loan;
-    std::thread thread;
+    db::JoiningThread thread;
 };
 
 std::string sideName(db::LinkSide side) { return side == db::LinkSide::Source ? "Origem" : "Destino"; }
@@ -93,6 +88,9 @@ void runOnLanes(RunContext& run, Lane& first, unsigned lanes, const values::Regi
         } else if (plan.outcome == TableOutcome::View) {
             table.outcome = TableOutcome::View;
             log.settle(i, {"Tabela: " + names[i] + " - VISÃO, ignorada"});
+        } else if (plan.outcome == TableOutcome::Sequence) {
+            table.outcome = TableOutcome::Sequence;
+            log.settle(i, {"Tabela: " + names[i] + " - SEQUÊNCIA, ignorada"});
         } else {
             table.outcome = TableOutcome::NotStarted;
             jobs.push_back(TableJob{std::move(plan), table, static_cast<long long>(i) + 1});
@@ -120,7 +118,7 @@ void runOnLanes(RunContext& run, Lane& first, unsigned lanes, const values::Regi
         try {
             lane->own = std::make_unique<Lane>(first, static_cast<int>(number), regional, lane->channel, run.options);
         } catch (const db::SqlError& refused) {
-            if (!refusesAnotherLink(refused)) throw;
+            if (!db::refusesAnotherLink(refused.number())) throw;
             // An account or a server with fewer links free than it said: the run goes on with the
             // lanes it has.
             log.runLine(sideName(refused.side()) + ": o servidor recusou mais uma conexão (" + refused.serverText() +
@@ -139,7 +137,7 @@ void runOnLanes(RunContext& run, Lane& first, unsigned lanes, const values::Regi
     for (auto& each : work) {
         LaneWork& lane = *each;
         lane.loan.emplace(std::vector<db::Connection*>{&lane.lane->source, &lane.lane->destination});
-        lane.thread = std::thread([&] {
+        lane.thread.start([&] {
             const db::LinkLoan::Hold hold = lane.loan->borrow();
             TableJob* job = nullptr;
             try {
@@ -170,9 +168,9 @@ void runOnLanes(RunContext& run, Lane& first, unsigned lanes, const values::Regi
         StopRequest& stop;
         ~Joiner() {
             for (auto& lane : work) {
-                if (!lane->thread.joinable()) continue;
+                if (!lane->thread.running()) continue;
                 stop.request();  // the run's thread failed while the lanes worked
-                lane->thread.join();
+                static_cast<void>(lane->thread.finish());
             }
             for (auto& lane : work) lane->loan.reset();
         }
@@ -183,7 +181,7 @@ void runOnLanes(RunContext& run, Lane& first, unsigned lanes, const values::Regi
             log.deliver(run.observer, kDeliverEvery);
             run.observer.tick();
         }
-        for (auto& lane : work) lane->thread.join();
+        for (auto& lane : work) lane->thread.join();  // a lane's body keeps its failures: nothing comes here
     }
     log.deliver(run.observer, {}, true);
     if (firstFailure) std::rethrow_exception(firstFailure);

@@ -1,5 +1,7 @@
 #include "conversion/Plan.h"
 
+#include <set>
+
 #include "conversion/ConversionRun.h"
 #include "conversion/Planner.h"
 #include "db/Query.h"
@@ -40,7 +42,12 @@ std::string ruleText(const ColumnPlan& column) {
          column.form.dateForm == ServerDateForm::Time))
         text += ", com a fração de segundo da origem";
     if (column.destinationClock) text += ", no fuso do destino";
-    if (column.form.keepsNull) text += ", NULL mantido (JSON)";
+    switch (column.nullKept) {
+    case NullKept::No: break;
+    case NullKept::Json: text += ", NULL mantido (JSON)"; break;
+    case NullKept::Adjusted: text += ", NULL mantido (o destino ajustaria o valor padrão)"; break;
+    case NullKept::ForeignKey: text += ", NULL mantido (chave estrangeira)"; break;
+    }
     if (column.controle) text += ", regra do controle";
     if (!column.inSource) text += ", ausente na origem (valor padrão em todos os registros)";
     return text;
@@ -61,6 +68,10 @@ std::vector<TablePlan> planConversion(db::Connection& destination, db::Connectio
 }
 
 std::vector<std::string> planLines(const std::vector<TablePlan>& plan, bool deleteFirst) {
+    std::set<std::string> emptied;
+    if (deleteFirst)
+        for (const TablePlan& table : plan)
+            if (table.outcome == TableOutcome::Copied) emptied.insert(table.table);
     std::vector<std::string> lines;
     for (const TablePlan& table : plan) {
         switch (table.outcome) {
@@ -69,10 +80,12 @@ std::vector<std::string> planLines(const std::vector<TablePlan>& plan, bool dele
                             (deleteFirst ? ", apagada antes" : ""));
             for (const ColumnPlan& column : table.columns)
                 lines.push_back("  " + column.name + " " + column.type.text + ": " + ruleText(column));
+            for (const TableTrigger& trigger : table.triggers) lines.push_back(triggerPlanLine(trigger, emptied));
             break;
         case TableOutcome::NotFound: lines.push_back(table.table + ": não encontrada na origem"); break;
         case TableOutcome::Skipped: lines.push_back(table.table + ": ignorada"); break;
         case TableOutcome::View: lines.push_back(table.table + ": visão, ignorada"); break;
+        case TableOutcome::Sequence: lines.push_back(table.table + ": sequência, ignorada"); break;
         case TableOutcome::Failed: lines.push_back(table.table + ": falhou"); break;
         case TableOutcome::Interrupted: lines.push_back(table.table + ": interrompida"); break;
         case TableOutcome::InDoubt: lines.push_back(table.table + ": gravação não confirmada"); break;

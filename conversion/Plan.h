@@ -27,6 +27,8 @@ std::vector<TablePlan> planConversion(db::Connection& destination, db::Connectio
 //   visitantes: não encontrada na origem
 //   turnos: ignorada
 //   resumo: visão, ignorada
+//   numeros: sequência, ignorada
+// and, under a copied table's columns, its triggers (see triggerPlanLine).
 // deleteFirst adds ", apagada antes" to each copied table.
 std::vector<std::string> planLines(const std::vector<TablePlan>& plan, bool deleteFirst);
 

@@ -45,6 +45,9 @@ Planner::Planner(db::Connection& destination, db::Connection& source, const Plan
         if (row[2] && *row[2] == "YES") transactional_.insert(*row[0]);
         // "show tables" lists views too; a delete or insert through one would reach its base table.
         if (row[3] && *row[3] == "VIEW") views_.insert(*row[0]);
+        // So does MariaDB's sequence, a one-row table of its own engine: writing its row would move
+        // its next value, and the delete option has no such thing as emptying it.
+        if (row[3] && *row[3] == "SEQUENCE") sequences_.insert(*row[0]);
     }
     // Every table's columns in one question instead of a "show fields from" per table: the same
     // names and type texts.
@@ -58,9 +61,21 @@ Planner::Planner(db::Connection& destination, db::Connection& source, const Plan
     intoItself_ = sameDatabase(source, destination);
     estimates_ = estimatedRows(source);
     timestamps_ = sourceTimestampColumns(source);
-    json_ = nullableJsonColumns(destination);
+    nulls_ = keptNulls(destination);
+    triggers_ = destinationTriggers(destination);
     for (const auto& row : destination.textRows("show tables"))
         if (!row.empty() && row.front()) tables_.push_back(*row.front());
+}
+
+std::set<std::string> Planner::tablesToEmpty() const {
+    std::set<std::string> sourceTables;
+    for (const auto& [table, estimate] : estimates_) sourceTables.insert(values::lowercase(table));
+    std::set<std::string> emptied;
+    for (const std::string& table : tables_)
+        if (values::lowercase(table) != "turnos" && views_.count(table) == 0 && sequences_.count(table) == 0 &&
+            (sourceTables.empty() || sourceTables.count(values::lowercase(table)) > 0))
+            emptied.insert(table);
+    return emptied;
 }
 
 Planner::Layout Planner::destinationLayout(const std::string& table) {
@@ -93,11 +108,17 @@ TablePlan Planner::startPlan(const std::string& name) {
         table.outcome = TableOutcome::View;
         return table;
     }
+    if (sequences_.count(name) > 0) {
+        table.outcome = TableOutcome::Sequence;
+        return table;
+    }
     table.outcome = TableOutcome::NotFound;
     table.transactional = transactional_.count(name) > 0;
     table.controleRule = appliesControleRule(name);
     table.readWhole = intoItself_;
     if (const auto estimate = estimates_.find(name); estimate != estimates_.end()) table.estimate = estimate->second;
+    for (const TableTrigger& trigger : triggers_)
+        if (trigger.table == name) table.triggers.push_back(trigger);
     const Layout layout = destinationLayout(name);
     for (const DestinationColumn& destinationColumn : layout) {
         ColumnPlan& column = table.columns.emplace_back();
@@ -109,7 +130,10 @@ TablePlan Planner::startPlan(const std::string& name) {
         else if (destinationColumn.generated)
             column.serverFill = ServerFill::Generated;
         column.controle = table.controleRule && values::lowercase(column.name) == "controle";
-        column.form.keepsNull = json_.count({name, destinationColumn.name}) > 0;
+        if (const auto kept = nulls_.find({name, destinationColumn.name}); kept != nulls_.end()) {
+            column.nullKept = kept->second;
+            column.form.keepsNull = true;
+        }
     }
     table.instants = instantReads(timestamps_, name, table.columns);
     return table;

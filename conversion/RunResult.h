@@ -14,13 +14,15 @@ enum class TableOutcome {
     NotFound,  // "Tabela: T - NÃO ENCONTRADA "
     Skipped,  // "turnos": never copied, never logged
     View,  // a view of the destination: "Tabela: T - VISÃO, ignorada", nothing written through it
+    Sequence,  // a sequence of the destination: "Tabela: T - SEQUÊNCIA, ignorada", never written
     Failed,  // the run ended while this table was being copied
     Interrupted,  // the run was stopped while this table was being copied
     InDoubt,  // the link dropped during its commit and nothing could tell whether it was made
     NotStarted,  // several lanes at work: the run ended before any lane came to this table
 };
 
-// "copied", "not_found", "skipped", "skipped_view", "failed", "interrupted", "in_doubt", "not_started"
+// "copied", "not_found", "skipped", "skipped_view", "skipped_sequence", "failed", "interrupted", "in_doubt",
+// "not_started"
 const char* outcomeName(TableOutcome outcome);
 
 struct TableResult {

@@ -5,12 +5,12 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "conversion/LinkJudge.h"
 #include "db/Error.h"
+#include "db/JoiningThread.h"
 
 namespace conversion {
 
@@ -34,12 +34,6 @@ bool sendsRows(const std::string& state) {
     return state == "Writing to net" || state == "Sending data" || state == "Sending to client";
 }
 
-// A server that refuses one more link for the account or for itself: the run goes on without it.
-bool refusesAnotherLink(const db::SqlError& failure) {
-    const unsigned number = failure.number();
-    return number == 1040 || number == 1203 || number == 1226 || number == 1227;
-}
-
 }  // namespace
 
 struct ServerMonitor::Impl {
@@ -60,7 +54,8 @@ struct ServerMonitor::Impl {
     bool stopping = false;      // the keeper saw the stop
     std::shared_ptr<db::LinkActivity> ownLink;  // the asker's, while logged in
 
-    std::thread asker, keeper;
+    db::JoiningThread asker, keeper;
+    bool stopped = false;  // by the owner: finish() or the destructor
 
     Impl(const db::Connection& server, RunObserver& o, WatchTiming t, WatchedSide s, const StopRequest* st)
         : observer(o), tells(o.serverStateFromAnyThread()), timing(t), side(std::move(s)), stop(st),
@@ -105,7 +100,7 @@ struct ServerMonitor::Impl {
                 answer.askingSince.reset();
                 return true;
             } catch (const db::SqlError& failure) {
-                if (!refusesAnotherLink(failure)) throw;
+                if (!db::refusesAnotherLink(failure.number())) throw;  // else the run goes on without
                 refused = true;
                 std::lock_guard lock(mutex);
                 answer.askingSince.reset();
@@ -281,11 +276,19 @@ ServerMonitor::ServerMonitor(db::Connection& server, RunObserver& observer, Watc
     settings.group = impl_->group;
     server.setLinkSettings(std::move(settings));
     server.activity()->join(impl_->group);
-    impl_->asker = std::thread([impl = impl_.get()] { impl->ask(); });
-    impl_->keeper = std::thread([impl = impl_.get()] { impl->keep(); });
+    impl_->asker.start([impl = impl_.get()] { impl->ask(); });
+    impl_->keeper.start([impl = impl_.get()] { impl->keep(); });
 }
 
-ServerMonitor::~ServerMonitor() {
+ServerMonitor::~ServerMonitor() { static_cast<void>(stopThreads()); }
+
+void ServerMonitor::finish() {
+    if (const std::exception_ptr failure = stopThreads()) std::rethrow_exception(failure);
+}
+
+std::exception_ptr ServerMonitor::stopThreads() noexcept {
+    if (impl_->stopped) return nullptr;
+    impl_->stopped = true;
     {
         std::lock_guard lock(impl_->mutex);
         impl_->ending = true;
@@ -293,12 +296,13 @@ ServerMonitor::~ServerMonitor() {
         if (impl_->ownLink) impl_->ownLink->shutDown();
     }
     impl_->wake.notify_all();
-    impl_->keeper.join();
-    impl_->asker.join();
+    std::exception_ptr failure = impl_->keeper.finish();
+    if (std::exception_ptr asked = impl_->asker.finish(); !failure) failure = asked;
     server_.activity()->leave();
     db::LinkSettings settings = server_.linkSettings();
     settings.group.reset();
     server_.setLinkSettings(std::move(settings));
+    return failure;
 }
 
 }  // namespace conversion

@@ -22,6 +22,7 @@
 // going without the waits shown, which is said once; a stop then shuts the sockets down at once.
 
 #include <chrono>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -52,11 +53,19 @@ public:
     // (RunObserver::serverStateFromAnyThread). stop: null, never asked.
     ServerMonitor(db::Connection& server, RunObserver& observer, WatchTiming timing, WatchedSide side,
                   const StopRequest* stop);
-    ~ServerMonitor();  // stops its threads, telling the end of a wait it has told
+    // Stops its threads, telling the end of a wait it has told, and drops what one of them threw:
+    // it runs when the run ends, on a failure of its own too.
+    ~ServerMonitor();
     ServerMonitor(const ServerMonitor&) = delete;
     ServerMonitor& operator=(const ServerMonitor&) = delete;
 
+    // The run's end: stops its threads as the destructor does, and throws here, on the owner's
+    // thread, what one of them threw (a monitor that failed has not watched the rest of the run).
+    void finish();
+
 private:
+    std::exception_ptr stopThreads() noexcept;
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
     db::Connection& server_;

@@ -25,8 +25,7 @@ std::optional<long long> countOnOwnLink(const db::LinkSettings& settings, const 
     try {
         link.connect();
     } catch (const db::SqlError& refused) {
-        const unsigned number = refused.number();
-        if (number == 1040 || number == 1203 || number == 1226) return std::nullopt;
+        if (db::refusesAnotherLink(refused.number())) return std::nullopt;
         throw;
     }
     return countRows(link, table);
@@ -69,8 +68,7 @@ bool streamLinkIn(db::RowStream& stream, RunObserver& observer, std::atomic<bool
         stream.connect();
         return true;
     } catch (const db::SqlError& failure) {
-        const unsigned number = failure.number();
-        if (number != 1040 && number != 1203 && number != 1226) throw;
+        if (!db::refusesAnotherLink(failure.number())) throw;
         // Said once for the run, by the first lane refused.
         if (refused.exchange(true)) return false;
         observer.logLine("Origem: o servidor recusou mais uma conexão (" + failure.serverText() +

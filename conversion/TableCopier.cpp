@@ -63,7 +63,7 @@ TableCopier::TableCopier(RunContext& run, Lane& lane, const TablePlan& plan, Ope
         if (column->sourceField < 0) result_.missingColumns.push_back(column->name);
     }
     // Without a "controle" column the rule fails when a row asks it to rebind one.
-    if (plan.controleRule) controle_.emplace(lane.reader, controleValue(columns_, values_));
+    if (plan.controleRule) controle_.emplace(lane.reader, controleValue(columns_, values_), plan.table);
     zone_.setText(ownZone);
     TableTraits traits{transactional_, opened.expected, {}, {}};
     for (std::size_t i = 0; i < columns_.size(); ++i) {

@@ -53,6 +53,16 @@ void ImportaTabelas(db::Connection& destination, db::Connection& source, const v
     result.cluster = planner.cluster();
     RunContext run{planner, observer, shared, result.cluster};
 
+    // Said once, before any table: what a trigger writes into a table the run then empties is lost.
+    if (!planner.triggers().empty() && observer.deleteBeforeCopy()) {
+        const std::set<std::string> emptied = planner.tablesToEmpty();
+        for (const TableTrigger& trigger : planner.triggers()) {
+            if (emptied.count(trigger.table) == 0) continue;  // never fired by this run
+            const std::vector<std::string> lost = emptiedBy(trigger, emptied);
+            if (!lost.empty()) observer.logLine(triggerWarningLine(trigger, lost));
+        }
+    }
+
     const unsigned lanes = options.jobs == 1 ? 1 : lanesFor(planner, source, destination, options.jobs, result.cluster);
     if (lanes > 1) {
         runOnLanes(run, lane, lanes, regional, monitors, stop, result);
@@ -74,6 +84,11 @@ void ImportaTabelas(db::Connection& destination, db::Connection& source, const v
                 table.outcome = TableOutcome::View;
                 continue;
             }
+            if (job.plan.outcome == TableOutcome::Sequence) {
+                observer.logLine("Tabela: " + name + " - SEQUÊNCIA, ignorada");
+                table.outcome = TableOutcome::Sequence;
+                continue;
+            }
             TableRun(run, lane, job).run();
         }
     }
@@ -90,6 +105,9 @@ void ImportaTabelas(db::Connection& destination, db::Connection& source, const v
     for (const BrokenForeignKey& key : result.brokenKeys) observer.logLine(brokenKeyLine(key));
 
     lane.restoreSession();
+    // A monitor whose own thread failed has not watched the rest of the run: the run fails with it.
+    destinationMonitor.finish();
+    sourceMonitor.finish();
 }
 
 }  // namespace conversion

@@ -9,10 +9,12 @@
 
 #include "conversion/ColumnRules.h"
 #include "conversion/DeclaredType.h"
+#include "conversion/NullColumns.h"
 #include "conversion/RunResult.h"
 #include "conversion/ServerDateText.h"
 #include "conversion/SourceTable.h"
 #include "conversion/TimestampInstants.h"
+#include "conversion/Triggers.h"
 
 namespace conversion {
 
@@ -32,9 +34,11 @@ struct ColumnPlan {
     DeclaredType type;
     ServerFill serverFill = ServerFill::None;
     bool autoIncrement = false;  // declared AUTO_INCREMENT
-    // How its value is read and bound (see ColumnRules.h). A nullable JSON column keeps a NULL
-    // (form.keepsNull); a column that takes no part has no date form.
+    // How its value is read and bound (see ColumnRules.h). A nullable column whose fallback the
+    // destination would not take as it is keeps a NULL (form.keepsNull, see NullColumns.h);
+    // a column that takes no part has no date form.
     ColumnForm form;
+    NullKept nullKept = NullKept::No;  // why form.keepsNull
     // A TIMESTAMP column fed a wall clock (a DATETIME, a text) in a table whose session is on UTC for
     // its instants: the wall clock is read in the destination session's own zone (see TableCopier).
     bool destinationClock = false;
@@ -48,7 +52,7 @@ struct ColumnPlan {
 
 struct TablePlan {
     std::string table;
-    TableOutcome outcome = TableOutcome::NotFound;  // Copied, NotFound, Skipped or View
+    TableOutcome outcome = TableOutcome::NotFound;  // Copied, NotFound, Skipped, View or Sequence
     long long sourceRows = 0;                       // Copied, when the planner was asked for exact counts
     std::string engine;                             // the destination table's engine
     bool transactional = false;                     // its engine has transactions
@@ -59,6 +63,7 @@ struct TablePlan {
     // Copied only, in the destination's order: the one list of the table's columns, which the
     // insert, its values and the plan's lines all read.
     std::vector<ColumnPlan> columns;
+    std::vector<TableTrigger> triggers;  // the destination table's own
 };
 
 }  // namespace conversion

@@ -282,7 +282,34 @@ DateValue dateValueOf(FieldKind kind, std::string_view text) {
     throw Error(formatMessage(pattern, fieldName));
 }
 
+// A date with a zero part, each part within what a calendar date could hold.
+bool isPartialDate(const values::DateTimeParts& date) {
+    if (date.year == 0 && date.month == 0 && date.day == 0) return false;
+    if (date.month > 12 || date.day > 31) return false;
+    if (date.year != 0 && date.month != 0 && date.day != 0) return false;
+    // a day past its month's end is an impossible date, not a partial one
+    return date.month == 0 || date.day == 0 ||
+           values::isValidDate(date.year == 0 ? 2000 : date.year, date.month, date.day);
+}
+
 }  // namespace
+
+std::optional<values::DateTimeParts> Field::partialDate() const {
+    if (isNull() || (kind_ != FieldKind::Date && kind_ != FieldKind::DateTime)) return std::nullopt;
+    const std::string_view text = raw();
+    values::DateTimeParts parts;
+    std::size_t pos = 0;
+    if (!readServerDate(text, pos, parts)) return std::nullopt;
+    if (kind_ == FieldKind::Date) {
+        if (pos != text.size()) return std::nullopt;
+        parts.hour = parts.minute = parts.second = 0;
+    } else if (!readChar(text, pos, ' ') || !readServerClock(text, pos, parts.hour, parts.minute, parts.second) ||
+               parts.hour > 23) {
+        return std::nullopt;
+    }
+    if (!isPartialDate(parts)) return std::nullopt;
+    return parts;
+}
 
 std::string Field::asText() const {
     if (isNull()) return std::string();

@@ -8,7 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include <optional>
+
 #include "db/FieldKind.h"
+#include "values/DateTime.h"
 #include "values/RegionalSettings.h"
 
 namespace db {
@@ -57,6 +60,11 @@ public:
     std::optional<double> tryFloat() const;
     std::optional<double> tryDateTime() const;
     std::optional<WholeInteger> tryWholeInteger() const;
+
+    // A date or date-time of an old server's relaxed modes with a zero year, month or day but not
+    // all three ("2019-05-00", "2019-00-00 08:30:00"), as its parts: the reads above take it for
+    // NULL, which would lose its year. Nothing for every other value and kind.
+    std::optional<values::DateTimeParts> partialDate() const;
 
 private:
     std::string_view name_;

@@ -110,7 +110,8 @@ std::optional<std::string> LinkGroup::verdict() const {
 }
 
 LinkSilent::LinkSilent(std::string verdict)
-    : BrokenConnection(ServerFailure{verdict, 2013, "HY000", {}, LinkSide::Unnamed}), verdict_(std::move(verdict)) {}
+    : BrokenConnection(ServerFailure{verdict, kLostDuringQuery, "HY000", {}, LinkSide::Unnamed}),
+      verdict_(std::move(verdict)) {}
 
 LinkWait::LinkWait(LinkActivity* link) : link_(link), outer_(current) {
     if (!link_) return;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -63,6 +64,10 @@ public:
     std::unique_ptr<RowBatch> next();
     // Hands a used batch back, so the reader reuses its memory.
     void recycle(std::unique_ptr<RowBatch> batch);
+    // Where the reader takes a new batch from when no used one is back (by default a plain
+    // allocation); set before open. Whatever the reader's own work throws (no memory for a batch)
+    // ends the read: next() throws it on the consumer's thread, and the next open logs in again.
+    void setBatchMaker(std::function<std::unique_ptr<RowBatch>()> maker);
 
     // Waits at most `limit`: true when next() would not wait (a batch is ready, or the read ended).
     bool waitForBatch(std::chrono::milliseconds limit);

@@ -143,6 +143,23 @@ INSTANTIATE_TEST_SUITE_P(Sides, ConsoleFailureSide,
                          ::testing::Values(SideFailureCase{"Source", true}, SideFailureCase{"Destination", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A source "pontos" without "controle" ends the run with the design's report, after the side, its
+// server and the table, as a server's failure is told.
+TEST_F(ConsoleTest, PontosWithoutControleNamesTheSourceAndTheTable) {
+    source.sql().exec("ALTER TABLE pontos DROP COLUMN controle");
+    const ReportFolder folder;
+    const QString reportPath = folder.filePath(QStringLiteral("relatorio.json"));
+    ConsoleCall console = call(destination, {"--report", reportPath.toStdString()});
+    console.environment = {{"CONVERSOR_SOURCE_PASSWORD", ""}, {"CONVERSOR_DESTINATION_PASSWORD", ""}};
+    const ConsoleOutcome run = runConversor(console);
+
+    const std::string expected = "Origem root@127.0.0.1:" + std::to_string(testsupport::serverPort()) +
+                                 ": Tabela pontos: tbParadox: Campo 'controle' não encontrado.\n";
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, expected);
+    EXPECT_EQ(readReport(reportPath)["failure"].toString().toStdString() + "\n", expected);
+}
+
 // What the program says is its own, in Portuguese: none of the client library's, the toolkit's or
 // the system's English texts reaches the operator for the cases below. The servers' own texts are
 // theirs, and "'%s' is not a valid integer value" is the program's on purpose.

@@ -117,17 +117,13 @@ TEST_F(ConsoleTest, PlanTellsWhatARunWouldDoAndWritesNothing) {
     const std::map<std::string, std::vector<std::string>> linesFor = {
         {"funcionarios",
          {"funcionarios: copiada, 3 registros da origem, apagada antes",
-          "  idponto int(11): não copiada, o destino a preenche",
-          "  matricula int(11): inteiro",
-          "  nome varchar(40): texto",
-          "  admissao date: data",
-          "  salario float: decimal",
-          "  bonus decimal(10,2): texto numérico",
+          "  idponto int(11): não copiada, o destino a preenche", "  matricula int(11): inteiro",
+          "  nome varchar(40): texto", "  admissao date: data", "  salario float: decimal",
+          "  bonus decimal(10,2): texto numérico, NULL mantido (o destino ajustaria o valor padrão)",
           "  ramal varchar(5): texto, ausente na origem (valor padrão em todos os registros)"}},
         {"pontos",
          {"pontos: copiada, 3 registros da origem, apagada antes",
-          "  idponto int(11): não copiada, o destino a preenche",
-          "  matricula int(11): inteiro",
+          "  idponto int(11): não copiada, o destino a preenche", "  matricula int(11): inteiro",
           "  controle char(1): texto, regra do controle"}},
         {"turnos", {"turnos: ignorada"}},
         {"visitantes", {"visitantes: não encontrada na origem"}},
@@ -220,9 +216,11 @@ TEST(ConsoleServerSettings, TextsInstantsAndMidnightArriveAsTheyWere) {
     const ConsoleOutcome planned = runConversor(plan);
     EXPECT_EQ(planned.exitStatus, 0) << planned.err;
     const std::vector<std::string> planLines = linesOf(planned.out);
-    EXPECT_NE(std::find(planLines.begin(), planLines.end(),
-                        "  quando timestamp: texto na forma do servidor, o mesmo instante (aaaa-mm-dd hh:nn:ss em UTC)"),
-              planLines.end())
+    EXPECT_NE(
+        std::find(planLines.begin(), planLines.end(),
+                  "  quando timestamp: texto na forma do servidor, o mesmo instante (aaaa-mm-dd hh:nn:ss em UTC), "
+                  "NULL mantido (o destino ajustaria o valor padrão)"),
+        planLines.end())
         << planned.out;
 
     const ConsoleOutcome run = runConversor(c);

@@ -137,16 +137,15 @@ TEST_F(ConsoleTest, EachLineReachesAPipeAsItHappens) {
 }
 
 TEST_F(ConsoleTest, WithoutATerminalAStatementThatWaitsIsToldInOneLineOnStandardError) {
-    // Another client holds the gatehouse's table for a while: the run's statement on it waits.
+    // Another client holds the gatehouse's table until the run has told its statement's wait.
     destination.sql().exec("LOCK TABLES funcionarios WRITE");
     ConsoleCall c = call(destination);
-    c.awaited = "Tabela: funcionarios";
-    c.whenShown = [this] {
-        std::this_thread::sleep_for(std::chrono::seconds(6));
-        destination.sql().exec("UNLOCK TABLES");
-    };
-    c.timeoutSeconds = 40;
+    c.awaited = "Destino: Waiting for table metadata lock (";
+    c.awaitedOnError = true;
+    c.whenShown = [this] { destination.sql().exec("UNLOCK TABLES"); };
+    c.timeoutSeconds = 120;
     const ConsoleOutcome run = runConversor(c);
+    EXPECT_TRUE(run.shownWhileRunning) << run.err;
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(linesOf(run.out).back(), kCompletion);
     const std::vector<std::string> told = linesOf(run.err);
@@ -265,9 +264,9 @@ TEST_P(ConsoleReport, TellsTheRunTableByTable) {
     EXPECT_EQ(byName.at("visitantes")["outcome"].toString(), QStringLiteral("not_found"));
     EXPECT_EQ(byName.at("turnos")["outcome"].toString(), QStringLiteral("skipped"));
     // The report holds no password anywhere: the addresses are all it says of the servers.
-    EXPECT_EQ(report.keys(),
-              (QStringList{"broken_foreign_keys", "delete", "destination", "destination_cluster", "destination_tls",
-                           "failure", "finished", "lanes", "outcome", "source", "source_tls", "started", "tables"}));
+    EXPECT_EQ(report.keys(), (QStringList{"broken_foreign_keys", "delete", "destination", "destination_cluster",
+                                          "destination_tls", "failure", "finished", "lanes", "outcome", "source",
+                                          "source_tls", "started", "tables", "verify"}));
     EXPECT_EQ(report["broken_foreign_keys"], QJsonValue(QJsonArray{}));
     // The test server offers no TLS.
     EXPECT_TRUE(report["source_tls"].isNull());

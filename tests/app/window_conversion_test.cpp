@@ -72,7 +72,7 @@ TEST_F(WindowConversion, AltCStartsTheRunFromAnywhere) {
     window->Edit1->setFocus();
     QTest::keyClick(window->Edit1, Qt::Key_C, Qt::AltModifier);
     // The shortcut presses the button the way a click does, a moment later.
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes.size(), std::size_t{1}, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes.size(), std::size_t{1}, 60000);  // a bound for a slow machine
     EXPECT_EQ(boxes.boxes[0].kind, app::BoxKind::Information);
     EXPECT_EQ(destinationRows("SELECT COUNT(*) FROM funcionarios"), (std::vector<Row>{Row{"3"}}));
 }
@@ -144,34 +144,57 @@ TEST_F(WindowConversion, ConnectDuringTheRunLeavesTheRunsConnectionsAlone) {
 
 TEST_F(WindowConversion, StatusLineTellsOfALongDeleteThenCountsRowsAgain) {
     tablesAtOnce(1);  // the status line of one table at a time
-    // Emptying "funcionarios" takes over a second: its one old row holds the delete up.
-    destination.sql().exec("CREATE TRIGGER slow_delete BEFORE DELETE ON funcionarios FOR EACH ROW SET @pause = SLEEP(1.3)");
+    // Emptying "funcionarios" waits for the test: its one old row's trigger waits for a held gate,
+    // let go once the line has counted a second of the delete. How long the other steps take, and
+    // so whether their texts show, is the machine's.
+    canceltest::HeldTable held(destination, "funcionarios", "DELETE");
     connectPanels();
     QTest::mouseClick(window->CheckBox1, Qt::LeftButton);
+    static const QRegularExpression deleting(QStringLiteral(
+        "^Tabela 1 de 2 - Apagando registros: funcionarios\\.\\.\\.(?: ([0-9]+) s)?(?: - Destino: .+)?$"));
     QStringList seen;
+    bool secondsSeen = false;
     auto* watch = new QTimer(window.get());
-    QObject::connect(watch, &QTimer::timeout, window.get(), [this, &seen] {
+    QObject::connect(watch, &QTimer::timeout, window.get(), [this, &seen, &secondsSeen, &held] {
         const QString text = window->lbstatus->text();
         if (window->runInProgress() && (seen.isEmpty() || seen.last() != text)) seen << text;
+        const QRegularExpressionMatch step = deleting.match(text);
+        if (!secondsSeen && step.hasMatch() && step.captured(1).toInt() >= 1) {
+            secondsSeen = true;
+            held.release();
+        }
     });
     watch->start(5);
+    // A line that never counts the delete's seconds fails the test rather than holding it for ever.
+    auto* bound = new QTimer(window.get());
+    bound->setSingleShot(true);
+    QObject::connect(bound, &QTimer::timeout, window.get(), [&held] { held.release(); });
+    bound->start(120000);
     pressConvert();
     watch->stop();
+    bound->stop();
 
+    EXPECT_TRUE(secondsSeen) << seen.join(" | ").toStdString();
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].kind, app::BoxKind::Information) << boxes.boxes[0].text.toStdString();
-    // The step's text comes and counts a second; then the line counts rows again (the line's empty
-    // text, come back between the two, and the first counts pass too briefly to be seen for sure).
-    // The table's place shows before the step's text does.
+    // The table's place, maybe its opening; then the step's text, its seconds rising; then the
+    // line counts rows again (the line's empty text may come back between them).
     seen.removeAll(QString());
-    seen.removeAll(QStringLiteral("Tabela 1 de 2"));
-    const QStringList expected{"Tabela 1 de 2 - Apagando registros: funcionarios...",
-                               "Tabela 1 de 2 - Apagando registros: funcionarios... 1 s"};
-    ASSERT_GE(seen.size(), expected.size()) << seen.join(" | ").toStdString();
-    EXPECT_EQ(seen.mid(0, expected.size()), expected) << seen.join(" | ").toStdString();
-    static const QRegularExpression counting(QStringLiteral("^Tabela [12] de 2( - Registro: [0-9]+/[0-9]+)?$"));
-    for (const QString& text : seen.mid(expected.size()))
-        EXPECT_TRUE(counting.match(text).hasMatch()) << text.toStdString();
+    static const QRegularExpression before(
+        QStringLiteral("^Tabela 1 de 2(?: - Lendo registros: funcionarios\\.\\.\\.(?: [0-9]+ s)?)?$"));
+    static const QRegularExpression counting(QStringLiteral(
+        "^Tabela [12] de 2(?: - Registro: [0-9]+/[0-9]+| - Lendo registros: pontos\\.\\.\\.(?: [0-9]+ s)?|"
+        " - Conferindo chaves estrangeiras\\.\\.\\.(?: [0-9]+ s)?)?$"));
+    qsizetype at = 0;
+    while (at < seen.size() && before.match(seen[at]).hasMatch()) ++at;
+    int seconds = -1;
+    for (; at < seen.size() && deleting.match(seen[at]).hasMatch(); ++at) {
+        const int shown = deleting.match(seen[at]).captured(1).toInt();
+        EXPECT_GE(shown, seconds) << seen.join(" | ").toStdString();
+        seconds = shown;
+    }
+    EXPECT_GE(seconds, 1) << seen.join(" | ").toStdString();
+    for (; at < seen.size(); ++at) EXPECT_TRUE(counting.match(seen[at]).hasMatch()) << seen[at].toStdString();
     EXPECT_EQ(window->lbstatus->text(), QStringLiteral("Tabela 2 de 2 - Registro: 3/3"));
     EXPECT_EQ(destinationRows("SELECT matricula FROM funcionarios ORDER BY idponto"), (std::vector<Row>{Row{"10"}, Row{"20"}}));
 }
@@ -179,26 +202,34 @@ TEST_F(WindowConversion, StatusLineTellsOfALongDeleteThenCountsRowsAgain) {
 // Several tables at once: the status line shows the tables in work and the whole.
 TEST_F(WindowConversion, StatusLineShowsTheTablesInWorkOnSeveralLanes) {
     tablesAtOnce(2);
-    destination.sql().exec(
-        "CREATE TRIGGER slow_delete BEFORE DELETE ON funcionarios FOR EACH ROW SET @pause = SLEEP(1.3)");
+    // Emptying "funcionarios" waits for the test, let go once the line shows it among the tables in work.
+    canceltest::HeldTable held(destination, "funcionarios", "DELETE");
     connectPanels();
     QTest::mouseClick(window->CheckBox1, Qt::LeftButton);
     QStringList seen;
+    bool deleteSeen = false;
     auto* watch = new QTimer(window.get());
-    QObject::connect(watch, &QTimer::timeout, window.get(), [this, &seen] {
+    QObject::connect(watch, &QTimer::timeout, window.get(), [this, &seen, &deleteSeen, &held] {
         const QString text = window->lbstatus->text();
         if (window->runInProgress() && (seen.isEmpty() || seen.last() != text)) seen << text;
+        if (!deleteSeen && text.startsWith(QStringLiteral("Em andamento: Apagando registros: funcionarios - ")) &&
+            text.endsWith(QStringLiteral(" de 2 tabelas prontas"))) {
+            deleteSeen = true;
+            held.release();
+        }
     });
     watch->start(5);
+    auto* bound = new QTimer(window.get());
+    bound->setSingleShot(true);
+    QObject::connect(bound, &QTimer::timeout, window.get(), [&held] { held.release(); });
+    bound->start(120000);
     pressConvert();
     watch->stop();
+    bound->stop();
 
+    EXPECT_TRUE(deleteSeen) << seen.join(" | ").toStdString();
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].kind, app::BoxKind::Information) << boxes.boxes[0].text.toStdString();
-    EXPECT_TRUE(
-        seen.contains(QStringLiteral("Em andamento: Apagando registros: funcionarios - 0 de 2 tabelas prontas")) ||
-        seen.contains(QStringLiteral("Em andamento: Apagando registros: funcionarios - 1 de 2 tabelas prontas")))
-        << seen.join(" | ").toStdString();
     EXPECT_EQ(window->lbstatus->text(), QStringLiteral("Em andamento: nenhuma tabela - 2 de 2 tabelas prontas"));
     EXPECT_EQ(window->logLines().mid(3, 4),
               (QStringList{"Iniciando importação", "", "Tabela: funcionarios OK!", "Tabela: pontos OK!"}));
@@ -219,8 +250,8 @@ TEST_F(WindowConversion, StatusLineTellsWhatTheServerSaysOfAStatementThatWaits) 
     auto* watch = new QTimer(window.get());
     QObject::connect(watch, &QTimer::timeout, window.get(), [this, &told, &holder, &since] {
         const QString text = window->lbstatus->text();
-        if (!told.isEmpty() || (!text.contains(QStringLiteral("Destino: ")) && since.elapsed() < 20000)) return;
-        told = text.isEmpty() ? QStringLiteral("(nothing after 20 s)") : text;
+        if (!told.isEmpty() || (!text.contains(QStringLiteral("Destino: ")) && since.elapsed() < 60000)) return;
+        told = text.isEmpty() ? QStringLiteral("(nothing after 60 s)") : text;
         holder.exec("UNLOCK TABLES");
     });
     watch->start(20);
