@@ -57,9 +57,8 @@ private:
 // One lane at work: its links (its own, or the run's for the first), its channel into the log,
 // the loan of its links to its thread, and the thread.
 struct LaneWork {
-    explicit LaneWork(LaneLog& log) : channel(log) {}
-    std::unique_ptr<Lane> own;
-    Lane* lane = nullptr;
+    LaneWork(LaneLog& log, Lane& lane) : lane(&lane), channel(log) {}
+    Lane* lane;
     LaneLog::Channel channel;
     std::optional<db::LinkLoan> loan;
     db::JoiningThread thread;
@@ -69,8 +68,28 @@ std::string sideName(db::LinkSide side) { return side == db::LinkSide::Source ? 
 
 }  // namespace
 
-void runOnLanes(RunContext& run, Lane& first, unsigned lanes, const values::RegionalSettings& regional,
-                MonitorFront& monitors, StopRequest& stop, RunResult& result) {
+std::vector<std::unique_ptr<Lane>> moreLanes(Lane& first, unsigned lanes, const values::RegionalSettings& regional,
+                                             const CopyOptions& options, RunObserver& observer) {
+    std::vector<std::unique_ptr<Lane>> more;
+    for (unsigned number = 1; number < lanes; ++number) {
+        try {
+            more.push_back(std::make_unique<Lane>(first, static_cast<int>(number), regional, observer, options));
+        } catch (const db::SqlError& refused) {
+            if (!db::refusesAnotherLink(refused.number())) throw;
+            // An account or a server with fewer links free than it said: the run goes on with the
+            // lanes it has.
+            const std::size_t have = more.size() + 1;
+            observer.logLine(sideName(refused.side()) + ": o servidor recusou mais uma conexão (" +
+                             refused.serverText() + "); a conversão segue com " + std::to_string(have) +
+                             (have == 1 ? " via" : " vias"));
+            break;
+        }
+    }
+    return more;
+}
+
+void runOnLanes(RunContext& run, const std::vector<Lane*>& lanes, MonitorFront& monitors, StopRequest& stop,
+                RunResult& result) {
     const std::vector<std::string>& names = run.planner.tables();
     LaneLog log(names, run.observer.deleteBeforeCopy());
 
@@ -97,39 +116,23 @@ void runOnLanes(RunContext& run, Lane& first, unsigned lanes, const values::Regi
         }
     }
     JobQueue queue(biggestFirst(jobs), stop);
-    // The monitors tell the lanes' log while it lives, and the first lane its channel.
+    // The monitors tell the lanes' log while it lives, and the lanes their channels into it.
     struct Diverted {
         MonitorFront& monitors;
-        Lane& first;
+        const std::vector<Lane*>& lanes;
         RunObserver& observer;
         ~Diverted() {
             monitors.divert(nullptr);
-            first.tellThrough(observer);
+            for (Lane* lane : lanes) lane->tellThrough(observer);
         }
-    } const diverted{monitors, first, run.observer};
+    } const diverted{monitors, lanes, run.observer};
     monitors.divert(&log);
 
     std::vector<std::unique_ptr<LaneWork>> work;
-    work.push_back(std::make_unique<LaneWork>(log));
-    work.front()->lane = &first;
-    first.tellThrough(work.front()->channel);
-    for (unsigned number = 1; number < lanes; ++number) {
-        auto lane = std::make_unique<LaneWork>(log);
-        try {
-            lane->own = std::make_unique<Lane>(first, static_cast<int>(number), regional, lane->channel, run.options);
-        } catch (const db::SqlError& refused) {
-            if (!db::refusesAnotherLink(refused.number())) throw;
-            // An account or a server with fewer links free than it said: the run goes on with the
-            // lanes it has.
-            log.runLine(sideName(refused.side()) + ": o servidor recusou mais uma conexão (" + refused.serverText() +
-                        "); a conversão segue com " + std::to_string(work.size()) +
-                        (work.size() == 1 ? " via" : " vias"));
-            break;
-        }
-        lane->lane = lane->own.get();
-        work.push_back(std::move(lane));
+    for (Lane* lane : lanes) {
+        work.push_back(std::make_unique<LaneWork>(log, *lane));
+        lane->tellThrough(work.back()->channel);
     }
-    result.lanes = static_cast<int>(work.size());
 
     std::mutex failed;
     std::exception_ptr firstFailure;

@@ -63,9 +63,15 @@ void ImportaTabelas(db::Connection& destination, db::Connection& source, const v
         }
     }
 
-    const unsigned lanes = options.jobs == 1 ? 1 : lanesFor(planner, source, destination, options.jobs, result.cluster);
-    if (lanes > 1) {
-        runOnLanes(run, lane, lanes, regional, monitors, stop, result);
+    // Every lane's links are logged in before any table is read.
+    const unsigned wanted =
+        options.jobs == 1 ? 1 : lanesFor(planner, source, destination, options.jobs, result.cluster);
+    const std::vector<std::unique_ptr<Lane>> more = moreLanes(lane, wanted, regional, shared, observer);
+    std::vector<Lane*> lanes{&lane};
+    for (const auto& other : more) lanes.push_back(other.get());
+    result.lanes = static_cast<int>(lanes.size());
+    if (lanes.size() > 1) {
+        runOnLanes(run, lanes, monitors, stop, result);
     } else {
         const auto tableCount = static_cast<long long>(planner.tables().size());
         long long place = 0;
