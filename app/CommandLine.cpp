@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include "app/LockSourceTables.h"
 #include "app/NetTimeout.h"
 
 #include <algorithm>
@@ -178,7 +179,7 @@ ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
     ConsoleOptions options;
     bool haveSource = false, haveDestination = false, haveReport = false;
     bool haveDelete = false, havePlan = false, haveDefaultsFile = false, haveNoDefaults = false;
-    bool haveExtraFile = false, haveVerify = false, haveVerifyAfter = false;
+    bool haveExtraFile = false, haveVerify = false, haveVerifyAfter = false, haveLockSourceTables = false;
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string name = arguments[i];
@@ -218,6 +219,10 @@ ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
         } else if (name == "--net-timeout") {
             if (options.netTimeout) throw UsageError(name + " repetido");
             options.netTimeout = netTimeoutSeconds(takeValue(), name);
+        } else if (name == "--lock-source-tables") {
+            noValue();
+            once(haveLockSourceTables);
+            options.lockSourceTables = true;
         } else if (name == "--jobs") {
             if (options.jobs) throw UsageError(name + " repetido");
             options.jobs = jobsCount(takeValue(), name);
@@ -270,7 +275,7 @@ ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
     if (haveDefaultsFile) options.optionFiles.kind = db::OptionFileChoice::Kind::Only;
     if (options.printDefaults) {
         if (haveSource || haveDestination || haveReport || haveDelete || havePlan || haveVerify || haveVerifyAfter ||
-            options.netTimeout || options.jobs)
+            options.netTimeout || haveLockSourceTables || options.jobs)
             throw UsageError("--print-defaults vai só com as opções de arquivos de opções");
         return options;
     }
@@ -288,6 +293,11 @@ ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
 unsigned netTimeoutSeconds(const std::string& text, const std::string& origin) {
     if (const auto seconds = parseNetTimeout(text)) return *seconds;
     throw UsageError(origin + " inválido: '" + text + "' (segundos, de 1 a 86400)");
+}
+
+bool lockSourceTablesValue(const std::string& text, const std::string& origin) {
+    if (const auto value = parseLockSourceTables(text)) return *value;
+    throw UsageError(origin + " inválido: '" + text + "' (1 ou 0)");
 }
 
 unsigned jobsCount(const std::string& text, const std::string& origin) {
@@ -313,6 +323,7 @@ std::string printDefaultsText(const db::ClientOptions& source, const db::ClientO
         add("ssl-cert", options.sslCert);
         add("ssl-key", options.sslKey);
         add("net-timeout", options.netTimeout);
+        add("lock-source-tables", options.lockSourceTables);
         add("jobs", options.jobs);
         return text + "\n";
     };
@@ -326,7 +337,7 @@ namespace {
 const char* usageLines() {
     return "uso: conversor --source ENDEREÇO --destination ENDEREÇO\n"
            "                [--delete] [--report ARQUIVO] [--plan | --verify | --verify-after]\n"
-           "                [--net-timeout SEGUNDOS] [--jobs N]\n"
+           "                [--net-timeout SEGUNDOS] [--lock-source-tables] [--jobs N]\n"
            "                [--defaults-file ARQUIVO | --defaults-extra-file ARQUIVO | --no-defaults]\n"
            "     conversor --print-defaults [--defaults-file ARQUIVO | --defaults-extra-file ARQUIVO]\n"
            "     conversor --help | --version\n"
@@ -344,6 +355,10 @@ const char* usageLines() {
            "  --net-timeout SEGUNDOS  encerra a conversão quando uma conexão esperada não move nenhum\n"
            "                 byte por esse tempo e o servidor não diz que trabalha nela (60; nos arquivos\n"
            "                 de opções: net-timeout)\n"
+           "  --lock-source-tables  trava para leitura, do início ao fim da conversão, as tabelas da\n"
+           "                 origem sem transações (MyISAM, Aria), que o instantâneo da origem não\n"
+           "                 alcança; outros programas esperam para gravá-las (nos arquivos de opções:\n"
+           "                 lock-source-tables)\n"
            "  --jobs N       copia até N tabelas ao mesmo tempo, cada uma em uma conexão de cada lado\n"
            "                 (1 a 64; sem isso, escolhido pelos núcleos da máquina e pelas conexões que\n"
            "                 os servidores aceitam; nos arquivos de opções: jobs)\n"

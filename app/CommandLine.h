@@ -2,7 +2,7 @@
 // The console face's arguments:
 //   conversor --source USER[:PASSWORD]@HOST[:PORT]/DATABASE[?OPTION=VALUE&...] --destination ...
 //             [--delete] [--report FILE] [--plan | --verify | --verify-after] [--net-timeout SECONDS]
-//             [--jobs N]
+//             [--lock-source-tables] [--jobs N]
 //             [--defaults-file FILE | --no-defaults]
 //   conversor --help | --version
 // A password in the address is taken, as connection URIs allow, but never shown again: other users
@@ -31,8 +31,13 @@ struct ConsoleOptions {
     bool printDefaults = false;        // --print-defaults: what the option files give, then exit
     db::OptionFileChoice optionFiles;  // --defaults-file FILE, --defaults-extra-file FILE, --no-defaults
     std::optional<unsigned> netTimeout;  // --net-timeout SECONDS; else the option files' net-timeout
+    bool lockSourceTables = false;  // --lock-source-tables; else the option files' lock-source-tables
     std::optional<unsigned> jobs;  // --jobs N; else the option files' jobs; else chosen by the run
 };
+
+// A lock-source-tables value: 1, on, true, yes or 0, off, false, no (any case); throws UsageError
+// naming `origin` otherwise.
+bool lockSourceTablesValue(const std::string& text, const std::string& origin);
 
 // The tables copied at once (1 to 64); throws UsageError naming `origin` otherwise.
 unsigned jobsCount(const std::string& text, const std::string& origin);

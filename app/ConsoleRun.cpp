@@ -20,6 +20,7 @@
 #include "app/RunSession.h"
 #include "app/StopSignals.h"
 #include "app/SystemLocale.h"
+#include "app/VerifySummary.h"
 #include "conversion/LaneCount.h"
 #include "conversion/Plan.h"
 #include "panels/ServerPanel.h"
@@ -66,7 +67,7 @@ unsigned jobsOf(const ConsoleOptions& options, const ConsoleSide& source, const 
 }
 
 void printPlan(DatabaseObjects& objects, const ConsoleSide& source, const ConsoleSide& destination,
-               const ConsoleOptions& options) {
+               const ConsoleOptions& options, bool lockSourceTables) {
     const std::vector<conversion::TablePlan> plan =
         conversion::planConversion(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional,
                                    options.destination.database, options.source.database);
@@ -78,29 +79,21 @@ void printPlan(DatabaseObjects& objects, const ConsoleSide& source, const Consol
     if (cluster)
         for (const std::string& line : conversion::clusterPlanLines(*cluster, plan))
             writeLine(stdout, values::printable(line));
-    // The lanes as the run would choose them, for the tables it would judge by their source.
+    // The lanes as the run would choose them, for the tables it would judge by their source; then
+    // the snapshot over every lane's reader and stream.
     long long tables = 0;
     for (const conversion::TablePlan& table : plan)
         if (table.outcome == conversion::TableOutcome::Copied || table.outcome == conversion::TableOutcome::NotFound)
             ++tables;
-    writeLine(
-        stdout,
-        conversion::lanesLine(conversion::chooseLanes(conversion::laneFacts(
-            objects.ConexaoVelmora, objects.ConexaoPortaria, jobsOf(options, source, destination), tables, cluster))));
+    const conversion::LaneChoice lanes = conversion::chooseLanes(conversion::laneFacts(
+        objects.ConexaoVelmora, objects.ConexaoPortaria, jobsOf(options, source, destination), tables, cluster));
+    writeLine(stdout, conversion::lanesLine(lanes));
+    for (const std::string& line : conversion::snapshotPlanLines(conversion::planSnapshot(
+             objects.ConexaoVelmora, plan, lockSourceTables, 2 * static_cast<int>(lanes.lanes))))
+        writeLine(stdout, values::printable(line));
     // Names come from the databases: none may break a line.
     for (const std::string& line : conversion::planLines(plan, options.deleteFirst))
         writeLine(stdout, values::printable(line));
-}
-
-// The verify's last line: all agree, or how many tables differ.
-std::string verifySummary(const conversion::VerifyResult& verify) {
-    long long differing = 0;
-    for (const conversion::TableVerdict& table : verify.tables)
-        if (!table.difference.agrees()) ++differing;
-    if (differing == 0)
-        return "Conferência: " + std::to_string(verify.tables.size()) + " tabelas conferem com a origem.";
-    return "Conferência: " + std::to_string(differing) + " de " + std::to_string(verify.tables.size()) +
-           " tabelas diferem da origem.";
 }
 
 // The command line's, else the shorter of the sides' option files', else a minute.
@@ -210,10 +203,14 @@ int runConsole(const std::vector<std::string>& arguments) {
         record.destinationTls = objects.ConexaoPortaria.encryption();
         connectSide(objects.ConexaoVelmora, objects.tbParadox, source, sourcePassword, "Origem");
         record.sourceTls = objects.ConexaoVelmora.encryption();
-        if (options.plan) printPlan(objects, source, destination, options);
+        // The source's own: the command line's, else its option files'.
+        const bool lockSourceTables = options.lockSourceTables || source.lockSourceTables;
+        if (options.plan)
+            printPlan(objects, source, destination, options, lockSourceTables);
         else {
             conversion::CopyOptions copy;
             copy.watch.silence = netTimeoutOf(options, source, destination);
+            copy.lockSourceTables = lockSourceTables;
             copy.jobs = jobsOf(options, source, destination);
             stopSignals.runStarted();
             if (options.verify || options.verifyAfter)

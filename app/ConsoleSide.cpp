@@ -34,6 +34,9 @@ ConsoleSide resolveConsoleSide(const ServerAddress& typed, const db::ClientOptio
     }
     side.filePassword = files.password;
     if (files.netTimeout) side.netTimeout = netTimeoutSeconds(*files.netTimeout, "net-timeout dos arquivos de opções");
+    if (files.lockSourceTables)
+        side.lockSourceTables =
+            lockSourceTablesValue(*files.lockSourceTables, "lock-source-tables dos arquivos de opções");
     if (files.jobs) side.jobs = jobsCount(*files.jobs, "jobs dos arquivos de opções");
     return side;
 }

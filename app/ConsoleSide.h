@@ -18,6 +18,7 @@ struct ConsoleSide {
     db::TlsSettings tls;
     std::optional<std::string> filePassword;
     std::optional<unsigned> netTimeout;  // the files' net-timeout
+    bool lockSourceTables = false;  // the files' lock-source-tables (read for the source)
     std::optional<unsigned> jobs;  // the files' jobs
 };
 

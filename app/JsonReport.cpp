@@ -102,6 +102,30 @@ QJsonValue clusterValue(const std::optional<conversion::ClusterNode>& cluster) {
                        {"max_ws_rows", cluster->maxWriteSetRows}};
 }
 
+QJsonArray snapshotTables(const std::vector<conversion::SnapshotTable>& tables) {
+    QJsonArray array;
+    for (const conversion::SnapshotTable& table : tables)
+        array.append(QJsonObject{{"name", text(table.name)}, {"engine", text(table.engine)}});
+    return array;
+}
+
+QJsonValue nullWhenEmpty(const std::string& value) {
+    return value.empty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text(value));
+}
+
+// The source's snapshot as the run took it; null before it was taken.
+QJsonValue snapshotValue(const std::optional<conversion::SnapshotDescription>& snapshot) {
+    if (!snapshot) return QJsonValue(QJsonValue::Null);
+    return QJsonObject{{"consistent", snapshot->consistent()},
+                       {"links", snapshot->links},
+                       {"start", QString::fromLatin1(conversion::startName(snapshot->start))},
+                       {"aligned_by", nullWhenEmpty(snapshot->gate)},
+                       {"not_aligned_because", nullWhenEmpty(snapshot->refusal)},
+                       {"tables_outside", snapshotTables(snapshot->outside)},
+                       {"tables_locked", snapshotTables(snapshot->locked)},
+                       {"lock_refused_because", nullWhenEmpty(snapshot->lockRefusal)}};
+}
+
 QJsonArray brokenKeysArray(const std::vector<conversion::BrokenForeignKey>& keys) {
     QJsonArray array;
     for (const conversion::BrokenForeignKey& key : keys)
@@ -155,6 +179,7 @@ QJsonObject reportObject(const RunRecord& record) {
         {"destination_tls", encryptionValue(record.destinationTls)},
         {"destination_cluster", clusterValue(record.result.cluster)},
         {"lanes", record.result.lanes},
+        {"source_snapshot", snapshotValue(record.result.snapshot)},
         {"tables", tables},
         {"broken_foreign_keys", brokenKeysArray(record.result.brokenKeys)},
         {"verify", verifyValue(record.verify)},

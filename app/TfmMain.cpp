@@ -52,6 +52,8 @@ void TfmMain::connectHandlers() {
     connect(Button1, &QPushButton::clicked, this, [this] { runHandler([this] { Button1Click(); }); });
     connect(Button2, &QPushButton::clicked, this, [this] { runHandler([this] { Button2Click(); }); });
     connect(btConverter, &QPushButton::clicked, this, [this] { runHandler([this] { btConverterClick(); }); });
+    Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Memo1, &QWidget::customContextMenuRequested, this, &TfmMain::showLogMenu);
     // Enter in a password field presses its panel's Conectar (a disabled one stays unpressed).
     connect(Edit4, &QLineEdit::returnPressed, Button1, &QPushButton::click);
     connect(Edit7, &QLineEdit::returnPressed, Button2, &QPushButton::click);
@@ -156,7 +158,8 @@ void TfmMain::closeEvent(QCloseEvent* event) {
         // The window goes once the run is over; the operator is asked whether to stop it first.
         event->ignore();
         if (closeAfterRun_) return;
-        const bool stop = askQuestion(QStringLiteral("Interromper a conversão?"));
+        const bool stop = askQuestion(session_->record().verify ? QStringLiteral("Interromper a conferência?")
+                                                                : QStringLiteral("Interromper a conversão?"));
         if (!stop) return;
         if (!session_) {  // it ended while the question was open
             closeWindow();

@@ -43,6 +43,9 @@ public:
     void Button2Click();      // destination panel
     // Starts the run and returns; runEnded() is emitted once it is over and its end handled.
     void btConverterClick();
+    // The log's menu entry "Conferir com a origem": a verify of the chosen databases instead of a
+    // run, started and ended as a run is, but its end shows what it found and keeps the window.
+    void ConferirClick();
 
     // The window's own operations.
     void appendLogLine(const std::string& line);
@@ -144,6 +147,13 @@ private:
     void startFromOptionFiles();
     void setKeyboardOrder();
     void connectHandlers();
+    // The log's context menu: its standard entries, and the verify's.
+    void showLogMenu(const QPoint& position);
+    bool verifyAllowed() const;
+    // The Convert button's run, or a verify; each ends in endRun().
+    void startRun(bool verify);
+    // A verify's end: its box, and the window kept (unless closing was asked meanwhile).
+    void endVerify(const conversion::VerifyResult& verify);
     void centreOnScreen();
     // One panel's login on a worker; its list and box are updated when it ends.
     struct PanelConnect {

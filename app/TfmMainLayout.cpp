@@ -39,7 +39,7 @@ void TfmMain::createControls() {
     Image1 = place(new QLabel(Panel1), "Image1", 0, 0, 0, 0);
     Image1->setGeometry(Panel1->contentsRect());
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);  // unscaled: what does not fit is cut off
-    Image1->setPixmap(velmoraLogo());
+    Image1->setPixmap(velmoraLogo(devicePixelRatioF()));
 
     GroupBox2 = place(new QGroupBox(QStringLiteral("EmpVelm Atual"), this), "GroupBox2", 280, 1, 185, 165);
     const PanelControls source = createServerPanel(

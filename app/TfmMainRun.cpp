@@ -1,5 +1,5 @@
-// The Convert button's run: its session started, watched from the window's timer, and its end
-// shown and kept.
+// The Convert button's run, or the log menu's verify: its session started, watched from the
+// window's timer, and its end shown and kept.
 
 #include "app/TfmMain.h"
 
@@ -8,11 +8,13 @@
 #include <optional>
 
 #include "app/Application.h"
+#include "app/LockSourceTables.h"
 #include "app/MessageBoxes.h"
 #include "app/NetTimeout.h"
 #include "app/RunArchive.h"
 #include "app/ServerAddress.h"
 #include "app/SystemLocale.h"
+#include "app/VerifySummary.h"
 #include "app/WindowText.h"
 
 namespace app {
@@ -49,7 +51,9 @@ void TfmMain::holdForRun(bool running) {
         control->setEnabled(!running);
 }
 
-void TfmMain::btConverterClick() {
+void TfmMain::btConverterClick() { startRun(false); }
+
+void TfmMain::startRun(bool verify) {
     // A login in progress owns its connection until it ends.
     if (runInProgress() || connectInProgress()) return;
     if (!objects_.ConexaoPortaria.connected()) {
@@ -63,10 +67,10 @@ void TfmMain::btConverterClick() {
 
     const std::string destination = selectedDatabase(ComboBox2);
     const std::string source = selectedDatabase(ComboBox1);
-    // The run takes the delete option as it is now, for all its tables.
+    // The run takes the delete option as it is now, for all its tables; a verify deletes nothing.
     session_ = std::make_unique<RunSession>(connectedAddress(objects_.ConexaoVelmora, source),
                                             connectedAddress(objects_.ConexaoPortaria, destination),
-                                            CheckBox1->isChecked());
+                                            !verify && CheckBox1->isChecked());
     setConvertEnabled(false);
     holdForRun(true);
     tablePlace_.clear();
@@ -83,9 +87,13 @@ void TfmMain::btConverterClick() {
     conversion::CopyOptions options;
     if (const std::optional<unsigned> netTimeout = optionFilesNetTimeout())
         options.watch.silence = std::chrono::seconds(*netTimeout);
+    options.lockSourceTables = optionFilesLockSourceTables();
     // As many tables at once as the option files say, else as the run chooses.
     options.jobs = optionFilesJobs().value_or(0);
-    session_->startCopy(objects_, destination, source, options);
+    if (verify)
+        session_->startVerify(objects_, destination, source, false, options);
+    else
+        session_->startCopy(objects_, destination, source, options);
     runTimer_->start();
 }
 
@@ -106,10 +114,13 @@ void TfmMain::endRun() {
     record.sourceTls = objects_.ConexaoVelmora.encryption();
     record.destinationTls = objects_.ConexaoPortaria.encryption();
     if (record.interrupted) appendLogLine(record.failure);
+    if (record.succeeded && record.verify) appendLogLine(verifySummary(*record.verify));
     appendLogLine(keepRecord(record, logLines().mid(firstLogLine_)));
     holdForRun(false);
     setConvertEnabled(true);
-    if (record.succeeded) {
+    if (record.succeeded && record.verify) {
+        endVerify(*record.verify);
+    } else if (record.succeeded) {
         infoBox("Fim da conversão! Obrigado por usar o Velmora!");
         closeWindow();
     } else {

@@ -38,7 +38,7 @@ public:
 
     db::Connection& source;
     db::Query reader;  // the source query: a table's columns, and its rows when read whole
-    db::RowStream stream;  // a big table's rows, on a link of the stream's own, logged in at its first
+    db::RowStream stream;  // a big table's rows, on a link of the stream's own, logged in as the run starts
     db::Connection& destination;
     Ticker ticker;
 

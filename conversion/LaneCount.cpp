@@ -10,9 +10,10 @@ namespace conversion {
 namespace {
 
 constexpr unsigned kMostByDefault = 8;
-// What a lane past the first adds on each server, and what a server keeps for the run beside the
-// lanes: its monitor's link, and on the source the first lane's stream and count.
-constexpr long long kSourceLinksPerLane = 3;
+// What a lane past the first adds on each server (on the source its reader, which counts too, and
+// its stream), and what a server keeps for the run beside the lanes: its monitor's link, and on the
+// source the first lane's stream and the snapshot's gate while the lanes begin.
+constexpr long long kSourceLinksPerLane = 2;
 constexpr long long kDestinationLinksPerLane = 1;
 constexpr long long kSourceReserve = 3;
 constexpr long long kDestinationReserve = 1;

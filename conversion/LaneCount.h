@@ -1,8 +1,8 @@
 #pragma once
 // How many lanes a run copies on: as many as asked (--jobs), or chosen from the machine and what
-// the servers allow. Each lane past the first holds links of its own: on the source its reader,
-// a stream for a big table and, while such a table is counted, a count's link; on the destination
-// one. Every server keeps one link free for its monitor, and the first lane's stream and count.
+// the servers allow. Each lane past the first holds links of its own: on the source its reader
+// (which counts a big table too) and its stream, on the destination one. Every server keeps one
+// link free for its monitor, the source also the first lane's stream and the snapshot's gate.
 // A server that still refuses a lane's login leaves the run with the lanes it has (LaneRun).
 
 #include <optional>

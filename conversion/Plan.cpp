@@ -4,6 +4,7 @@
 
 #include "conversion/ConversionRun.h"
 #include "conversion/Planner.h"
+#include "conversion/SourceSnapshot.h"
 #include "db/Query.h"
 
 namespace conversion {
@@ -93,6 +94,18 @@ std::vector<std::string> planLines(const std::vector<TablePlan>& plan, bool dele
         }
     }
     return lines;
+}
+
+SnapshotDescription planSnapshot(db::Connection& source, const std::vector<TablePlan>& plan, bool lockSourceTables,
+                                 int links) {
+    std::vector<std::string> read;
+    bool intoItself = false;
+    for (const TablePlan& table : plan) {
+        if (table.outcome != TableOutcome::Copied) continue;
+        read.push_back(table.table);
+        intoItself = intoItself || table.readWhole;
+    }
+    return plannedSnapshot(source, read, SnapshotOptions{lockSourceTables, intoItself}, links);
 }
 
 std::vector<std::string> clusterPlanLines(const ClusterNode& cluster, const std::vector<TablePlan>& plan) {

@@ -96,6 +96,16 @@ TablePlan Planner::plan(const std::string& name, db::Query& source) {
     return table;
 }
 
+std::vector<std::string> Planner::tablesRead() {
+    std::vector<std::string> read;
+    for (const std::string& name : tables_) {
+        const TableOutcome outcome = startPlan(name).outcome;
+        if (outcome != TableOutcome::Skipped && outcome != TableOutcome::View && outcome != TableOutcome::Sequence)
+            read.push_back(name);
+    }
+    return read;
+}
+
 TablePlan Planner::startPlan(const std::string& name) {
     TablePlan table;
     table.table = name;

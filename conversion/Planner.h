@@ -39,6 +39,12 @@ public:
     std::set<std::string> tablesToEmpty() const;
     // The cluster the destination is a node of, if any.
     const std::optional<ClusterNode>& cluster() const { return cluster_; }
+    // Both sides are the same database of the same server: each table is copied into itself.
+    bool intoItself() const { return intoItself_; }
+
+    // The tables whose source a run reads: all but those skipped and the destination's views and
+    // sequences, in the destination's order.
+    std::vector<std::string> tablesRead();
 
     // One table's plan: startPlan, then finishPlan unless the table is skipped.
     TablePlan plan(const std::string& table, db::Query& source);

@@ -8,6 +8,7 @@
 #include "conversion/ClusterDestination.h"
 #include "conversion/Planner.h"
 #include "conversion/RunObserver.h"
+#include "conversion/SourceSnapshot.h"
 #include "conversion/StopRequest.h"
 #include "conversion/TableCopy.h"
 
@@ -22,6 +23,8 @@ struct RunContext {
     // The source refused a stream its link: big tables are read whole on their lanes' source links
     // from then on, said once for the run.
     std::atomic<bool> streamRefused{false};
+    // The source's one moment, whose links are the lanes' source links (null: none taken).
+    const SourceSnapshot* snapshot = nullptr;
 
     const StopRequest* stop() const { return options.stop; }
 };

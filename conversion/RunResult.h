@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "conversion/ClusterDestination.h"
+#include "conversion/SnapshotDescription.h"
 
 namespace conversion {
 
@@ -58,6 +59,7 @@ struct RunResult {
     std::vector<TableResult> tables;
     std::optional<ClusterNode> cluster;  // the destination, when it is a node of a Galera cluster
     std::vector<BrokenForeignKey> brokenKeys;  // found after the last table, in the catalog's order
+    std::optional<SnapshotDescription> snapshot;  // the source's, once the run has taken it
     int lanes = 1;  // the tables copied at once at most, each on a lane of its own
 };
 

@@ -52,6 +52,7 @@ struct ServerMonitor::Impl {
     ProcessAnswer answer;
     bool askNow = false;        // a link is waited on long enough to ask about it
     bool stopping = false;      // the keeper saw the stop
+    bool poked = false;  // a link asked for its statement to be interrupted
     std::shared_ptr<db::LinkActivity> ownLink;  // the asker's, while logged in
 
     db::JoiningThread asker, keeper;
@@ -119,31 +120,44 @@ struct ServerMonitor::Impl {
             ownLink.reset();
             link.disconnect();
         };
+        // Interrupts the statements of the links chosen; false when there were none.
+        auto interrupt = [&](bool every) {
+            bool any = false;
+            for (const auto& watched : group->links()) {
+                if (!every && !watched->interruptAsked()) continue;
+                const auto id = watched->serverId();
+                if (!id) continue;
+                any = true;
+                if (!loggedIn()) return any;
+                try {
+                    link.executeStatement("kill query " + std::to_string(id));
+                } catch (const db::BrokenConnection&) {
+                    throw;
+                } catch (const db::Error&) {
+                    // a link that has gone meanwhile ("Unknown thread id") has nothing to interrupt
+                }
+            }
+            return any;
+        };
+        bool interrupting = false;
         for (;;) {
             bool stopped = false, wanted = false;
             {
                 std::unique_lock lock(mutex);
-                wake.wait_for(lock, stopping ? kKillEvery : timing.every, [this] { return ending; });
+                wake.wait_for(lock, stopping || interrupting ? kKillEvery : timing.every,
+                              [this] { return ending || poked; });
                 if (ending) break;
+                poked = false;
                 stopped = stopping;
                 wanted = askNow || told;
             }
             try {
                 if (stopped) {
-                    if (!loggedIn()) continue;
-                    for (const auto& watched : group->links()) {
-                        if (const auto id = watched->serverId()) {
-                            try {
-                                link.executeStatement("kill query " + std::to_string(id));
-                            } catch (const db::BrokenConnection&) {
-                                throw;
-                            } catch (const db::Error&) {
-                                // a link that has gone meanwhile ("Unknown thread id") has nothing to interrupt
-                            }
-                        }
-                    }
+                    interrupt(true);
                     continue;
                 }
+                // A statement its owner no longer waits for, asked again until the owner has it back.
+                interrupting = interrupt(false);
                 if (!wanted) continue;
                 const std::string ids = idList();
                 if (ids.empty() || !loggedIn()) continue;
@@ -276,6 +290,11 @@ ServerMonitor::ServerMonitor(db::Connection& server, RunObserver& observer, Watc
     settings.group = impl_->group;
     server.setLinkSettings(std::move(settings));
     server.activity()->join(impl_->group);
+    impl_->group->setWaker([impl = impl_.get()] {
+        std::lock_guard lock(impl->mutex);
+        impl->poked = true;
+        impl->wake.notify_all();
+    });
     impl_->asker.start([impl = impl_.get()] { impl->ask(); });
     impl_->keeper.start([impl = impl_.get()] { impl->keep(); });
 }
@@ -296,6 +315,7 @@ std::exception_ptr ServerMonitor::stopThreads() noexcept {
         if (impl_->ownLink) impl_->ownLink->shutDown();
     }
     impl_->wake.notify_all();
+    impl_->group->setWaker({});
     std::exception_ptr failure = impl_->keeper.finish();
     if (std::exception_ptr asked = impl_->asker.finish(); !failure) failure = asked;
     server_.activity()->leave();

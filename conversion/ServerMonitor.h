@@ -1,7 +1,7 @@
 #pragma once
 // One watcher per server for every link the run has on it: the query link, and every link made
-// from its settings while the monitor lives (a row stream's, a count's), each of which joins it as
-// it logs in (db/LinkActivity.h).
+// from its settings while the monitor lives (a row stream's, a lane's, the snapshot's lock link),
+// each of which joins it as it logs in (db/LinkActivity.h).
 //
 // - Waits. A busy link cannot ask what the server does for it, so the monitor asks the process
 //   list over a link of its own: a statement that has taken `after` or more is told to the
@@ -10,7 +10,9 @@
 //   sends its rows is no wait (see WatchedSide).
 // - A stop. Once asked, each of the links' statements is interrupted (KILL QUERY, again every
 //   little while, since a statement may start just after), and a link still waited on a moment
-//   later has its socket shut down: nothing the links do holds a stop.
+//   later has its socket shut down: nothing the links do holds a stop. A link whose owner asks for
+//   it (db::LinkActivity::askInterrupt: a count nobody waits for any more) has its statement
+//   interrupted the same way, again until the owner takes the request back.
 // - Liveness. A link that moves no bytes while the run waits on it for `silence` ends the run
 //   ("Destino: o servidor não responde há 60 s"), unless the server says it is working for it (a
 //   long delete, a lock wait, a full disk): the process list, asked on the monitor's link; a server

@@ -137,14 +137,6 @@ std::vector<std::string> interleaved(std::vector<std::vector<std::string>> kinds
     return lines;
 }
 
-// Rows and two checksum sums of one table: equal for two tables that hold the same rows, whatever
-// their order; a row of other values changes them but for one chance in about 2^64.
-TextRow fingerprint(db::Connection& link, const std::string& table, const std::vector<ComparedColumn>& columns) {
-    const auto rows = link.textRows("select count(*), sum(crc32(r)), sum(crc32c(r)) from (select " +
-                                    digest("x", columns) + " r from " + q(table) + " x) t");
-    return rows.empty() ? TextRow{} : rows.front();
-}
-
 // What one way of comparing found, its examples by kind.
 struct Found {
     long long missing = 0, extra = 0, different = 0;
@@ -291,11 +283,19 @@ MatchingKey matchingKey(db::Connection& link, const std::string& table, const st
     return firstNullable.value_or(MatchingKey{});
 }
 
+Fingerprint tableFingerprint(db::Connection& link, const std::string& table,
+                             const std::vector<ComparedColumn>& columns) {
+    const auto rows = link.textRows("select count(*), sum(crc32(r)), sum(crc32c(r)) from (select " +
+                                    digest("x", columns) + " r from " + q(table) + " x) t");
+    return rows.empty() ? Fingerprint{} : rows.front();
+}
+
 TableDifference compareTables(db::Connection& link, const std::string& expected, const std::string& actual,
-                              const std::vector<ComparedColumn>& columns, const MatchingKey& key) {
+                              const std::vector<ComparedColumn>& columns, const MatchingKey& key,
+                              const Fingerprint* actualPrint) {
     TableDifference difference;
-    const TextRow mine = fingerprint(link, expected, columns);
-    const TextRow theirs = fingerprint(link, actual, columns);
+    const Fingerprint mine = tableFingerprint(link, expected, columns);
+    const Fingerprint theirs = actualPrint ? *actualPrint : tableFingerprint(link, actual, columns);
     difference.expectedRows = mine.empty() ? 0 : number(mine[0]);
     if (mine == theirs) return difference;
     std::vector<Found> ways;

@@ -5,6 +5,7 @@
 // examples, and a value compares as the server stored it: bytes for texts, the value for numbers,
 // dates and times.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,8 +45,17 @@ struct MatchingKey {
 
 MatchingKey matchingKey(db::Connection& link, const std::string& table, const std::vector<ComparedColumn>& columns);
 
+// A table's row count and two checksum sums of its rows over the columns: equal for two tables that
+// hold the same rows, whatever their order; a row of other values changes them but for one chance
+// in about 2^64. Taken on any link to the table's server.
+using Fingerprint = std::vector<std::optional<std::string>>;
+Fingerprint tableFingerprint(db::Connection& link, const std::string& table,
+                             const std::vector<ComparedColumn>& columns);
+
 // expected and actual: tables on `link` with the columns compared; key: see matchingKey.
+// actualPrint: the actual table's fingerprint, taken meanwhile on another link; else taken here.
 TableDifference compareTables(db::Connection& link, const std::string& expected, const std::string& actual,
-                              const std::vector<ComparedColumn>& columns, const MatchingKey& key);
+                              const std::vector<ComparedColumn>& columns, const MatchingKey& key,
+                              const Fingerprint* actualPrint = nullptr);
 
 }  // namespace conversion

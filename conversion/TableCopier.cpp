@@ -163,7 +163,7 @@ std::optional<long long> TableCopier::rowsNowIn() {
 // meanwhile the status tells that it is being counted. The last row's always shows, with the
 // true total.
 void TableCopier::showCounter(bool last) {
-    const std::optional<long long> total = last ? std::optional(total_.wait(n_, stop_)) : total_.ifKnown();
+    const std::optional<long long> total = last ? std::optional(total_.wait(stop_)) : total_.ifKnown();
     if (!total) {
         if (!counting_) counting_.emplace(observer_, "Contando registros: " + table_);
         return;

@@ -3,6 +3,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "conversion/ForeignKeys.h"
 #include "conversion/Lane.h"
@@ -12,6 +13,8 @@
 #include "conversion/Planner.h"
 #include "conversion/RunContext.h"
 #include "conversion/ServerMonitor.h"
+#include "conversion/SourceSnapshot.h"
+#include "conversion/SourceTable.h"
 #include "conversion/TableJob.h"
 #include "conversion/TableRun.h"
 
@@ -53,6 +56,25 @@ void ImportaTabelas(db::Connection& destination, db::Connection& source, const v
     result.cluster = planner.cluster();
     RunContext run{planner, observer, shared, result.cluster};
 
+    // Every lane's links are logged in before the snapshot, so that every source read of the run,
+    // on every lane, shows the source as it is now.
+    const unsigned wanted =
+        options.jobs == 1 ? 1 : lanesFor(planner, source, destination, options.jobs, result.cluster);
+    const std::vector<std::unique_ptr<Lane>> more = moreLanes(lane, wanted, regional, shared, observer);
+    std::vector<Lane*> lanes{&lane};
+    for (const auto& other : more) lanes.push_back(other.get());
+    result.lanes = static_cast<int>(lanes.size());
+    SnapshotLinks links;
+    for (Lane* each : lanes) {
+        links.connections.push_back(&each->source);
+        if (streamLinkIn(each->stream, observer, run.streamRefused)) links.streams.push_back(&each->stream);
+    }
+    SourceSnapshot snapshot(links, planner.tablesRead(),
+                            SnapshotOptions{options.lockSourceTables, planner.intoItself()});
+    run.snapshot = &snapshot;
+    result.snapshot = snapshot.description();
+    for (const std::string& line : snapshotLogLines(snapshot.description())) observer.logLine(line);
+
     // Said once, before any table: what a trigger writes into a table the run then empties is lost.
     if (!planner.triggers().empty() && observer.deleteBeforeCopy()) {
         const std::set<std::string> emptied = planner.tablesToEmpty();
@@ -63,13 +85,6 @@ void ImportaTabelas(db::Connection& destination, db::Connection& source, const v
         }
     }
 
-    // Every lane's links are logged in before any table is read.
-    const unsigned wanted =
-        options.jobs == 1 ? 1 : lanesFor(planner, source, destination, options.jobs, result.cluster);
-    const std::vector<std::unique_ptr<Lane>> more = moreLanes(lane, wanted, regional, shared, observer);
-    std::vector<Lane*> lanes{&lane};
-    for (const auto& other : more) lanes.push_back(other.get());
-    result.lanes = static_cast<int>(lanes.size());
     if (lanes.size() > 1) {
         runOnLanes(run, lanes, monitors, stop, result);
     } else {
@@ -98,6 +113,7 @@ void ImportaTabelas(db::Connection& destination, db::Connection& source, const v
             TableRun(run, lane, job).run();
         }
     }
+    snapshot.end();
 
     // The checks were off: the keys that the tables written may have broken are told, the run
     // stays what it was.

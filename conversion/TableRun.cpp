@@ -25,7 +25,13 @@ void logTableDone(RunObserver& observer, const TableResult& table) {
 void TableRun::run() {
     started_ = std::chrono::steady_clock::now();
     lane_.ticker.tickNow();
-    if (!open()) return;
+    if (!open()) {
+        tableRead(false);
+        return;
+    }
+    // Rows held whole need the source no more: its hold on the table goes before the destination's
+    // (a table copied into itself is locked for writing next).
+    if (!streamed_) tableRead(false);
     begin();
     if (replacing_) deleteRows();
     copy();
@@ -44,8 +50,8 @@ bool TableRun::open() {
             const auto estimate = planned.estimate ? std::optional(planned.estimate->rows) : std::nullopt;
             const bool bulky =
                 planned.estimate && planned.estimate->bytes > static_cast<long long>(options.streamAboveBytes);
-            opened_.emplace(openSourceTable(query, name, planned.readWhole, options.streamAbove, estimate,
-                                            planned.instants.selectList(), bulky));
+            opened_.emplace(openSourceTable(query, name, planned.readWhole || run_.streamRefused, options.streamAbove,
+                                            estimate, planned.instants.selectList(), bulky));
         });
     }
     if (plan_.outcome == TableOutcome::NotFound) {
@@ -53,7 +59,7 @@ bool TableRun::open() {
         table_.outcome = TableOutcome::NotFound;
         return false;
     }
-    streamed_ = opened_->streamed && streamLinkIn(lane_.stream, lane_.observer(), run_.streamRefused);
+    streamed_ = opened_->streamed;
     lane_.observer().logLine("Tabela: " + name);
     return true;
 }
@@ -90,13 +96,22 @@ void TableRun::copy() {
     if (streamed_) {
         lane_.stream.open(select);
         rows = &lane_.stream;
-    } else if (opened_->streamed) {
-        lane_.reader.open(select);
     }
     SourceRows sourceRows(lane_.reader, rows);
     UtcSession utc(lane_.destination, !plan_.instants.columns.empty());
     TableCopier(run_, lane_, plan_, *opened_, table_, utc.ownZone()).run(sourceRows, lock_);
     utc.restore();
+    if (streamed_) {
+        // The count gives the query's link back (an empty table's copy never waited for it).
+        opened_->total.wait(run_.stop());
+        tableRead(true);
+    }
+}
+
+void TableRun::tableRead(bool streamed) {
+    if (!run_.snapshot) return;
+    run_.snapshot->tableRead(lane_.source);
+    if (streamed) run_.snapshot->tableRead(lane_.stream);
 }
 
 // A commit whose answer was lost and that a count shows made: told as copied, then the run ends.

@@ -36,6 +36,8 @@ private:
     void copy();
     std::exception_ptr commit();  // non-null: the link was lost, yet the commit was made
     void tell();
+    // The table's source reads are over: the snapshot lets go of what the lane's links hold of it.
+    void tableRead(bool streamed);
 
     RunContext& run_;
     Lane& lane_;

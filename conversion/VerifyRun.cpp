@@ -1,5 +1,6 @@
 #include "conversion/VerifyRun.h"
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 
@@ -10,6 +11,7 @@
 #include "conversion/SourceTable.h"
 #include "conversion/TableCopier.h"
 #include "db/Identifier.h"
+#include "db/JoiningThread.h"
 #include "values/Text.h"
 
 namespace conversion {
@@ -97,6 +99,30 @@ std::string verdictLine(const TableVerdict& verdict) {
            std::to_string(d.extra) + " a mais, " + std::to_string(d.different) + " diferentes";
 }
 
+// The twin filled as a run fills the table, through the same plan and insert path, under its name.
+void VerifyRun::fillTwin(OpenedSource& opened) {
+    const TablePlan& plan = job_.plan;
+    TablePlan twinPlan = plan;
+    twinPlan.table = twin_;
+    // A big table's count holds the query's link meanwhile: only a stream reads it.
+    const bool streamed = opened.streamed;
+    db::RowStream* rows = nullptr;
+    const std::string select = "select " + plan.instants.selectList() + " from " + db::quoteIdentifier(plan.table);
+    if (streamed) {
+        lane_.stream.open(select);
+        rows = &lane_.stream;
+    }
+    SourceRows sourceRows(lane_.reader, rows);
+    TableTransaction transaction(lane_.destination, plan.transactional);
+    UtcSession utc(lane_.destination, !plan.instants.columns.empty());
+    TableResult filled;
+    std::optional<TableLock> noLock;
+    TableCopier(run_, lane_, twinPlan, opened, filled, utc.ownZone()).run(sourceRows, noLock);
+    utc.restore();
+    transaction.commit();
+    opened.total.wait(run_.stop());  // the query's link back (an empty table never waited for it)
+}
+
 bool VerifyRun::run() {
     const auto started = std::chrono::steady_clock::now();
     TablePlan& plan = job_.plan;
@@ -109,44 +135,42 @@ bool VerifyRun::run() {
             const auto estimate = planned.estimate ? std::optional(planned.estimate->rows) : std::nullopt;
             const bool bulky =
                 planned.estimate && planned.estimate->bytes > static_cast<long long>(options.streamAboveBytes);
-            opened.emplace(openSourceTable(query, name, planned.readWhole, options.streamAbove, estimate,
-                                           planned.instants.selectList(), bulky));
+            opened.emplace(openSourceTable(query, name, planned.readWhole || run_.streamRefused, options.streamAbove,
+                                           estimate, planned.instants.selectList(), bulky));
         });
     }
     if (plan.outcome == TableOutcome::NotFound) return false;
     verdict_.table = name;
 
-    // The twin is filled as the run fills the table, through the same plan, under another name.
-    TablePlan twinPlan = plan;
-    twinPlan.table = twin_;
-    const TwinTable twin(lane_.destination, name, twin_);
-    {
-        const bool streamed = opened->streamed && streamLinkIn(lane_.stream, lane_.observer(), run_.streamRefused);
-        db::RowStream* rows = nullptr;
-        const std::string select = "select " + plan.instants.selectList() + " from " + db::quoteIdentifier(name);
-        if (streamed) {
-            lane_.stream.open(select);
-            rows = &lane_.stream;
-        } else if (opened->streamed) {
-            lane_.reader.open(select);
-        }
-        SourceRows sourceRows(lane_.reader, rows);
-        TableTransaction transaction(lane_.destination, plan.transactional);
-        UtcSession utc(lane_.destination, !plan.instants.columns.empty());
-        TableResult filled;
-        std::optional<TableLock> noLock;
-        TableCopier(run_, lane_, twinPlan, *opened, filled, utc.ownZone()).run(sourceRows, noLock);
-        utc.restore();
-        transaction.commit();
-    }
-
     std::vector<ComparedColumn> columns;
     for (const ColumnPlan& column : plan.columns)
         if (column.takesPart()) columns.push_back(comparedColumn(column));
+    const TwinTable twin(lane_.destination, name, twin_);
+    // The table's own fingerprint is taken while the twin fills, on a link of its own (made like the
+    // lane's, so the server's monitor watches it and a stop ends it), logged in and used on its thread.
+    db::Connection side(lane_.destination.name() + "-conferencia");
+    side.setLinkSettings(lane_.destination.linkSettings());
+    Fingerprint tablePrint;
+    std::atomic<bool> abandoned{false};
+    db::JoiningThread printing;
+    printing.start([&] {
+        side.connect();
+        if (!abandoned.load()) tablePrint = tableFingerprint(side, name, columns);
+    });
+    try {
+        fillTwin(*opened);
+    } catch (...) {
+        // Nobody waits for the fingerprint any more: its statement ends with its link.
+        abandoned.store(true);
+        side.activity()->shutDown();
+        throw;
+    }
+
     {
         const StepNotice comparing(lane_.observer(), "Comparando registros: " + name);
-        verdict_.difference =
-            compareTables(lane_.destination, twin_, name, columns, matchingKey(lane_.destination, name, columns));
+        printing.join();
+        verdict_.difference = compareTables(lane_.destination, twin_, name, columns,
+                                            matchingKey(lane_.destination, name, columns), &tablePrint);
     }
     verdict_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     lane_.observer().logLine(verdictLine(verdict_));
@@ -164,6 +188,13 @@ void verifyTables(db::Connection& destination, db::Connection& source, const val
     Lane lane(source, destination, regional, twinObserver, options);
     Planner planner(destination, source);
     RunContext run{planner, observer, options, planner.cluster()};
+    // The source read as a run reads it: every link in one snapshot taken now, the stream's too.
+    SnapshotLinks links{{&lane.source}, {}};
+    if (streamLinkIn(lane.stream, observer, run.streamRefused)) links.streams.push_back(&lane.stream);
+    SourceSnapshot snapshot(links, planner.tablesRead(),
+                            SnapshotOptions{options.lockSourceTables, planner.intoItself()});
+    run.snapshot = &snapshot;
+    for (const std::string& line : snapshotLogLines(snapshot.description())) observer.logLine(line);
     const std::string twin = twinName(planner.tables());
 
     const auto tableCount = static_cast<long long>(planner.tables().size());
@@ -180,7 +211,10 @@ void verifyTables(db::Connection& destination, db::Connection& source, const val
         TableVerdict verdict;
         if (VerifyRun(run, lane, job, verdict, twin).run()) result.tables.push_back(std::move(verdict));
     }
+    snapshot.end();
     lane.restoreSession();
+    destinationMonitor.finish();
+    sourceMonitor.finish();
 }
 
 }  // namespace conversion

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "conversion/Lane.h"
+#include "conversion/SourceTable.h"
 #include "conversion/RunContext.h"
 #include "conversion/TableJob.h"
 #include "conversion/TableCopy.h"
@@ -28,6 +29,8 @@ public:
     bool run();
 
 private:
+    void fillTwin(OpenedSource& opened);
+
     RunContext& run_;
     Lane& lane_;
     TableJob& job_;

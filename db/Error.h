@@ -63,7 +63,9 @@ public:
 // rules below, never the numbers.
 constexpr unsigned int kTooManyConnections = 1040;  // max_connections reached
 constexpr unsigned int kDatabaseAccessDenied = 1044;  // no right to the database (LOCK TABLES not granted)
-constexpr unsigned int kServerShutdown = 1053;  // the server is shutting down: the session ends
+constexpr unsigned int kServerShutdown = 1053;
+// A statement the server cannot parse: BACKUP STAGE on a server without it (MySQL, MariaDB before 10.4).
+constexpr unsigned int kParseError = 1064;  // the server is shutting down: the session ends
 constexpr unsigned int kTableAccessDenied = 1142;  // a command denied on the table
 constexpr unsigned int kNoSuchTable = 1146;
 constexpr unsigned int kTooManyUserConnections = 1203;  // the account's max_user_connections
@@ -77,7 +79,7 @@ constexpr unsigned int kLostDuringQuery = 2013;
 
 // A server that will not take one more link for the account or for itself: max_connections,
 // max_user_connections or a resource limit reached, or the reserved link that needs a privilege.
-// A second link (a count's, a stream's, a monitor's) is then done without.
+// A second link (a stream's, a monitor's, the snapshot's gate) is then done without.
 bool refusesAnotherLink(unsigned int number);
 
 // A refusal for want of a right to the database, the table or the statement, as opposed to

@@ -59,6 +59,15 @@ void LinkActivity::probeEvery(unsigned seconds) {
     if (socket_ >= 0) probeSocket(socket_, seconds);
 }
 
+bool LinkActivity::askInterrupt() {
+    const auto watcher = group();
+    interrupt_.store(true, std::memory_order_release);
+    if (watcher) watcher->wakeWatcher();
+    return watcher != nullptr;
+}
+
+void LinkActivity::takeBackInterrupt() { interrupt_.store(false, std::memory_order_release); }
+
 void LinkActivity::join(const std::shared_ptr<LinkGroup>& group) {
     {
         std::lock_guard lock(mutex_);
@@ -107,6 +116,16 @@ void LinkGroup::setVerdict(std::string text) {
 std::optional<std::string> LinkGroup::verdict() const {
     std::lock_guard lock(mutex_);
     return verdict_;
+}
+
+void LinkGroup::setWaker(std::function<void()> wake) {
+    std::lock_guard lock(mutex_);
+    wake_ = std::move(wake);
+}
+
+void LinkGroup::wakeWatcher() const {
+    std::lock_guard lock(mutex_);
+    if (wake_) wake_();
 }
 
 LinkSilent::LinkSilent(std::string verdict)

@@ -187,6 +187,7 @@ void ClientOptions::overlay(const ClientOptions& other) {
     over(sslCert, other.sslCert);
     over(sslKey, other.sslKey);
     over(netTimeout, other.netTimeout);
+    over(lockSourceTables, other.lockSourceTables);
     over(jobs, other.jobs);
 }
 
@@ -198,6 +199,10 @@ void ClientOptions::take(const OptionLine& line) {
     }
     if (name == "ssl-verify-server-cert") {
         if (!line.value || !isFalse(*line.value)) sslMode = "VERIFY_IDENTITY";
+        return;
+    }
+    if (name == "lock-source-tables") {
+        lockSourceTables = line.value.value_or("1");
         return;
     }
     if (name == "skip-ssl" || name == "disable-ssl" || (name == "ssl" && line.value && isFalse(*line.value))) {

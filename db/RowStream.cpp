@@ -6,10 +6,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
-#include <mutex>
-#include <optional>
 #include <exception>
 #include <functional>
+#include <mutex>
+#include <optional>
 
 #include "db/ClientFailure.h"
 #include "db/Connection.h"
@@ -48,6 +48,7 @@ struct RowStream::Impl {
     bool ended = true;     // the reader has queued its last row, or failed
     bool stopping = false;
     bool linkLost = false;
+    bool sessionKept = false;  // a lost link is not made again (keepSession)
     std::optional<ServerFailure> failure;  // why the read ended early
     bool readerFailed = false;  // the reader threw: the link is cut, the failure with it
     std::exception_ptr thrown;  // what it threw, once the consumer has joined it
@@ -170,6 +171,7 @@ struct RowStream::Impl {
     // On the consumer's thread, once the reader has failed on its own: its failure, thrown here.
     [[noreturn]] void raiseReaderFailure() {
         if (std::exception_ptr failure = reader.finish()) thrown = failure;
+        // never without one: the reader only fails so by throwing; a word all the same, not an end of rows
         if (!thrown) thrown = std::make_exception_ptr(Error("Erro SQL: a leitura das linhas falhou"));
         std::rethrow_exception(thrown);
     }
@@ -221,7 +223,27 @@ void RowStream::connect() {
     Impl& d = *impl_;
     d.stop();
     if (d.linkLost) d.letGo();
+    if (!d.link && d.sessionKept)
+        raiseFailure(
+            ServerFailure{"Lost connection to server during query", kLostDuringQuery, "HY000", {}, d.settings.side},
+            d.settings.side);
     if (!d.link) d.connectLink();
+}
+
+void RowStream::keepSession() { impl_->sessionKept = true; }
+
+void RowStream::execute(std::string_view sql) {
+    Impl& d = *impl_;
+    connect();
+    const LinkWait waiting(d.activity);
+    MYSQL* link = d.link.get();
+    if (mysql_real_query(link, sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
+        ServerFailure failure = lastFailure(link, sql);
+        if (meansLinkLost(failure.number)) d.linkLost = true;
+        raiseFailure(std::move(failure), d.settings.side);
+    }
+    // A statement of the session has no rows; any it had would hold the link.
+    if (MYSQL_RES* rows = mysql_store_result(link)) mysql_free_result(rows);
 }
 
 void RowStream::open(std::string_view sql) {

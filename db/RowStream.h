@@ -49,6 +49,12 @@ public:
 
     // Logs the stream's link in, if it is not (open does it too); closes a read still going first.
     void connect();
+    // Runs a statement of the link's session that returns no rows (its transaction's), logging in
+    // first; closes a read still going first. A refusal throws as open does.
+    void execute(std::string_view sql);
+    // From now on the link's session matters (it holds a transaction of the run's): a link cut or
+    // lost is not logged in again, and what would log it in throws db::BrokenConnection instead.
+    void keepSession();
     // Sends the select and starts reading its rows. A failure to log in or a refused select throws
     // before any row is read: db::BrokenConnection "Erro SQL: <text>" when the link is lost (a
     // server that never answers the login within the connect timeout too), db::SqlError with the

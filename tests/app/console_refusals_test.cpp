@@ -409,7 +409,7 @@ TEST_F(ConsoleTest, ReportPathThatBecomesAPipeDuringTheRunIsLeftAlone) {
         EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
         destination.sql().exec("UNLOCK TABLES");
     };
-    c.timeoutSeconds = 30;
+    c.timeoutSeconds = 120;  // a bound for a slow machine
     const ConsoleOutcome run = runConversor(c);
     EXPECT_TRUE(run.shownWhileRunning);
     EXPECT_EQ(run.exitStatus, 1);

@@ -130,10 +130,13 @@ TEST_F(ConsoleTest, PlanTellsWhatARunWouldDoAndWritesNothing) {
     };
     std::vector<std::string> expected = {"origem: " + address(reader.name(), source),
                                          "destino: " + address(reader.name(), destination),
-                                         "criptografia da origem: nenhuma", "criptografia do destino: nenhuma"};
+                                         "criptografia da origem: nenhuma", "criptografia do destino: nenhuma",
+                                         // A login that may neither lock the tables nor the server.
+                                         "instantâneo da origem: conexões de leitura iniciadas uma após a outra, "
+                                         "sem um instante comum (faltam os privilégios LOCK TABLES e RELOAD)"};
     for (const std::string& table : tablesOf(destination))
         for (const std::string& line : linesFor.at(table)) expected.push_back(line);
-    // Then the lanes the run would copy on, which the machine's cores decide: at most the tables.
+    // After the encryption, the lanes the run would copy on, which the machine's cores decide.
     std::vector<std::string> lines = linesOf(run.out);
     ASSERT_GE(lines.size(), 5u);
     EXPECT_TRUE(lines[4].starts_with("Vias de cópia: ")) << lines[4];

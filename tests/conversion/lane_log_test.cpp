@@ -134,8 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // An account allowed two links, both in use: the first lane is all there is.
                       LaneCase{"AccountWithTwoLinksOnOneServer", withRoom(facts(0, 16, 40), 0, 0, true), 1},
                       LaneCase{"AccountWithTwoLinksAsked", withRoom(facts(8, 16, 40), 0, 0, true), 1},
-                      // 9 free on the source: 3 kept, 3 a lane; 2 free on the destination: 1 kept, 1 a lane.
-                      LaneCase{"SourceRoom", withRoom(facts(0, 16, 40), 9, std::nullopt), 3},
+                      // 9 free on the source: 3 kept, 2 a lane; 2 free on the destination: 1 kept, 1 a lane.
+                      LaneCase{"SourceRoom", withRoom(facts(0, 16, 40), 9, std::nullopt), 4},
                       LaneCase{"DestinationRoom", withRoom(facts(0, 16, 40), std::nullopt, 2), 2},
                       LaneCase{"OneRoomForBoth", withRoom(facts(0, 16, 40), 12, 12, true), 3},
                       LaneCase{"ClusterAppliers",

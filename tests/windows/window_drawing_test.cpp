@@ -50,6 +50,10 @@ TEST_F(WindowTest, DrawnAtTheDisplaysScaling) {
     EXPECT_NEAR(window->devicePixelRatioF(), expectedScale(), 0.01);
     // The layout's geometry is the design's at every scaling; the system scales it as a whole.
     EXPECT_EQ(window->size(), QSize(661, 326));
+    // The logo is drawn at that scaling, not magnified.
+    const QPixmap logo = window->Image1->pixmap();
+    EXPECT_NEAR(logo.devicePixelRatio(), expectedScale(), 0.01);
+    EXPECT_EQ(logo.deviceIndependentSize().toSize(), QSize(265, 327));
 }
 
 // Where the design's font is missing the system's message font draws, never whichever family the
