@@ -57,7 +57,8 @@ std::string percentDecoded(const std::string& text, const std::string& address, 
 }
 
 // The ?OPTION=VALUE&... part, with the names MySQL's connection URIs use.
-void parseAddressOptions(const std::string& query, const std::string& address, db::ClientOptions& options) {
+void parseAddressOptions(const std::string& query, const std::string& address, ServerAddress& side) {
+    db::ClientOptions& options = side.options;
     std::size_t start = 0;
     while (start <= query.size()) {
         const std::size_t end = std::min(query.find('&', start), query.size());
@@ -66,6 +67,14 @@ void parseAddressOptions(const std::string& query, const std::string& address, d
         const std::size_t equals = piece.find('=');
         const std::string name = piece.substr(0, equals);
         if (name.empty()) badAddress(address, "opção sem nome");
+        // As the MySQL clients' -p without a value: ask for it. A password itself has its own place.
+        if (name == "password") {
+            if (equals != std::string::npos && equals + 1 < piece.size())
+                badAddress(address, "a senha vai em USUÁRIO:SENHA@; password sem valor a pede no terminal");
+            if (side.askPassword) badAddress(address, "opção 'password' repetida");
+            side.askPassword = true;
+            continue;
+        }
         const std::string value = equals == std::string::npos ? ""
                                                               : percentDecoded(piece.substr(equals + 1), address,
                                                                                quoted(piece.substr(equals + 1)));
@@ -140,7 +149,8 @@ ServerAddress parseServerAddress(const std::string& text) {
     const std::string database =
         rest.substr(slash + 1, question == std::string::npos ? std::string::npos : question - slash - 1);
     address.database = percentDecoded(database, text, quoted(database));
-    if (question != std::string::npos) parseAddressOptions(rest.substr(question + 1), text, address.options);
+    if (question != std::string::npos) parseAddressOptions(rest.substr(question + 1), text, address);
+    if (address.askPassword && address.password) badAddress(text, "senha dada e pedida (?password)");
 
     std::size_t portColon;
     if (!hostAndPort.empty() && hostAndPort.front() == '[') {
@@ -161,11 +171,7 @@ ServerAddress parseServerAddress(const std::string& text) {
     if (address.database.empty()) badAddress(text, "falta o banco de dados");
     if (portGiven) {
         if (address.port.empty()) badAddress(text, "falta a porta depois do ':'");
-        try {
-            panels::parsePort(address.port);
-        } catch (const std::exception& failure) {
-            badAddress(text, failure.what());
-        }
+        if (const auto refusal = portRefusal(address.port)) badAddress(text, *refusal);
     }
     if (address.options.socket) {
         // A socket is on this machine; a host or a port beside it would say something else.
@@ -290,6 +296,16 @@ ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
     return options;
 }
 
+std::optional<std::string> portRefusal(const std::string& text) {
+    try {
+        panels::parsePort(text);
+        return std::nullopt;
+    } catch (const std::exception&) {
+        // The window keeps the toolkit's English for a text that is no integer; here one language.
+        return "'" + text + "' não é um número de porta válido";
+    }
+}
+
 unsigned netTimeoutSeconds(const std::string& text, const std::string& origin) {
     if (const auto seconds = parseNetTimeout(text)) return *seconds;
     throw UsageError(origin + " inválido: '" + text + "' (segundos, de 1 a 86400)");
@@ -317,6 +333,8 @@ std::string printDefaultsText(const db::ClientOptions& source, const db::ClientO
         add("port", options.port);
         add("socket", options.socket);
         if (options.password) text += " --password=*****";
+        else if (options.askPassword)
+            text += " --password";
         add("ssl-mode", options.sslMode);
         add("ssl-ca", options.sslCa);
         add("ssl-capath", options.sslCapath);
@@ -343,7 +361,8 @@ const char* usageLines() {
            "     conversor --help | --version\n"
            "  ENDEREÇO       USUÁRIO[:SENHA]@SERVIDOR[:PORTA]/BANCO[?OPÇÃO=VALOR&...], opções ssl-mode=DISABLED|\n"
            "                 PREFERRED|REQUIRED|VERIFY_CA|VERIFY_IDENTITY, ssl-ca, ssl-capath, ssl-cert,\n"
-           "                 ssl-key, socket (com o servidor localhost)\n"
+           "                 ssl-key, socket (com o servidor localhost), password (sem valor: pergunta a\n"
+           "                 senha no terminal); localhost sem porta é o socket do servidor local\n"
            "  --source       banco da empresa no Velmora (origem)\n"
            "  --destination  banco da Portaria (destino)\n"
            "  --delete       apaga os dados de cada tabela do destino antes de importá-la\n"
@@ -364,20 +383,22 @@ const char* usageLines() {
            "                 os servidores aceitam; nos arquivos de opções: jobs)\n"
            "  --help         mostra este texto\n"
            "  --version      mostra a versão do programa\n"
-           "  --defaults-file ARQUIVO  lê só este arquivo de opções ([client], [conversor],\n"
-           "                 [conversor-source], [conversor-destination])\n"
+           "  --defaults-file ARQUIVO  lê só este arquivo de opções ([client], [client-server],\n"
+           "                 [client-mariadb], [conversor], [conversor-source], [conversor-destination])\n"
            "  --defaults-extra-file ARQUIVO  lê também este arquivo, @EXTRA@\n"
            "  --no-defaults  não lê arquivo de opções (sem isso: @FILES@)\n"
            "  --print-defaults  mostra o que os arquivos de opções dão a cada lado e termina\n"
-           "Senhas: a do endereço (que outros usuários da máquina podem ver); sem ela,\n"
-           "CONVERSOR_SOURCE_PASSWORD e CONVERSOR_DESTINATION_PASSWORD; sem elas, a dos arquivos de\n"
-           "opções; sem ela, MYSQL_PWD (que outros processos do mesmo usuário podem ver); sem ela,\n"
-           "são perguntadas no terminal. Porta: a do endereço, a dos arquivos de opções ou\n"
-           "MYSQL_TCP_PORT; 0 ou nenhuma é 3306. MYSQL_HOST vale só para a janela.\n"
+           "Senhas: a do endereço (que outros usuários da máquina podem ver), ou a perguntada com\n"
+           "?password; sem elas, CONVERSOR_SOURCE_PASSWORD e CONVERSOR_DESTINATION_PASSWORD; sem elas,\n"
+           "a dos arquivos de opções; sem ela, MYSQL_PWD (que outros processos do mesmo usuário podem\n"
+           "ver); sem nenhuma, o login vai sem senha e, se o servidor o recusar, ela é perguntada no\n"
+           "terminal. Porta: a do endereço, a dos arquivos de opções ou MYSQL_TCP_PORT; 0 ou nenhuma\n"
+           "é 3306. MYSQL_HOST vale só para a janela.\n"
            "Sem argumentos, abre a janela.\n"
            "Saída: 0 conversão (ou plano, ou conferência) completa; 1 falha (login recusado, banco\n"
            "desconhecido, erro durante a cópia ou a conferência); 2 argumentos inválidos, ou sem\n"
-           "argumentos e sem tela para a janela; 3 conferência feita, e alguma tabela difere.\n";
+           "argumentos e sem tela para a janela; 3 conferência feita, e alguma tabela difere; 130 e 143\n"
+           "conversão interrompida (SIGINT, SIGTERM).\n";
 }
 
 }  // namespace

@@ -80,4 +80,11 @@ void hidePasswords(int count, char** arguments);
 
 const char* usageText();
 
+// The line after an argument error's own.
+inline constexpr const char* kUseHelp = "Use --help para ver as opções.";
+
+// Why a port text is no port, in the command line's words ("'34a0' não é um número de porta
+// válido"); nullopt for a port (an integer text from 0 to 65535).
+std::optional<std::string> portRefusal(const std::string& text);
+
 }  // namespace app

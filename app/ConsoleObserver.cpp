@@ -1,5 +1,6 @@
 #include "app/ConsoleObserver.h"
 
+#include "app/ServerStates.h"
 #include "app/Terminal.h"
 
 namespace app {
@@ -105,7 +106,8 @@ void ConsoleObserver::stepEnded() {
     }
 }
 
-void ConsoleObserver::serverState(const std::string& state, long long seconds) {
+void ConsoleObserver::serverState(const std::string& said, long long seconds) {
+    const std::string state = sideStateInPortuguese(said);
     if (progress_) {
         if (const auto text = step_.server(state, seconds, counterText_)) {
             if (text->empty()) wipeProgress();

@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <stdexcept>
+#include <tuple>
 
 #include "app/CommandLine.h"
 #include "app/ConsoleObserver.h"
@@ -23,6 +25,7 @@
 #include "app/VerifySummary.h"
 #include "conversion/LaneCount.h"
 #include "conversion/Plan.h"
+#include "db/Error.h"
 #include "panels/ServerPanel.h"
 #include "values/Text.h"
 
@@ -38,17 +41,31 @@ void writeLine(std::FILE* stream, const std::string& line) {
     std::fflush(stream);
 }
 
+// A password asked on the terminal after a refused login; nothing when there is none to ask on.
+using AskOnRefusal = std::function<std::optional<std::string>()>;
+
 // The panel's Connect for one side, then the choice of its database from the panel's list: a
-// company database that the server has. A failure names the side and its server.
-void connectSide(db::Connection& connection, db::Query& listQuery, const ConsoleSide& side,
-                 const std::string& password, const std::string& sideName) {
+// company database that the server has. A login refused for its password is tried once more with
+// the one askOnRefusal gives, when it is set and gives one. A failure names the side and its server.
+void connectSide(db::Connection& connection, db::Query& listQuery, const ConsoleSide& side, const std::string& password,
+                 const std::string& sideName, const AskOnRefusal& askOnRefusal) {
     const ServerAddress& address = side.address;
+    auto login = [&](const std::string& withPassword) {
+        return panels::connectServerPanel(
+            connection, listQuery,
+            {address.host, address.user, withPassword, address.port.empty() ? "0" : address.port,
+             address.options.socket.value_or(""), side.tls});
+    };
     std::vector<std::string> databases;
     try {
-        databases = panels::connectServerPanel(
-            connection, listQuery,
-            {address.host, address.user, password, address.port.empty() ? "0" : address.port,
-             address.options.socket.value_or(""), side.tls});
+        try {
+            databases = login(password);
+        } catch (const panels::ConnectFailure& refused) {
+            if (refused.number() != db::kAccessDenied || !askOnRefusal) throw;
+            const std::optional<std::string> typed = askOnRefusal();
+            if (!typed) throw;
+            databases = login(*typed);
+        }
     } catch (const std::exception& failure) {
         throw std::runtime_error(sideMessage(sideName, address, failure.what()));
     }
@@ -105,8 +122,9 @@ std::chrono::milliseconds netTimeoutOf(const ConsoleOptions& options, const Cons
     return seconds ? std::chrono::seconds(*seconds) : conversion::WatchTiming{}.silence;
 }
 
+// One line that says what is wrong, and where to read on: the whole usage would bury it.
 int usageFailure(const std::string& what) {
-    std::fprintf(stderr, "conversor: %s\n\n%s", what.c_str(), usageText());
+    std::fprintf(stderr, "conversor: %s\n%s\n", what.c_str(), kUseHelp);
     return 2;
 }
 
@@ -171,14 +189,33 @@ int runConsole(const std::vector<std::string>& arguments) {
     }
 
     // A password in the address wins: it is the one this command names.
-    const std::string sourcePassword = source.address.password
-                                           ? *source.address.password
-                                           : consolePassword("CONVERSOR_SOURCE_PASSWORD", source.filePassword,
-                                                             "Senha de " + serverText(source.address) + " (origem): ");
-    const std::string destinationPassword =
-        destination.address.password ? *destination.address.password
-                                     : consolePassword("CONVERSOR_DESTINATION_PASSWORD", destination.filePassword,
-                                                       "Senha de " + serverText(destination.address) + " (destino): ");
+    const PasswordPlan sourcePlan =
+        passwordPlan(source.address.password, source.address.askPassword, "CONVERSOR_SOURCE_PASSWORD",
+                     source.filePassword, source.fileAsksPassword);
+    const PasswordPlan destinationPlan =
+        passwordPlan(destination.address.password, destination.address.askPassword, "CONVERSOR_DESTINATION_PASSWORD",
+                     destination.filePassword, destination.fileAsksPassword);
+    TypedPasswords typedPasswords;
+    auto ask = [&typedPasswords](const ConsoleSide& side, const char* which) {
+        return typedPasswords.ask(serverText(side.address), which);
+    };
+    // Asked for: before anything connects, as the MySQL clients' -p.
+    std::string sourcePassword = sourcePlan.known.value_or("");
+    std::string destinationPassword = destinationPlan.known.value_or("");
+    for (auto [plan, side, password, which] :
+         {std::tuple{&sourcePlan, &source, &sourcePassword, "origem"},
+          std::tuple{&destinationPlan, &destination, &destinationPassword, "destino"}}) {
+        if (!plan->ask) continue;
+        const std::optional<std::string> typed = ask(*side, which);
+        if (!typed)
+            return usageFailure("a senha de " + serverText(side->address) + " (" + which +
+                                ") é pedida no terminal, mas a entrada não é um terminal");
+        *password = *typed;
+    }
+    // Without one, a login the server refuses is asked for on the terminal, when there is one.
+    const AskOnRefusal askSource = sourcePlan.none() ? AskOnRefusal([&] { return ask(source, "origem"); }) : nullptr;
+    const AskOnRefusal askDestination =
+        destinationPlan.none() ? AskOnRefusal([&] { return ask(destination, "destino"); }) : nullptr;
 
     DatabaseObjects objects;
     objects.regional = regionalSettingsOf(QLocale::system());
@@ -199,9 +236,10 @@ int runConsole(const std::vector<std::string>& arguments) {
     std::exception_ptr runFailure;
     try {
         // The destination first, as the run tests and points them.
-        connectSide(objects.ConexaoPortaria, objects.qySQL, destination, destinationPassword, "Destino");
+        connectSide(objects.ConexaoPortaria, objects.qySQL, destination, destinationPassword, "Destino",
+                    askDestination);
         record.destinationTls = objects.ConexaoPortaria.encryption();
-        connectSide(objects.ConexaoVelmora, objects.tbParadox, source, sourcePassword, "Origem");
+        connectSide(objects.ConexaoVelmora, objects.tbParadox, source, sourcePassword, "Origem", askSource);
         record.sourceTls = objects.ConexaoVelmora.encryption();
         // The source's own: the command line's, else its option files'.
         const bool lockSourceTables = options.lockSourceTables || source.lockSourceTables;

@@ -69,6 +69,14 @@ QByteArray archivedLogText(const RunRecord& record, const QStringList& logLines)
         QString(),
     };
     lines += logLines;
+    // The window shows waits in Portuguese for as long as they last; the record keeps the servers'
+    // own words, which their documentation and a DBA know.
+    if (!record.waits.told.empty()) {
+        lines << QString() << QStringLiteral("Esperas do servidor:");
+        for (const ServerWaits::Wait& wait : record.waits.told)
+            lines << QString::fromStdString((wait.place.empty() ? "" : wait.place + " - ") + wait.state + " (" +
+                                            std::to_string(wait.seconds) + " s)");
+    }
     // A stop already has its line in the log; a failure's text is only in its box.
     if (!record.succeeded && !record.interrupted && !record.failure.empty()) {
         QString failure = QString::fromStdString(record.failure);

@@ -9,6 +9,7 @@
 #include "app/Application.h"
 #include "app/Fonts.h"
 #include "app/MessageBoxes.h"
+#include "app/ServerStates.h"
 #include "app/SystemLocale.h"
 #include "app/WindowText.h"
 
@@ -132,14 +133,20 @@ void TfmMain::stepEnded() {
 }
 
 void TfmMain::serverState(const std::string& state, long long seconds) {
-    if (const auto text = step_.server(state, seconds, lbstatus->text().toStdString())) setStatus(*text);
+    if (session_) session_->record().waits.note(tablePlace_, state, seconds);
+    const std::string shown = sideStateInPortuguese(state);
+    if (const auto text = step_.server(shown, seconds, lbstatus->text().toStdString())) setStatus(*text);
 }
 
 void TfmMain::setConvertEnabled(bool enabled) { btConverter->setEnabled(enabled); }
 
-void TfmMain::plainBox(const std::string& text) { showBox(BoxKind::Plain, fromBytes(text)); }
+void TfmMain::plainBox(const std::string& text, const std::string& detail) {
+    showBox(BoxKind::Plain, fromBytes(text), fromBytes(detail));
+}
 
-void TfmMain::infoBox(const std::string& text) { showBox(BoxKind::Information, fromBytes(text)); }
+void TfmMain::infoBox(const std::string& text, const std::string& detail) {
+    showBox(BoxKind::Information, fromBytes(text), fromBytes(detail));
+}
 
 void TfmMain::closeWindow() {
     // Boxes from here on close at once; the window itself goes with the next event processing.

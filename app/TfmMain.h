@@ -53,8 +53,9 @@ public:
     void setStatus(const std::string& text);
     void letPendingEventsRun();  // runs the window's pending events now (tests)
     void setConvertEnabled(bool enabled);
-    void plainBox(const std::string& text);
-    void infoBox(const std::string& text);
+    // detail: what the box adds under the design's text (empty: nothing).
+    void plainBox(const std::string& text, const std::string& detail = {});
+    void infoBox(const std::string& text, const std::string& detail = {});
     void closeWindow();
 
     // conversion::RunObserver
@@ -161,6 +162,7 @@ private:
         std::unique_ptr<WindowWorker> thread;
         std::vector<std::string> names;
         std::string refusal;  // the box's text for a login or listing that failed
+        std::string server;   // "user@host:port" the login went to, for that box
     };
     void connectPanel(int panel, QLineEdit* host, QLineEdit* user, QLineEdit* password, QLineEdit* port,
                       QComboBox* databases, QPushButton* button, db::Connection& connection,

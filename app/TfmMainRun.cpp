@@ -12,6 +12,7 @@
 #include "app/MessageBoxes.h"
 #include "app/NetTimeout.h"
 #include "app/RunArchive.h"
+#include "app/RunSummary.h"
 #include "app/ServerAddress.h"
 #include "app/SystemLocale.h"
 #include "app/VerifySummary.h"
@@ -21,15 +22,21 @@ namespace app {
 
 namespace {
 
-// "user@host:port/database" as the console's report writes it, from what the panel connected with.
+// What the panel connected with, as the console's address would name it.
+ServerAddress connectedSide(const db::Connection& connection, const std::string& database) {
+    ServerAddress address{
+        connection.user(), connection.hostName(), std::to_string(connection.port()), database, {}, {}};
+    if (!connection.socket().empty()) address.options.socket = connection.socket();
+    return address;
+}
+
+// "user@host:port/database" as the console's report writes it.
 std::string connectedAddress(const db::Connection& connection, const std::string& database) {
-    return addressText({connection.user(), connection.hostName(), std::to_string(connection.port()), database, {}, {}});
+    return addressText(connectedSide(connection, database));
 }
 
 // "user@host:port", the server a panel connected to, as a failure on it names it.
-std::string connectedServer(const db::Connection& connection) {
-    return serverText({connection.user(), connection.hostName(), std::to_string(connection.port()), {}, {}, {}});
-}
+std::string connectedServer(const db::Connection& connection) { return serverText(connectedSide(connection, {})); }
 
 // Keeps the run's log and report in the user's data folder; returns the log's line that says
 // where. A place that cannot take them costs the record only: the run's outcome and the window
@@ -115,13 +122,15 @@ void TfmMain::endRun() {
     record.destinationTls = objects_.ConexaoPortaria.encryption();
     if (record.interrupted) appendLogLine(record.failure);
     if (record.succeeded && record.verify) appendLogLine(verifySummary(*record.verify));
-    appendLogLine(keepRecord(record, logLines().mid(firstLogLine_)));
+    const std::string kept = keepRecord(record, logLines().mid(firstLogLine_));
+    appendLogLine(kept);
     holdForRun(false);
     setConvertEnabled(true);
     if (record.succeeded && record.verify) {
         endVerify(*record.verify);
     } else if (record.succeeded) {
-        infoBox("Fim da conversão! Obrigado por usar o Velmora!");
+        // The window closes after the box, and its log with it: the box keeps what the run came to.
+        infoBox("Fim da conversão! Obrigado por usar o Velmora!", runSummaryText(record.result) + "\n" + kept);
         closeWindow();
     } else {
         // a run that did not complete leaves the window usable: the operator may fix things and

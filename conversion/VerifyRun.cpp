@@ -139,7 +139,17 @@ bool VerifyRun::run() {
                                            estimate, planned.instants.selectList(), bulky));
         });
     }
-    if (plan.outcome == TableOutcome::NotFound) return false;
+    // The source's hold on a table goes once its rows are read, as a run's does.
+    const auto tableRead = [&](bool streamed) {
+        if (!run_.snapshot) return;
+        run_.snapshot->tableRead(lane_.source);
+        if (streamed) run_.snapshot->tableRead(lane_.stream);
+    };
+    if (plan.outcome == TableOutcome::NotFound) {
+        tableRead(false);
+        return false;
+    }
+    if (!opened->streamed) tableRead(false);
     verdict_.table = name;
 
     std::vector<ComparedColumn> columns;
@@ -159,6 +169,7 @@ bool VerifyRun::run() {
     });
     try {
         fillTwin(*opened);
+        if (opened->streamed) tableRead(true);
     } catch (...) {
         // Nobody waits for the fingerprint any more: its statement ends with its link.
         abandoned.store(true);

@@ -63,9 +63,10 @@ public:
 // rules below, never the numbers.
 constexpr unsigned int kTooManyConnections = 1040;  // max_connections reached
 constexpr unsigned int kDatabaseAccessDenied = 1044;  // no right to the database (LOCK TABLES not granted)
-constexpr unsigned int kServerShutdown = 1053;
+constexpr unsigned int kAccessDenied = 1045;  // the login's user and password refused
+constexpr unsigned int kServerShutdown = 1053;  // the server is shutting down: the session ends
 // A statement the server cannot parse: BACKUP STAGE on a server without it (MySQL, MariaDB before 10.4).
-constexpr unsigned int kParseError = 1064;  // the server is shutting down: the session ends
+constexpr unsigned int kParseError = 1064;
 constexpr unsigned int kTableAccessDenied = 1142;  // a command denied on the table
 constexpr unsigned int kNoSuchTable = 1146;
 constexpr unsigned int kTooManyUserConnections = 1203;  // the account's max_user_connections

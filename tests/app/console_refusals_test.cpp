@@ -162,7 +162,7 @@ TEST_F(ConsoleTest, PontosWithoutControleNamesTheSourceAndTheTable) {
 
 // What the program says is its own, in Portuguese: none of the client library's, the toolkit's or
 // the system's English texts reaches the operator for the cases below. The servers' own texts are
-// theirs, and "'%s' is not a valid integer value" is the program's on purpose.
+// theirs; "'%s' is not a valid integer value" is the window's on purpose, never the command line's.
 struct PortugueseCase {
     const char* name;
     std::vector<std::string> arguments;  // @PORT@: the test server's port
@@ -190,32 +190,39 @@ TEST_P(ConsoleSpeaksPortuguese, WithNoEnglishLibraryText) {
     EXPECT_EQ(run.exitStatus, c.exitStatus) << run.err;
     const std::string all = run.out + run.err;
     EXPECT_NE(all.find(c.said), std::string::npos) << all;
-    for (const char* english : {"is not a valid port", "No such file", "TLS/SSL error", "unsupported",
-                                "Permission denied", " FILE", "USER[", "[:PASSWORD]", "DATABASE[", "OPTION=VALUE"})
+    for (const char* english :
+         {"is not a valid port", "is not a valid integer", "No such file", "TLS/SSL error", "unsupported",
+          "Permission denied", " FILE", "USER[", "[:PASSWORD]", "DATABASE[", "OPTION=VALUE"})
         EXPECT_EQ(all.find(english), std::string::npos) << english << "\n" << all;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ConsoleSpeaksPortuguese,
-    ::testing::Values(
-        PortugueseCase{"Help", {"--help"}, 0, "--report ARQUIVO"},
-        PortugueseCase{"PortOutOfRange",
-                       {"--source", "root@127.0.0.1:70000/emp1", "--destination", "root@127.0.0.1:@PORT@/emp2"},
-                       2,
-                       "'70000' não é um número de porta válido"},
-        PortugueseCase{"ReportFolderMissing",
-                       {"--source", "root@127.0.0.1:@PORT@/emp1", "--destination", "root@127.0.0.1:@PORT@/emp2",
-                        "--report", "@FOLDER@/falta/r.json"},
-                       2,
-                       "a pasta do relatório '"},
-        PortugueseCase{"CertificateWithoutKey",
-                       {"--source", "root@127.0.0.1:@PORT@/emp1",
-                        "--destination", "root@127.0.0.1:@PORT@/emp2?ssl-cert=@FOLDER@/client.pem"},
-                       1,
-                       "ssl-cert sem ssl-key"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ConsoleSpeaksPortuguese,
+                         ::testing::Values(PortugueseCase{"Help", {"--help"}, 0, "--report ARQUIVO"},
+                                           PortugueseCase{"PortOutOfRange",
+                                                          {"--source", "root@127.0.0.1:70000/emp1", "--destination",
+                                                           "root@127.0.0.1:@PORT@/emp2"},
+                                                          2,
+                                                          "'70000' não é um número de porta válido"},
+                                           PortugueseCase{"PortNotAnInteger",
+                                                          {"--source", "root@127.0.0.1:34a0/emp1", "--destination",
+                                                           "root@127.0.0.1:@PORT@/emp2"},
+                                                          2,
+                                                          "('34a0' não é um número de porta válido)"},
+                                           PortugueseCase{
+                                               "ReportFolderMissing",
+                                               {"--source", "root@127.0.0.1:@PORT@/emp1", "--destination",
+                                                "root@127.0.0.1:@PORT@/emp2", "--report", "@FOLDER@/falta/r.json"},
+                                               2,
+                                               "a pasta do relatório '"},
+                                           PortugueseCase{"CertificateWithoutKey",
+                                                          {"--source", "root@127.0.0.1:@PORT@/emp1", "--destination",
+                                                           "root@127.0.0.1:@PORT@/emp2?ssl-cert=@FOLDER@/client.pem"},
+                                                          1,
+                                                          "ssl-cert sem ssl-key"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-// Arguments the program cannot use: exit status 2, the reason and the usage on standard error.
+// Arguments the program cannot use: exit status 2, the reason on one line of standard error and
+// where to read on, never the whole usage.
 struct BadArguments {
     const char* name;
     std::vector<std::string> arguments;
@@ -226,14 +233,13 @@ void PrintTo(const BadArguments& c, std::ostream* out) { *out << c.name; }
 
 class ConsoleUsage : public ::testing::TestWithParam<BadArguments> {};
 
-TEST_P(ConsoleUsage, WithExitStatusTwoAndTheUsage) {
+TEST_P(ConsoleUsage, WithExitStatusTwoAndOneLine) {
     ConsoleCall c;
     c.arguments = GetParam().arguments;
     const ConsoleOutcome run = runConversor(c);
     EXPECT_EQ(run.exitStatus, 2);
     EXPECT_EQ(run.out, "");
-    const std::string start = "conversor: " + GetParam().reason + "\n\nuso: conversor --source ";
-    EXPECT_EQ(run.err.substr(0, start.size()), start) << run.err;
+    EXPECT_EQ(run.err, "conversor: " + GetParam().reason + "\nUse --help para ver as opções.\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -245,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "opção desconhecida: --force"},
         BadArguments{"PortNotAnInteger",
                      {"--source", "root@h:abc/emp1", "--destination", "root@h:1/emp2"},
-                     "endereço 'root@h:abc/emp1' inválido ('abc' is not a valid integer value); a forma é "
+                     "endereço 'root@h:abc/emp1' inválido ('abc' não é um número de porta válido); a forma é "
                      "USUÁRIO[:SENHA]@SERVIDOR[:PORTA]/BANCO[?OPÇÃO=VALOR&...]"},
         BadArguments{"UnknownAddressOption",
                      {"--source", "root@h/emp1?compress=1", "--destination", "root@h:1/emp2"},

@@ -61,6 +61,58 @@ TEST_F(ConsoleTest, OnATerminalAsksThePasswordWithoutEchoAndDrawsProgress) {
     EXPECT_EQ(destination.sql().value("SELECT COUNT(*) FROM pontos"), "3");
 }
 
+// A password is asked only when the user asks for it or the server refused the login made without
+// one: an account with an empty password is never asked; a password typed for one server serves
+// the other side on it, so it is asked once; ?password asks before the login.
+TEST_F(ConsoleTest, OnATerminalAPasswordIsAskedOnlyWhenNeeded) {
+    const std::string prompt = "Senha de ";
+    ConsoleCall empty;
+    empty.arguments = {"--source", address("root", source), "--destination", address("root", destination), "--plan"};
+    empty.terminal = true;
+    const ConsoleOutcome notAsked = runConversor(empty);
+    EXPECT_EQ(notAsked.exitStatus, 0) << notAsked.terminal;
+    EXPECT_EQ(notAsked.terminal.find(prompt), std::string::npos) << notAsked.terminal;
+
+    TestUser user("S3gredo!", "ALL", {&source, &destination});
+    const std::string server = user.name() + "@127.0.0.1:" + std::to_string(testsupport::serverPort());
+    ConsoleCall once;
+    once.arguments = {"--source", address(user.name(), source), "--destination", address(user.name(), destination),
+                      "--plan"};
+    once.terminal = true;
+    once.prompt = "Senha de " + server + " (destino): ";  // the destination logs in first
+    once.typed = "S3gredo!\n";
+    const ConsoleOutcome askedOnce = runConversor(once);
+    EXPECT_EQ(askedOnce.exitStatus, 0) << askedOnce.terminal;
+    const auto first = askedOnce.terminal.find(prompt);
+    ASSERT_NE(first, std::string::npos) << askedOnce.terminal;
+    EXPECT_EQ(askedOnce.terminal.find(prompt, first + 1), std::string::npos) << askedOnce.terminal;
+
+    // Asked for: on the terminal before the login, even with a password in the environment.
+    ConsoleCall asked;
+    asked.arguments = {"--source", address(user.name(), source) + "?password", "--destination",
+                       address("root", destination), "--plan"};
+    asked.environment = {{"CONVERSOR_SOURCE_PASSWORD", "errada"}};
+    asked.terminal = true;
+    asked.prompt = "Senha de " + server + " (origem): ";
+    asked.typed = "S3gredo!\n";
+    const ConsoleOutcome askedFor = runConversor(asked);
+    EXPECT_EQ(askedFor.exitStatus, 0) << askedFor.terminal;
+    EXPECT_NE(askedFor.terminal.find(asked.prompt), std::string::npos) << askedFor.terminal;
+
+    // Without a terminal a refused login stays refused, and an asked one is an argument error.
+    ConsoleCall noTerminal = once;
+    noTerminal.terminal = false;
+    const ConsoleOutcome refused = runConversor(noTerminal);
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_NE(refused.err.find("Access denied"), std::string::npos) << refused.err;
+    asked.terminal = false;
+    const ConsoleOutcome cannotAsk = runConversor(asked);
+    EXPECT_EQ(cannotAsk.exitStatus, 2);
+    EXPECT_EQ(cannotAsk.err, "conversor: a senha de " + server +
+                                 " (origem) é pedida no terminal, mas a entrada não é um terminal\n"
+                                 "Use --help para ver as opções.\n");
+}
+
 // A long step takes the progress line while it lasts: here emptying "pontos", whose one old row
 // holds the delete up.
 TEST_F(ConsoleTest, OnATerminalALongStepShowsOnTheProgressLine) {

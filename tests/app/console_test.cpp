@@ -140,7 +140,7 @@ TEST_F(ConsoleTest, WithoutATerminalAStatementThatWaitsIsToldInOneLineOnStandard
     // Another client holds the gatehouse's table until the run has told its statement's wait.
     destination.sql().exec("LOCK TABLES funcionarios WRITE");
     ConsoleCall c = call(destination);
-    c.awaited = "Destino: Waiting for table metadata lock (";
+    c.awaited = "Destino: Aguardando o bloqueio de metadados da tabela (";
     c.awaitedOnError = true;
     c.whenShown = [this] { destination.sql().exec("UNLOCK TABLES"); };
     c.timeoutSeconds = 120;
@@ -150,7 +150,7 @@ TEST_F(ConsoleTest, WithoutATerminalAStatementThatWaitsIsToldInOneLineOnStandard
     EXPECT_EQ(linesOf(run.out).back(), kCompletion);
     const std::vector<std::string> told = linesOf(run.err);
     ASSERT_EQ(told.size(), 1u) << run.err;
-    EXPECT_EQ(told[0].rfind("Destino: Waiting for table metadata lock (", 0), 0u) << told[0];
+    EXPECT_EQ(told[0].rfind("Destino: Aguardando o bloqueio de metadados da tabela (", 0), 0u) << told[0];
     EXPECT_TRUE(told[0].ends_with(" s)")) << told[0];
 }
 

@@ -45,6 +45,10 @@ TEST_F(WindowConversion, ConvertsFromTheWindowAndCloses) {
     EXPECT_EQ(boxes.boxes[0].kind, app::BoxKind::Information);
     EXPECT_EQ(boxes.boxes[0].caption, QStringLiteral("Informação"));
     EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Fim da conversão! Obrigado por usar o Velmora!"));
+    EXPECT_EQ(boxes.boxes[0].detail, QStringLiteral("Tabelas copiadas: 2\nRegistros recusados: 0\n"
+                                                    "Valores ajustados pelo servidor: 0\n"
+                                                    "Tabelas não encontradas na origem: 0\nRegistro salvo em ") +
+                                         savedLog());
 
     const QStringList log = window->logLines();
     ASSERT_GE(log.size(), 7);
@@ -65,6 +69,30 @@ TEST_F(WindowConversion, ConvertsFromTheWindowAndCloses) {
     // The end of the run closes the window, which ends the program.
     QTest::qWait(50);
     EXPECT_FALSE(window->isVisible());
+}
+
+// The window closes after the end box, and the log with it: the box keeps the design's text and
+// carries what the run came to, refused rows, values the server adjusted and the tables the source
+// lacks included, and where the record went.
+TEST_F(WindowConversion, TheEndBoxCarriesTheRunsSummary) {
+    source.sql().exec(
+        "ALTER TABLE funcionarios MODIFY nome VARCHAR(60);"
+        "INSERT INTO funcionarios VALUES (10, 'Zoë de novo'), (30, 'um nome longo demais para a coluna')");
+    destination.sql().exec(
+        "ALTER TABLE funcionarios ADD UNIQUE KEY (matricula);"
+        "CREATE TABLE visitantes (a INT); CREATE TABLE crachas (a INT)");
+    connectPanels();
+    pressConvert();
+
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].kind, app::BoxKind::Information);
+    EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Fim da conversão! Obrigado por usar o Velmora!"));
+    EXPECT_EQ(boxes.boxes[0].detail, QStringLiteral("Tabelas copiadas: 2\nRegistros recusados: 1\n"
+                                                    "Valores ajustados pelo servidor: 1\n"
+                                                    "Tabelas não encontradas na origem: 2 (crachas, visitantes)\n"
+                                                    "Registro salvo em ") +
+                                         savedLog());
+    EXPECT_EQ(window->logLines().last(), QStringLiteral("Registro salvo em ") + savedLog());
 }
 
 TEST_F(WindowConversion, AltCStartsTheRunFromAnywhere) {
@@ -258,7 +286,14 @@ TEST_F(WindowConversion, StatusLineTellsWhatTheServerSaysOfAStatementThatWaits) 
     pressConvert();
     watch->stop();
 
-    EXPECT_TRUE(told.contains(QStringLiteral("Destino: Waiting for table metadata lock ("))) << told.toStdString();
+    // In the operator's language on the window; in the server's own words in the record.
+    EXPECT_TRUE(told.contains(QStringLiteral("Destino: Aguardando o bloqueio de metadados da tabela (")))
+        << told.toStdString();
+    const QString record = QString::fromUtf8(fileBytes(savedLog()));
+    static const QRegularExpression kept(QStringLiteral(
+        R"(\nEsperas do servidor:\nTabela 1 de 2 - Destino: Waiting for table metadata lock \([0-9]+ s\)\n)"));
+    EXPECT_TRUE(kept.match(record).hasMatch()) << record.toStdString();
+    EXPECT_FALSE(record.contains(QStringLiteral("Aguardando"))) << record.toStdString();
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].kind, app::BoxKind::Information) << boxes.boxes[0].text.toStdString();
     EXPECT_EQ(window->lbstatus->text(), QStringLiteral("Tabela 2 de 2 - Registro: 3/3"));
