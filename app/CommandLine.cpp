@@ -229,6 +229,9 @@ ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
             noValue();
             once(haveLockSourceTables);
             options.lockSourceTables = true;
+        } else if (name == "--jobs") {
+            if (options.jobs) throw UsageError(name + " repetido");
+            options.jobs = jobsCount(takeValue(), name);
         } else if (name == "--delete") {
             noValue();
             once(haveDelete);
@@ -278,7 +281,7 @@ ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
     if (haveDefaultsFile) options.optionFiles.kind = db::OptionFileChoice::Kind::Only;
     if (options.printDefaults) {
         if (haveSource || haveDestination || haveReport || haveDelete || havePlan || haveVerify || haveVerifyAfter ||
-            options.netTimeout || haveLockSourceTables)
+            options.netTimeout || haveLockSourceTables || options.jobs)
             throw UsageError("--print-defaults vai só com as opções de arquivos de opções");
         return options;
     }
@@ -313,6 +316,11 @@ bool lockSourceTablesValue(const std::string& text, const std::string& origin) {
     throw UsageError(origin + " inválido: '" + text + "' (1 ou 0)");
 }
 
+unsigned jobsCount(const std::string& text, const std::string& origin) {
+    if (const auto jobs = parseJobs(text)) return *jobs;
+    throw UsageError(origin + " inválido: '" + text + "' (tabelas ao mesmo tempo, de 1 a 64)");
+}
+
 std::string printDefaultsText(const db::ClientOptions& source, const db::ClientOptions& destination) {
     auto line = [](const char* side, const db::ClientOptions& options) {
         std::string text = side;
@@ -334,6 +342,7 @@ std::string printDefaultsText(const db::ClientOptions& source, const db::ClientO
         add("ssl-key", options.sslKey);
         add("net-timeout", options.netTimeout);
         add("lock-source-tables", options.lockSourceTables);
+        add("jobs", options.jobs);
         return text + "\n";
     };
     return line("origem", source) + line("destino", destination);
@@ -346,7 +355,7 @@ namespace {
 const char* usageLines() {
     return "uso: conversor --source ENDEREÇO --destination ENDEREÇO\n"
            "                [--delete] [--report ARQUIVO] [--plan | --verify | --verify-after]\n"
-           "                [--net-timeout SEGUNDOS] [--lock-source-tables]\n"
+           "                [--net-timeout SEGUNDOS] [--lock-source-tables] [--jobs N]\n"
            "                [--defaults-file ARQUIVO | --defaults-extra-file ARQUIVO | --no-defaults]\n"
            "     conversor --print-defaults [--defaults-file ARQUIVO | --defaults-extra-file ARQUIVO]\n"
            "     conversor --help | --version\n"
@@ -369,6 +378,9 @@ const char* usageLines() {
            "                 origem sem transações (MyISAM, Aria), que o instantâneo da origem não\n"
            "                 alcança; outros programas esperam para gravá-las (nos arquivos de opções:\n"
            "                 lock-source-tables)\n"
+           "  --jobs N       copia até N tabelas ao mesmo tempo, cada uma em uma conexão de cada lado\n"
+           "                 (1 a 64; sem isso, escolhido pelos núcleos da máquina e pelas conexões que\n"
+           "                 os servidores aceitam; nos arquivos de opções: jobs)\n"
            "  --help         mostra este texto\n"
            "  --version      mostra a versão do programa\n"
            "  --defaults-file ARQUIVO  lê só este arquivo de opções ([client], [client-server],\n"

@@ -2,7 +2,7 @@
 // The console face's arguments:
 //   conversor --source USER[:PASSWORD]@HOST[:PORT]/DATABASE[?OPTION=VALUE&...] --destination ...
 //             [--delete] [--report FILE] [--plan | --verify | --verify-after] [--net-timeout SECONDS]
-//             [--lock-source-tables]
+//             [--lock-source-tables] [--jobs N]
 //             [--defaults-file FILE | --no-defaults]
 //   conversor --help | --version
 // A password in the address is taken, as connection URIs allow, but never shown again: other users
@@ -24,7 +24,7 @@ struct ConsoleOptions {
     bool deleteFirst = false;  // "Apagar dados ao importar"
     std::string reportFile;    // empty: no report
     bool plan = false;
-    bool verify = false;       // --verify: the destination compared with what a run would leave
+    bool verify = false;  // --verify: the destination compared with what a run would leave
     bool verifyAfter = false;  // --verify-after: a run, then a verify of the tables it copied
     bool help = false;
     bool version = false;
@@ -32,11 +32,15 @@ struct ConsoleOptions {
     db::OptionFileChoice optionFiles;  // --defaults-file FILE, --defaults-extra-file FILE, --no-defaults
     std::optional<unsigned> netTimeout;  // --net-timeout SECONDS; else the option files' net-timeout
     bool lockSourceTables = false;  // --lock-source-tables; else the option files' lock-source-tables
+    std::optional<unsigned> jobs;  // --jobs N; else the option files' jobs; else chosen by the run
 };
 
 // A lock-source-tables value: 1, on, true, yes or 0, off, false, no (any case); throws UsageError
 // naming `origin` otherwise.
 bool lockSourceTablesValue(const std::string& text, const std::string& origin);
+
+// The tables copied at once (1 to 64); throws UsageError naming `origin` otherwise.
+unsigned jobsCount(const std::string& text, const std::string& origin);
 
 // A net-timeout's seconds (1 to 86400); throws UsageError naming `origin` otherwise.
 unsigned netTimeoutSeconds(const std::string& text, const std::string& origin);

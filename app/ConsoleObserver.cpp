@@ -81,6 +81,12 @@ void ConsoleObserver::progress(const std::string& table, long long done, long lo
     drawProgress(step_.line(text));
 }
 
+void ConsoleObserver::inWork(const conversion::WorkInProgress& work) {
+    if (!progress_) return;
+    counterText_ = conversion::workInProgressText(work);
+    drawProgress(step_.line(counterText_));
+}
+
 void ConsoleObserver::tick() {
     if (!progress_) return;
     if (const auto text = step_.tick(Clock::now())) drawProgress(*text);

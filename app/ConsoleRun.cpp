@@ -23,6 +23,7 @@
 #include "app/StopSignals.h"
 #include "app/SystemLocale.h"
 #include "app/VerifySummary.h"
+#include "conversion/LaneCount.h"
 #include "conversion/Plan.h"
 #include "db/Error.h"
 #include "panels/ServerPanel.h"
@@ -73,6 +74,15 @@ void connectSide(db::Connection& connection, db::Query& listQuery, const Console
             sideMessage(sideName, address, "Banco de dados de empresa '" + address.database + "' não encontrado"));
 }
 
+// The command line's, else the fewer of the sides' option files', else none: the run chooses.
+unsigned jobsOf(const ConsoleOptions& options, const ConsoleSide& source, const ConsoleSide& destination) {
+    if (options.jobs) return *options.jobs;
+    std::optional<unsigned> jobs;
+    for (const ConsoleSide* side : {&source, &destination})
+        if (side->jobs) jobs = std::min(jobs.value_or(*side->jobs), *side->jobs);
+    return jobs.value_or(0);
+}
+
 void printPlan(DatabaseObjects& objects, const ConsoleSide& source, const ConsoleSide& destination,
                const ConsoleOptions& options, bool lockSourceTables) {
     const std::vector<conversion::TablePlan> plan =
@@ -82,11 +92,21 @@ void printPlan(DatabaseObjects& objects, const ConsoleSide& source, const Consol
     writeLine(stdout, values::printable("destino: " + addressText(destination.address)));
     writeLine(stdout, "criptografia da origem: " + db::encryptionText(objects.ConexaoVelmora.encryption()));
     writeLine(stdout, "criptografia do destino: " + db::encryptionText(objects.ConexaoPortaria.encryption()));
-    if (const auto cluster = conversion::clusterOf(objects.ConexaoPortaria))
+    const auto cluster = conversion::clusterOf(objects.ConexaoPortaria);
+    if (cluster)
         for (const std::string& line : conversion::clusterPlanLines(*cluster, plan))
             writeLine(stdout, values::printable(line));
-    for (const std::string& line :
-         conversion::snapshotPlanLines(conversion::planSnapshot(objects.ConexaoVelmora, plan, lockSourceTables)))
+    // The lanes as the run would choose them, for the tables it would judge by their source; then
+    // the snapshot over every lane's reader and stream.
+    long long tables = 0;
+    for (const conversion::TablePlan& table : plan)
+        if (table.outcome == conversion::TableOutcome::Copied || table.outcome == conversion::TableOutcome::NotFound)
+            ++tables;
+    const conversion::LaneChoice lanes = conversion::chooseLanes(conversion::laneFacts(
+        objects.ConexaoVelmora, objects.ConexaoPortaria, jobsOf(options, source, destination), tables, cluster));
+    writeLine(stdout, conversion::lanesLine(lanes));
+    for (const std::string& line : conversion::snapshotPlanLines(conversion::planSnapshot(
+             objects.ConexaoVelmora, plan, lockSourceTables, 2 * static_cast<int>(lanes.lanes))))
         writeLine(stdout, values::printable(line));
     // Names come from the databases: none may break a line.
     for (const std::string& line : conversion::planLines(plan, options.deleteFirst))
@@ -229,10 +249,11 @@ int runConsole(const std::vector<std::string>& arguments) {
             conversion::CopyOptions copy;
             copy.watch.silence = netTimeoutOf(options, source, destination);
             copy.lockSourceTables = lockSourceTables;
+            copy.jobs = jobsOf(options, source, destination);
             stopSignals.runStarted();
             if (options.verify || options.verifyAfter)
-                session.startVerify(objects, options.destination.database, options.source.database,
-                                    options.verifyAfter, copy);
+                session.startVerify(objects, options.destination.database, options.source.database, options.verifyAfter,
+                                    copy);
             else
                 session.startCopy(objects, options.destination.database, options.source.database, copy);
             session.watch(observer);

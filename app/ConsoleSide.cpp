@@ -38,6 +38,7 @@ ConsoleSide resolveConsoleSide(const ServerAddress& typed, const db::ClientOptio
     if (files.lockSourceTables)
         side.lockSourceTables =
             lockSourceTablesValue(*files.lockSourceTables, "lock-source-tables dos arquivos de opções");
+    if (files.jobs) side.jobs = jobsCount(*files.jobs, "jobs dos arquivos de opções");
     return side;
 }
 

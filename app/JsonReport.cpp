@@ -178,6 +178,7 @@ QJsonObject reportObject(const RunRecord& record) {
         {"source_tls", encryptionValue(record.sourceTls)},
         {"destination_tls", encryptionValue(record.destinationTls)},
         {"destination_cluster", clusterValue(record.result.cluster)},
+        {"lanes", record.result.lanes},
         {"source_snapshot", snapshotValue(record.result.snapshot)},
         {"tables", tables},
         {"broken_foreign_keys", brokenKeysArray(record.result.brokenKeys)},

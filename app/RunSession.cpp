@@ -50,10 +50,10 @@ void RunSession::startVerify(DatabaseObjects& objects, const std::string& destin
         [this, &objects, destinationDatabase, sourceDatabase, afterCopy, options](conversion::RunObserver& relay) {
             conversion::runStoppable(*stop_, record_.result, [&] {
                 if (afterCopy)
-                    conversion::runConversion(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional,
-                                              relay, destinationDatabase, sourceDatabase, record_.result, options);
-                conversion::verifyConversion(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional,
-                                             relay, destinationDatabase, sourceDatabase, *record_.verify, options,
+                    conversion::runConversion(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional, relay,
+                                              destinationDatabase, sourceDatabase, record_.result, options);
+                conversion::verifyConversion(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional, relay,
+                                             destinationDatabase, sourceDatabase, *record_.verify, options,
                                              afterCopy ? &record_.result : nullptr);
             });
         },

@@ -104,6 +104,10 @@ void TfmMain::progress(const std::string&, long long done, long long total) {
     setStatus(step_.line(placed("Registro: " + std::to_string(done) + "/" + std::to_string(total))));
 }
 
+void TfmMain::inWork(const conversion::WorkInProgress& work) {
+    setStatus(step_.line(conversion::workInProgressText(work)));
+}
+
 void TfmMain::tableStarted(long long place, long long count) {
     tablePlace_ = "Tabela " + std::to_string(place) + " de " + std::to_string(count);
     setStatus(step_.line(tablePlace_));

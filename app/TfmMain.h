@@ -62,6 +62,7 @@ public:
     void logLine(const std::string& line) override { appendLogLine(line); }
     void appendToLastLine(const std::string& text) override { appendToLastLogLine(text); }
     void progress(const std::string& table, long long done, long long total) override;
+    void inWork(const conversion::WorkInProgress& work) override;
     void tick() override;
     bool deleteBeforeCopy() override;
     void tableStarted(long long place, long long count) override;

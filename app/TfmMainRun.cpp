@@ -95,6 +95,8 @@ void TfmMain::startRun(bool verify) {
     if (const std::optional<unsigned> netTimeout = optionFilesNetTimeout())
         options.watch.silence = std::chrono::seconds(*netTimeout);
     options.lockSourceTables = optionFilesLockSourceTables();
+    // As many tables at once as the option files say, else as the run chooses.
+    options.jobs = optionFilesJobs().value_or(0);
     if (verify)
         session_->startVerify(objects_, destination, source, false, options);
     else

@@ -33,6 +33,14 @@ public:
         observer_.progress(values::printable(table), done, total);
     }
     void tick() override { observer_.tick(); }
+    void inWork(const WorkInProgress& work) override {
+        WorkInProgress shown = work;
+        for (TableInWork& table : shown.tables) {
+            table.table = values::printable(table.table);
+            table.step = values::printable(table.step);
+        }
+        observer_.inWork(shown);
+    }
     bool deleteBeforeCopy() override { return observer_.deleteBeforeCopy(); }
     void tableStarted(long long place, long long count) override { observer_.tableStarted(place, count); }
     void stepStarted(const std::string& text) override { observer_.stepStarted(values::printable(text)); }
@@ -71,9 +79,8 @@ void runConversion(db::Connection& destination, db::Connection& source, const va
 }
 
 void verifyConversion(db::Connection& destination, db::Connection& source, const values::RegionalSettings& regional,
-                      RunObserver& observer, const std::string& destinationDatabase,
-                      const std::string& sourceDatabase, VerifyResult& result, const CopyOptions& options,
-                      const RunResult* copied) {
+                      RunObserver& observer, const std::string& destinationDatabase, const std::string& sourceDatabase,
+                      VerifyResult& result, const CopyOptions& options, const RunResult* copied) {
     PrintableObserver printable(observer);
     std::set<std::string> only;
     if (copied) {

@@ -26,9 +26,8 @@ void runConversion(db::Connection& destination, db::Connection& source, const va
 // table a run would copy compared, each one's line told as it is done; nothing is written.
 // afterCopy: the tables of `copied` only, the links already on their databases (a run just ended).
 void verifyConversion(db::Connection& destination, db::Connection& source, const values::RegionalSettings& regional,
-                      RunObserver& observer, const std::string& destinationDatabase,
-                      const std::string& sourceDatabase, VerifyResult& result, const CopyOptions& options = {},
-                      const RunResult* copied = nullptr);
+                      RunObserver& observer, const std::string& destinationDatabase, const std::string& sourceDatabase,
+                      VerifyResult& result, const CopyOptions& options = {}, const RunResult* copied = nullptr);
 
 // Moves a panel's connection onto its chosen database: disconnect, name the database, connect.
 // Host, user, password and port stay as the panel left them.

@@ -25,8 +25,8 @@ Lane::Lane(db::Connection& source, db::Connection& destination, const values::Re
       reader{"tbParadox", source, regional},
       stream(source, streamLimits(options)),
       destination(destination),
-      observer(observer),
-      ticker(observer) {
+      ticker(observer),
+      observer_(&observer) {
     session_.emplace(destination);
 }
 
@@ -38,8 +38,8 @@ Lane::Lane(const Lane& first, int number, const values::RegionalSettings& region
       reader{"tbParadox", *ownSource_, regional},
       stream(*ownSource_, streamLimits(options)),
       destination(*ownDestination_),
-      observer(observer),
-      ticker(observer) {
+      ticker(observer),
+      observer_(&observer) {
     session_.emplace(destination);
 }
 

@@ -40,14 +40,22 @@ public:
     db::Query reader;  // the source query: a table's columns, and its rows when read whole
     db::RowStream stream;  // a big table's rows, on a link of the stream's own, logged in as the run starts
     db::Connection& destination;
-    RunObserver& observer;
     Ticker ticker;
+
+    // What the lane's tables tell; its beat ticks it too.
+    RunObserver& observer() { return *observer_; }
+    // From now on the lane's tables tell `other` (a lane's channel into the lanes' log).
+    void tellThrough(RunObserver& other) {
+        observer_ = &other;
+        ticker.tellThrough(other);
+    }
 
     // The destination session's own settings back; a failure leaves. Before the lane goes, on
     // every path, the session gets them back as far as the link allows.
     void restoreSession() { session_->restore(); }
 
 private:
+    RunObserver* observer_;
     std::optional<DestinationSession> session_;
 };
 

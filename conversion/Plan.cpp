@@ -90,12 +90,14 @@ std::vector<std::string> planLines(const std::vector<TablePlan>& plan, bool dele
         case TableOutcome::Failed: lines.push_back(table.table + ": falhou"); break;
         case TableOutcome::Interrupted: lines.push_back(table.table + ": interrompida"); break;
         case TableOutcome::InDoubt: lines.push_back(table.table + ": gravação não confirmada"); break;
+        case TableOutcome::NotStarted: lines.push_back(table.table + ": não iniciada"); break;
         }
     }
     return lines;
 }
 
-SnapshotDescription planSnapshot(db::Connection& source, const std::vector<TablePlan>& plan, bool lockSourceTables) {
+SnapshotDescription planSnapshot(db::Connection& source, const std::vector<TablePlan>& plan, bool lockSourceTables,
+                                 int links) {
     std::vector<std::string> read;
     bool intoItself = false;
     for (const TablePlan& table : plan) {
@@ -103,7 +105,7 @@ SnapshotDescription planSnapshot(db::Connection& source, const std::vector<Table
         read.push_back(table.table);
         intoItself = intoItself || table.readWhole;
     }
-    return plannedSnapshot(source, read, SnapshotOptions{lockSourceTables, intoItself});
+    return plannedSnapshot(source, read, SnapshotOptions{lockSourceTables, intoItself}, links);
 }
 
 std::vector<std::string> clusterPlanLines(const ClusterNode& cluster, const std::vector<TablePlan>& plan) {

@@ -35,7 +35,9 @@ std::vector<std::string> planLines(const std::vector<TablePlan>& plan, bool dele
 
 // The source's snapshot a run of `plan` would take (SourceSnapshot.h), worked out by reading only;
 // its lines (snapshotPlanLines) come before the tables' lines.
-SnapshotDescription planSnapshot(db::Connection& source, const std::vector<TablePlan>& plan, bool lockSourceTables);
+// links: the source's links that would read rows (each lane's reader and stream).
+SnapshotDescription planSnapshot(db::Connection& source, const std::vector<TablePlan>& plan, bool lockSourceTables,
+                                 int links = 2);
 
 // For a cluster destination, what it means for the run, to come before the tables' lines:
 //   Destino: nó node1 de um cluster Galera de 3 nós (Primary, Synced)

@@ -12,6 +12,7 @@ const char* outcomeName(TableOutcome outcome) {
     case TableOutcome::Failed: return "failed";
     case TableOutcome::Interrupted: return "interrupted";
     case TableOutcome::InDoubt: return "in_doubt";
+    case TableOutcome::NotStarted: return "not_started";
     }
     return "failed";
 }

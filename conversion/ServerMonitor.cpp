@@ -52,7 +52,7 @@ struct ServerMonitor::Impl {
     ProcessAnswer answer;
     bool askNow = false;        // a link is waited on long enough to ask about it
     bool stopping = false;      // the keeper saw the stop
-    bool poked = false;         // a link asked for its statement to be interrupted
+    bool poked = false;  // a link asked for its statement to be interrupted
     std::shared_ptr<db::LinkActivity> ownLink;  // the asker's, while logged in
 
     db::JoiningThread asker, keeper;

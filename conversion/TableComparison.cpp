@@ -39,7 +39,8 @@ std::string digest(const std::string& alias, const std::vector<ComparedColumn>& 
 // Whether one column holds the same in both rows.
 std::string same(const ComparedColumn& c) {
     if (c.asBytes) return "binary " + column("w", c.name) + " <=> binary " + column("d", c.name);
-    if (c.singleFloat) return "cast(" + column("w", c.name) + " as double) <=> cast(" + column("d", c.name) + " as double)";
+    if (c.singleFloat)
+        return "cast(" + column("w", c.name) + " as double) <=> cast(" + column("d", c.name) + " as double)";
     return column("w", c.name) + " <=> " + column("d", c.name);
 }
 
@@ -61,9 +62,7 @@ std::string keyList(const std::vector<std::string>& key, const std::string& alia
     return text;
 }
 
-long long number(const std::optional<std::string>& text) {
-    return text && !text->empty() ? std::stoll(*text) : 0;
-}
+long long number(const std::optional<std::string>& text) { return text && !text->empty() ? std::stoll(*text) : 0; }
 
 bool validUtf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
@@ -162,16 +161,19 @@ std::string noKeyNull(const std::vector<std::string>& key, const std::string& al
 // The rows as wholes, the same row any number of times: what one side holds more often than the
 // other is missing or extra. filter: the rows compared this way (null: all).
 Found compareKeyless(db::Connection& link, const std::string& expected, const std::string& actual,
-                     const std::vector<ComparedColumn>& columns, const std::vector<std::string>& key, RowFilter filter) {
-    const auto where = [&](const std::string& alias) { return filter ? " where " + filter(key, alias) : std::string(); };
+                     const std::vector<ComparedColumn>& columns, const std::vector<std::string>& key,
+                     RowFilter filter) {
+    const auto where = [&](const std::string& alias) {
+        return filter ? " where " + filter(key, alias) : std::string();
+    };
     const auto also = [&](const std::string& alias) { return filter ? " and " + filter(key, alias) : std::string(); };
     // Grouped by a digest of the row: a long text would group by its first bytes only.
     const std::string grouped = "select h, sum(s = 0) a, sum(s = 1) b from (select 0 s, md5(" + digest("w", columns) +
                                 ") h from " + q(expected) + " w" + where("w") + " union all select 1, md5(" +
                                 digest("d", columns) + ") from " + q(actual) + " d" + where("d") + ") u group by h";
     Found found;
-    const auto totals = link.textRows("select sum(greatest(a - b, 0)), sum(greatest(b - a, 0)) from (" + grouped +
-                                      ") g");
+    const auto totals =
+        link.textRows("select sum(greatest(a - b, 0)), sum(greatest(b - a, 0)) from (" + grouped + ") g");
     if (!totals.empty()) {
         found.missing = number(totals[0][0]);
         found.extra = number(totals[0][1]);
@@ -179,9 +181,8 @@ Found compareKeyless(db::Connection& link, const std::string& expected, const st
     if (found.missing + found.extra == 0) return found;
     std::string list;
     for (const ComparedColumn& c : columns) list += (list.empty() ? "" : ",") + column("x", c.name);
-    for (const TextRow& group :
-         link.textRows("select h, a, b from (" + grouped + ") g where a <> b order by h limit " +
-                       std::to_string(kDifferenceExamples))) {
+    for (const TextRow& group : link.textRows("select h, a, b from (" + grouped + ") g where a <> b order by h limit " +
+                                              std::to_string(kDifferenceExamples))) {
         const long long more = number(group[1]) - number(group[2]);
         const std::string& side = more > 0 ? expected : actual;
         const auto rows = link.textRows("select " + list + " from " + q(side) + " x where md5(" + digest("x", columns) +
@@ -190,8 +191,10 @@ Found compareKeyless(db::Connection& link, const std::string& expected, const st
         const long long times = more > 0 ? more : -more;
         const std::string line =
             rowShown(columns, rows.front()) + (times > 1 ? " (" + std::to_string(times) + " vezes)" : "");
-        if (more > 0) found.missingLines.push_back("  faltando: " + line);
-        else found.extraLines.push_back("  a mais: " + line);
+        if (more > 0)
+            found.missingLines.push_back("  faltando: " + line);
+        else
+            found.extraLines.push_back("  a mais: " + line);
     }
     return found;
 }
@@ -215,10 +218,12 @@ Found compareKeyed(db::Connection& link, const std::string& expected, const std:
     found.different = number(link.textRows("select count(*)" + joined)[0][0]);
 
     if (found.missing > 0)
-        for (const TextRow& row : link.textRows("select " + keyList(key, "w") + without(expected, actual) + order + limit))
+        for (const TextRow& row :
+             link.textRows("select " + keyList(key, "w") + without(expected, actual) + order + limit))
             found.missingLines.push_back("  faltando: " + keyShown(key, columns, row));
     if (found.extra > 0)
-        for (const TextRow& row : link.textRows("select " + keyList(key, "w") + without(actual, expected) + order + limit))
+        for (const TextRow& row :
+             link.textRows("select " + keyList(key, "w") + without(actual, expected) + order + limit))
             found.extraLines.push_back("  a mais: " + keyShown(key, columns, row));
     if (found.different > 0) {
         std::string select = "select " + keyList(key, "w");
@@ -249,7 +254,9 @@ MatchingKey matchingKey(db::Connection& link, const std::string& table, const st
     for (const ComparedColumn& c : columns) compared.insert(values::lowercase(c.name));
     const auto rows = link.textRows(
         "select index_name, column_name, nullable from information_schema.statistics where table_schema = database() "
-        "and table_name = '" + link.escape(table) + "' and non_unique = 0 "
+        "and table_name = '" +
+        link.escape(table) +
+        "' and non_unique = 0 "
         "order by index_name <> 'PRIMARY', index_name, seq_in_index");
     // The first key whose columns may not be NULL, else the first that is compared at all.
     std::optional<MatchingKey> firstNullable;
@@ -276,7 +283,8 @@ MatchingKey matchingKey(db::Connection& link, const std::string& table, const st
     return firstNullable.value_or(MatchingKey{});
 }
 
-Fingerprint tableFingerprint(db::Connection& link, const std::string& table, const std::vector<ComparedColumn>& columns) {
+Fingerprint tableFingerprint(db::Connection& link, const std::string& table,
+                             const std::vector<ComparedColumn>& columns) {
     const auto rows = link.textRows("select count(*), sum(crc32(r)), sum(crc32c(r)) from (select " +
                                     digest("x", columns) + " r from " + q(table) + " x) t");
     return rows.empty() ? Fingerprint{} : rows.front();

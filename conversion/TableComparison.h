@@ -23,9 +23,9 @@ struct ComparedColumn {
 
 struct TableDifference {
     long long expectedRows = 0;  // what the run would have left
-    long long missing = 0;       // expected, not in the table
-    long long extra = 0;         // in the table, not expected
-    long long different = 0;     // in both by key, with some column that differs (keyed tables only)
+    long long missing = 0;  // expected, not in the table
+    long long extra = 0;  // in the table, not expected
+    long long different = 0;  // in both by key, with some column that differs (keyed tables only)
     // Up to five examples, in the order of the counts above, each one line.
     std::vector<std::string> examples;
 
@@ -49,7 +49,8 @@ MatchingKey matchingKey(db::Connection& link, const std::string& table, const st
 // hold the same rows, whatever their order; a row of other values changes them but for one chance
 // in about 2^64. Taken on any link to the table's server.
 using Fingerprint = std::vector<std::optional<std::string>>;
-Fingerprint tableFingerprint(db::Connection& link, const std::string& table, const std::vector<ComparedColumn>& columns);
+Fingerprint tableFingerprint(db::Connection& link, const std::string& table,
+                             const std::vector<ComparedColumn>& columns);
 
 // expected and actual: tables on `link` with the columns compared; key: see matchingKey.
 // actualPrint: the actual table's fingerprint, taken meanwhile on another link; else taken here.

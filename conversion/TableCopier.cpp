@@ -47,7 +47,7 @@ db::ParamValue* controleValue(const std::vector<const ColumnPlan*>& columns, std
 TableCopier::TableCopier(RunContext& run, Lane& lane, const TablePlan& plan, OpenedSource& opened, TableResult& result,
                          const std::string& ownZone)
     : destination_(lane.destination),
-      observer_(lane.observer),
+      observer_(lane.observer()),
       table_(plan.table),
       result_(result),
       ticker_(lane.ticker),

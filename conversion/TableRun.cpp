@@ -37,14 +37,14 @@ void TableRun::run() {
     copy();
     const std::exception_ptr lostLink = commit();
     tell();
-    if (lostLink) tableCommit_->rethrowNote(lostLink, lane_.observer);
+    if (lostLink) tableCommit_->rethrowNote(lostLink, lane_.observer());
 }
 
 bool TableRun::open() {
     const std::string& name = plan_.table;
     const CopyOptions& options = run_.options;
     {
-        const StepNotice reading(lane_.observer, "Lendo registros: " + name);
+        const StepNotice reading(lane_.observer(), "Lendo registros: " + name);
         // Opened for its rows: the table's judgement costs no question of its own.
         run_.planner.finishPlan(plan_, lane_.reader, [&](db::Query& query, const TablePlan& planned) {
             const auto estimate = planned.estimate ? std::optional(planned.estimate->rows) : std::nullopt;
@@ -55,19 +55,19 @@ bool TableRun::open() {
         });
     }
     if (plan_.outcome == TableOutcome::NotFound) {
-        lane_.observer.logLine("Tabela: " + name + " - NÃO ENCONTRADA ");
+        lane_.observer().logLine("Tabela: " + name + " - NÃO ENCONTRADA ");
         table_.outcome = TableOutcome::NotFound;
         return false;
     }
     streamed_ = opened_->streamed;
-    lane_.observer.logLine("Tabela: " + name);
+    lane_.observer().logLine("Tabela: " + name);
     return true;
 }
 
 void TableRun::begin() {
     const std::string& name = plan_.table;
     const bool inTransaction = plan_.transactional;
-    replacing_ = lane_.observer.deleteBeforeCopy();
+    replacing_ = lane_.observer().deleteBeforeCopy();
     // Into a cluster, a transaction past its write-set limits would be refused at the commit:
     // a table's delete and inserts replicate in fragments once they grow near the limits, still
     // committed whole. Sizes are not asked beforehand: a server's estimates may lag far behind.
@@ -78,13 +78,13 @@ void TableRun::begin() {
     transaction_.emplace(lane_.destination, inTransaction);
     tableCommit_.emplace(lane_.destination, name, inTransaction, replacing_);
     if (!inTransaction) {
-        const StepNotice waiting(lane_.observer, "Aguardando a tabela: " + name);
+        const StepNotice waiting(lane_.observer(), "Aguardando a tabela: " + name);
         lock_.emplace(lane_.destination, name, replacing_);
     }
 }
 
 void TableRun::deleteRows() {
-    const StepNotice deleting(lane_.observer, "Apagando registros: " + plan_.table);
+    const StepNotice deleting(lane_.observer(), "Apagando registros: " + plan_.table);
     lane_.destination.executeStatement("delete from " + db::quoteIdentifier(plan_.table));
     tableCommit_->deleted(static_cast<long long>(lane_.destination.affectedRows()));
 }
@@ -116,7 +116,7 @@ void TableRun::tableRead(bool streamed) {
 
 // A commit whose answer was lost and that a count shows made: told as copied, then the run ends.
 std::exception_ptr TableRun::commit() {
-    const std::exception_ptr lostLink = tableCommit_->commit(*transaction_, table_, lane_.observer);
+    const std::exception_ptr lostLink = tableCommit_->commit(*transaction_, table_, lane_.observer());
     if (!lostLink) fragments_->restore();
     return lostLink;
 }
@@ -124,10 +124,10 @@ std::exception_ptr TableRun::commit() {
 void TableRun::tell() {
     table_.outcome = TableOutcome::Copied;
     table_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-    logTableDone(lane_.observer, table_);
+    logTableDone(lane_.observer(), table_);
     if (run_.cluster && !table_.engine.empty() && !replicates(*run_.cluster, table_.engine)) {
         table_.notReplicated = true;
-        lane_.observer.logLine(notReplicatedLine(*run_.cluster, plan_.table, table_.engine));
+        lane_.observer().logLine(notReplicatedLine(*run_.cluster, plan_.table, table_.engine));
     }
     lane_.ticker.tickNow();
 }

@@ -130,7 +130,7 @@ bool VerifyRun::run() {
     const CopyOptions& options = run_.options;
     std::optional<OpenedSource> opened;
     {
-        const StepNotice reading(lane_.observer, "Lendo registros: " + name);
+        const StepNotice reading(lane_.observer(), "Lendo registros: " + name);
         run_.planner.finishPlan(plan, lane_.reader, [&](db::Query& query, const TablePlan& planned) {
             const auto estimate = planned.estimate ? std::optional(planned.estimate->rows) : std::nullopt;
             const bool bulky =
@@ -178,14 +178,14 @@ bool VerifyRun::run() {
     }
 
     {
-        const StepNotice comparing(lane_.observer, "Comparando registros: " + name);
+        const StepNotice comparing(lane_.observer(), "Comparando registros: " + name);
         printing.join();
         verdict_.difference = compareTables(lane_.destination, twin_, name, columns,
                                             matchingKey(lane_.destination, name, columns), &tablePrint);
     }
     verdict_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    lane_.observer.logLine(verdictLine(verdict_));
-    for (const std::string& example : verdict_.difference.examples) lane_.observer.logLine(example);
+    lane_.observer().logLine(verdictLine(verdict_));
+    for (const std::string& example : verdict_.difference.examples) lane_.observer().logLine(example);
     lane_.ticker.tickNow();
     return true;
 }
@@ -202,7 +202,8 @@ void verifyTables(db::Connection& destination, db::Connection& source, const val
     // The source read as a run reads it: every link in one snapshot taken now, the stream's too.
     SnapshotLinks links{{&lane.source}, {}};
     if (streamLinkIn(lane.stream, observer, run.streamRefused)) links.streams.push_back(&lane.stream);
-    SourceSnapshot snapshot(links, planner.tablesRead(), SnapshotOptions{options.lockSourceTables, planner.intoItself()});
+    SourceSnapshot snapshot(links, planner.tablesRead(),
+                            SnapshotOptions{options.lockSourceTables, planner.intoItself()});
     run.snapshot = &snapshot;
     for (const std::string& line : snapshotLogLines(snapshot.description())) observer.logLine(line);
     const std::string twin = twinName(planner.tables());

@@ -196,6 +196,7 @@ void ClientOptions::overlay(const ClientOptions& other) {
     over(sslKey, other.sslKey);
     over(netTimeout, other.netTimeout);
     over(lockSourceTables, other.lockSourceTables);
+    over(jobs, other.jobs);
 }
 
 void ClientOptions::take(const OptionLine& line) {
@@ -218,17 +219,18 @@ void ClientOptions::take(const OptionLine& line) {
         return;
     }
     if (!line.value) return;
-    std::optional<std::string>* target = name == "user"         ? &user
-                                         : name == "host"       ? &host
-                                         : name == "port"       ? &port
-                                         : name == "socket"     ? &socket
-                                         : name == "ssl-mode"   ? &sslMode
-                                         : name == "ssl-ca"     ? &sslCa
-                                         : name == "ssl-capath" ? &sslCapath
-                                         : name == "ssl-cert"   ? &sslCert
-                                         : name == "ssl-key"    ? &sslKey
+    std::optional<std::string>* target = name == "user"          ? &user
+                                         : name == "host"        ? &host
+                                         : name == "port"        ? &port
+                                         : name == "socket"      ? &socket
+                                         : name == "ssl-mode"    ? &sslMode
+                                         : name == "ssl-ca"      ? &sslCa
+                                         : name == "ssl-capath"  ? &sslCapath
+                                         : name == "ssl-cert"    ? &sslCert
+                                         : name == "ssl-key"     ? &sslKey
                                          : name == "net-timeout" ? &netTimeout
-                                                                : nullptr;
+                                         : name == "jobs"        ? &jobs
+                                                                 : nullptr;
     // Other tools' settings share the [client] group: they are not ours to refuse.
     if (target) *target = *line.value;
 }

@@ -51,10 +51,12 @@ ParsedOptionText parseOptionText(std::string_view text, const std::string& origi
 struct ClientOptions {
     std::optional<std::string> user, password, host, port, socket;
     std::optional<std::string> sslMode, sslCa, sslCapath, sslCert, sslKey;
-    // The conversor's own: how long a link waited on may move nothing (seconds), and whether the
-    // source's tables without transactions are held for reading for the run (a bare name: "1").
+    // The conversor's own: how long a link waited on may move nothing (seconds), whether the
+    // source's tables without transactions are held for reading for the run (a bare name: "1"),
+    // and how many tables are copied at once.
     std::optional<std::string> netTimeout;
     std::optional<std::string> lockSourceTables;
+    std::optional<std::string> jobs;
     // A bare "password": the user asks to be asked for it, as the MySQL clients' -p without a value.
     bool askPassword = false;
 

@@ -224,8 +224,9 @@ void RowStream::connect() {
     d.stop();
     if (d.linkLost) d.letGo();
     if (!d.link && d.sessionKept)
-        raiseFailure(ServerFailure{"Lost connection to server during query", kLostDuringQuery, "HY000", {}, d.settings.side},
-                     d.settings.side);
+        raiseFailure(
+            ServerFailure{"Lost connection to server during query", kLostDuringQuery, "HY000", {}, d.settings.side},
+            d.settings.side);
     if (!d.link) d.connectLink();
 }
 

@@ -40,8 +40,9 @@ TEST_P(ServerGoneWhileWriting, IsALostLinkTheRunReports) {
     ScratchDatabase destination("empdst", destinationPort);
     // A row of 12 MB, written in a statement of its own: three times what the client's socket can
     // hold, so the program is still writing it when the link is cut a megabyte in.
-    source.sql().exec("CREATE TABLE funcionarios (matricula INT, nome LONGTEXT); "
-                      "INSERT INTO funcionarios VALUES (1, 'Ana'), (2, repeat('x', 12000000)), (3, 'Bia')");
+    source.sql().exec(
+        "CREATE TABLE funcionarios (matricula INT, nome LONGTEXT); "
+        "INSERT INTO funcionarios VALUES (1, 'Ana'), (2, repeat('x', 12000000)), (3, 'Bia')");
     destination.sql().exec("CREATE TABLE funcionarios (matricula INT, nome LONGTEXT)");
     testsupport::LoopbackProxy proxy(destinationPort,
                                      c.tls ? testsupport::ProxyTraffic::Encrypted : testsupport::ProxyTraffic::Packets);

@@ -42,7 +42,8 @@ using testsupport::ScratchDatabase;
 TEST_F(ConsoleTest, OnATerminalAsksThePasswordWithoutEchoAndDrawsProgress) {
     TestUser user("S3gredo!", "ALL", {&source});
     ConsoleCall c;
-    c.arguments = {"--source", address(user.name(), source), "--destination", address("root", destination)};
+    c.arguments = {"--source", address(user.name(), source), "--destination", address("root", destination), "--jobs",
+                   "1"};
     c.environment = {{"CONVERSOR_DESTINATION_PASSWORD", ""}};
     c.terminal = true;
     c.prompt = "Senha de " + user.name() + "@127.0.0.1:" + std::to_string(testsupport::serverPort()) + " (origem): ";
@@ -118,7 +119,8 @@ TEST_F(ConsoleTest, OnATerminalALongStepShowsOnTheProgressLine) {
     destination.sql().exec("INSERT INTO pontos (matricula) VALUES (99);"
                            "CREATE TRIGGER slow_delete BEFORE DELETE ON pontos FOR EACH ROW SET @pause = SLEEP(1.3)");
     ConsoleCall c;
-    c.arguments = {"--source", address("root", source), "--destination", address("root", destination), "--delete"};
+    c.arguments = {
+        "--source", address("root", source), "--destination", address("root", destination), "--delete", "--jobs", "1"};
     c.environment = {{"CONVERSOR_SOURCE_PASSWORD", ""}, {"CONVERSOR_DESTINATION_PASSWORD", ""}};
     c.terminal = true;
     const ConsoleOutcome run = runConversor(c);
@@ -130,6 +132,26 @@ TEST_F(ConsoleTest, OnATerminalALongStepShowsOnTheProgressLine) {
     EXPECT_NE(ticked, std::string::npos) << run.terminal;
     EXPECT_LT(shown, ticked);
     EXPECT_NE(run.terminal.find("\rpontos - Registro: 3/3", ticked), std::string::npos) << run.terminal;
+    EXPECT_EQ(destination.sql().value("SELECT COUNT(*) FROM pontos"), "3");
+}
+
+// Several tables at once: the progress line shows the tables in work and the whole, and goes at the end.
+TEST_F(ConsoleTest, OnATerminalTheTablesInWorkShowOnTheProgressLine) {
+    destination.sql().exec(
+        "INSERT INTO pontos (matricula) VALUES (99);"
+        "CREATE TRIGGER slow_delete BEFORE DELETE ON pontos FOR EACH ROW SET @pause = SLEEP(1.3)");
+    ConsoleCall c;
+    c.arguments = {
+        "--source", address("root", source), "--destination", address("root", destination), "--delete", "--jobs", "2"};
+    c.environment = {{"CONVERSOR_SOURCE_PASSWORD", ""}, {"CONVERSOR_DESTINATION_PASSWORD", ""}};
+    c.terminal = true;
+    const ConsoleOutcome run = runConversor(c);
+
+    EXPECT_EQ(run.exitStatus, 0) << run.terminal;
+    EXPECT_NE(run.terminal.find("Em andamento: Apagando registros: pontos - "), std::string::npos) << run.terminal;
+    EXPECT_NE(run.terminal.find(" tabelas prontas"), std::string::npos) << run.terminal;
+    EXPECT_EQ(run.terminal.substr(run.terminal.size() - 4), "\r\x1b[K");
+    EXPECT_EQ(linesOf(run.out).back(), kCompletion);
     EXPECT_EQ(destination.sql().value("SELECT COUNT(*) FROM pontos"), "3");
 }
 
@@ -166,7 +188,12 @@ TEST_F(ConsoleTest, PlanTellsWhatARunWouldDoAndWritesNothing) {
                                          "sem um instante comum (faltam os privilégios LOCK TABLES e RELOAD)"};
     for (const std::string& table : tablesOf(destination))
         for (const std::string& line : linesFor.at(table)) expected.push_back(line);
-    EXPECT_EQ(linesOf(run.out), expected);
+    // After the encryption, the lanes the run would copy on, which the machine's cores decide.
+    std::vector<std::string> lines = linesOf(run.out);
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_TRUE(lines[4].starts_with("Vias de cópia: ")) << lines[4];
+    lines.erase(lines.begin() + 4);
+    EXPECT_EQ(lines, expected);
     EXPECT_EQ(contentsOf(destination), before);
 }
 

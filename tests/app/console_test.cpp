@@ -97,6 +97,7 @@ INSTANTIATE_TEST_SUITE_P(WindowIntoMysql, ConsoleBesideWindow,
                          ::testing::Values(std::tuple{true, MysqlSide::Window}), deleteAndSide);
 
 TEST_F(ConsoleTest, FailedRunTellsWhatTheWindowsStopBoxTellsAndIsReported) {
+    tablesAtOnce(1);  // one table after another, for the window and the program: the run ends in the second
     // The gatehouse's "pontos" lacks "controle": the run stops in that table.
     for (ScratchDatabase* target : {&destination, &twin}) target->sql().exec("ALTER TABLE pontos DROP COLUMN controle");
     convertInTheWindow(twin, false);
@@ -203,20 +204,24 @@ TEST_F(ConsoleTest, WhatTheSnapshotCouldNotMakeConsistentIsSaidOnceAndReported) 
     for (const std::string& line : linesOf(run.out))
         if (line.rfind("Origem: ", 0) == 0) said.push_back(line);
     ASSERT_EQ(said.size(), 2u) << run.out;
-    const std::string unaligned =
-        "Origem: as 2 conexões de leitura começaram uma após a outra, sem um instante "
-        "comum (Access denied for user '" +
-        reader.name() + "'";
+    // Every lane's reader and stream read the source.
+    const QJsonObject report = readReport(reportPath);
+    const int links = 2 * report["lanes"].toInt();
+    ASSERT_GE(links, 2);
+    const std::string unaligned = "Origem: as " + std::to_string(links) +
+                                  " conexões de leitura começaram uma após a outra, sem um instante "
+                                  "comum (Access denied for user '" +
+                                  reader.name() + "'";
     EXPECT_EQ(said[0].rfind(unaligned, 0), 0u) << said[0];
     EXPECT_EQ(said[1],
               "Origem: tabelas sem transações, lidas como estiverem quando a cópia chegar a elas: "
               "marcas (MyISAM)");
 
-    QJsonObject snapshot = readReport(reportPath)["source_snapshot"].toObject();
+    QJsonObject snapshot = report["source_snapshot"].toObject();
     EXPECT_TRUE(snapshot.take("not_aligned_because").toString().startsWith(QStringLiteral("Access denied for user")));
     const QJsonObject marcas{{"name", QStringLiteral("marcas")}, {"engine", QStringLiteral("MyISAM")}};
     EXPECT_EQ(snapshot, (QJsonObject{{"consistent", false},
-                                     {"links", 2},
+                                     {"links", links},
                                      {"start", QStringLiteral("one_after_another")},
                                      {"aligned_by", QJsonValue()},
                                      {"tables_outside", QJsonArray{marcas}},
@@ -303,13 +308,14 @@ TEST_P(ConsoleReport, TellsTheRunTableByTable) {
     EXPECT_EQ(byName.at("visitantes")["outcome"].toString(), QStringLiteral("not_found"));
     EXPECT_EQ(byName.at("turnos")["outcome"].toString(), QStringLiteral("skipped"));
     // The report holds no password anywhere: the addresses are all it says of the servers.
-    EXPECT_EQ(report.keys(),
-              (QStringList{"broken_foreign_keys", "delete", "destination", "destination_cluster", "destination_tls",
-                           "failure", "finished", "outcome", "source", "source_snapshot", "source_tls", "started",
-                           "tables", "verify"}));
-    // Every source table has transactions: the run read them all at one moment.
+    EXPECT_EQ(report.keys(), (QStringList{"broken_foreign_keys", "delete", "destination", "destination_cluster",
+                                          "destination_tls", "failure", "finished", "lanes", "outcome", "source",
+                                          "source_snapshot", "source_tls", "started", "tables", "verify"}));
+    // Every source table has transactions: the run read them all at one moment, on every lane's
+    // reader and stream.
+    EXPECT_GE(report["lanes"].toInt(), 1);
     EXPECT_EQ(report["source_snapshot"].toObject(), (QJsonObject{{"consistent", true},
-                                                                 {"links", 2},
+                                                                 {"links", 2 * report["lanes"].toInt()},
                                                                  {"start", QStringLiteral("together")},
                                                                  {"aligned_by", QStringLiteral("LOCK TABLES ... READ")},
                                                                  {"not_aligned_because", QJsonValue()},

@@ -19,8 +19,8 @@ protected:
     }
     ConsoleOutcome conversor(std::vector<std::string> more) {
         ConsoleCall c;
-        c.arguments = {"--source", address("root", source), "--destination", address("root", destination),
-                       "--report", report()};
+        c.arguments = {"--source", address("root", source), "--destination", address("root", destination), "--report",
+                       report()};
         c.arguments.insert(c.arguments.end(), more.begin(), more.end());
         return runConversor(c);
     }
@@ -36,8 +36,9 @@ TEST_F(VerifyConsole, AfterARunWithoutTheDeleteTheRowThatWasThereShowsThenADelet
     const ConsoleOutcome kept = conversor({"--verify-after"});
     EXPECT_EQ(kept.exitStatus, 3) << kept.out << kept.err;
     const std::vector<std::string> lines = linesOf(kept.out);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Tabela: funcionarios - DIFERE: 0 faltando, 1 a mais, 0 diferentes"),
-              lines.end())
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(), "Tabela: funcionarios - DIFERE: 0 faltando, 1 a mais, 0 diferentes"),
+        lines.end())
         << kept.out;
     EXPECT_NE(std::find(lines.begin(), lines.end(), "  a mais: matricula=99"), lines.end()) << kept.out;
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Tabela: pontos - CONFERE (3 registros)"), lines.end());
@@ -66,8 +67,9 @@ TEST_F(VerifyConsole, AVerifyAloneWritesNothingAndTellsADifferenceByItsExitStatu
     const ConsoleOutcome verify = conversor({"--verify"});
     EXPECT_EQ(verify.exitStatus, 3) << verify.out << verify.err;
     const std::vector<std::string> lines = linesOf(verify.out);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "  diferente: matricula=2: nome esperado 'João', no destino 'Joana'"),
-              lines.end())
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(), "  diferente: matricula=2: nome esperado 'João', no destino 'Joana'"),
+        lines.end())
         << verify.out;
     EXPECT_EQ(lines.back(), "Conferência: 1 de 2 tabelas diferem da origem.");
     EXPECT_EQ(contentsOf(destination), before);
@@ -81,8 +83,8 @@ TEST_F(VerifyConsole, AVerifyAloneWritesNothingAndTellsADifferenceByItsExitStatu
 }
 
 TEST_F(VerifyConsole, AVerifyDoesNotGoWithTheDeleteNorWithAPlan) {
-    for (const std::vector<std::string>& more : {std::vector<std::string>{"--verify", "--delete"},
-                                                 std::vector<std::string>{"--verify", "--verify-after"}}) {
+    for (const std::vector<std::string>& more :
+         {std::vector<std::string>{"--verify", "--delete"}, std::vector<std::string>{"--verify", "--verify-after"}}) {
         ConsoleCall c;
         c.arguments = {"--source", address("root", source), "--destination", address("root", destination)};
         c.arguments.insert(c.arguments.end(), more.begin(), more.end());

@@ -35,6 +35,7 @@ using windowtest::kTitle;
 
 
 TEST_F(WindowConversion, ConvertsFromTheWindowAndCloses) {
+    tablesAtOnce(1);  // the status line of one table at a time
     connectPanels();
     QTest::mouseClick(window->CheckBox1, Qt::LeftButton);
     ASSERT_TRUE(window->CheckBox1->isChecked());
@@ -170,6 +171,7 @@ TEST_F(WindowConversion, ConnectDuringTheRunLeavesTheRunsConnectionsAlone) {
 }
 
 TEST_F(WindowConversion, StatusLineTellsOfALongDeleteThenCountsRowsAgain) {
+    tablesAtOnce(1);  // the status line of one table at a time
     // Emptying "funcionarios" waits for the test: its one old row's trigger waits for a held gate,
     // let go once the line has counted a second of the delete. How long the other steps take, and
     // so whether their texts show, is the machine's.
@@ -225,9 +227,48 @@ TEST_F(WindowConversion, StatusLineTellsOfALongDeleteThenCountsRowsAgain) {
     EXPECT_EQ(destinationRows("SELECT matricula FROM funcionarios ORDER BY idponto"), (std::vector<Row>{Row{"10"}, Row{"20"}}));
 }
 
+// Several tables at once: the status line shows the tables in work and the whole.
+TEST_F(WindowConversion, StatusLineShowsTheTablesInWorkOnSeveralLanes) {
+    tablesAtOnce(2);
+    // Emptying "funcionarios" waits for the test, let go once the line shows it among the tables in work.
+    canceltest::HeldTable held(destination, "funcionarios", "DELETE");
+    connectPanels();
+    QTest::mouseClick(window->CheckBox1, Qt::LeftButton);
+    QStringList seen;
+    bool deleteSeen = false;
+    auto* watch = new QTimer(window.get());
+    QObject::connect(watch, &QTimer::timeout, window.get(), [this, &seen, &deleteSeen, &held] {
+        const QString text = window->lbstatus->text();
+        if (window->runInProgress() && (seen.isEmpty() || seen.last() != text)) seen << text;
+        if (!deleteSeen && text.startsWith(QStringLiteral("Em andamento: Apagando registros: funcionarios - ")) &&
+            text.endsWith(QStringLiteral(" de 2 tabelas prontas"))) {
+            deleteSeen = true;
+            held.release();
+        }
+    });
+    watch->start(5);
+    auto* bound = new QTimer(window.get());
+    bound->setSingleShot(true);
+    QObject::connect(bound, &QTimer::timeout, window.get(), [&held] { held.release(); });
+    bound->start(120000);
+    pressConvert();
+    watch->stop();
+    bound->stop();
+
+    EXPECT_TRUE(deleteSeen) << seen.join(" | ").toStdString();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].kind, app::BoxKind::Information) << boxes.boxes[0].text.toStdString();
+    EXPECT_EQ(window->lbstatus->text(), QStringLiteral("Em andamento: nenhuma tabela - 2 de 2 tabelas prontas"));
+    EXPECT_EQ(window->logLines().mid(3, 4),
+              (QStringList{"Iniciando importação", "", "Tabela: funcionarios OK!", "Tabela: pontos OK!"}));
+    EXPECT_EQ(destinationRows("SELECT matricula FROM funcionarios ORDER BY idponto"),
+              (std::vector<Row>{Row{"10"}, Row{"20"}}));
+}
+
 // Another client holds the gatehouse's table: the status line tells what the server says of the
 // run's waiting statement, and the counter shows alone once the wait is over.
 TEST_F(WindowConversion, StatusLineTellsWhatTheServerSaysOfAStatementThatWaits) {
+    tablesAtOnce(1);  // the status line of one table at a time
     testsupport::SqlClient holder(destination.port(), destination.name());
     holder.exec("LOCK TABLES funcionarios WRITE");
     connectPanels();
@@ -264,6 +305,7 @@ TEST_F(WindowConversion, StatusLineTellsWhatTheServerSaysOfAStatementThatWaits) 
 // option the run started with holds for every table, whatever becomes of the box; the status line
 // says where the run is.
 TEST_F(WindowConversion, TheRunHoldsItsControlsAndItsDeleteOption) {
+    tablesAtOnce(1);  // the status line of one table at a time
     destination.sql().exec("INSERT INTO pontos (matricula, controle) VALUES (98, 'A')");
     canceltest::HeldTable held(destination, "funcionarios");
     connectPanels();

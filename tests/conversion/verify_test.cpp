@@ -76,8 +76,9 @@ protected:
         return result;
     }
     static const conversion::TableDifference& of(const conversion::VerifyResult& result, const std::string& table) {
-        const auto found = std::find_if(result.tables.begin(), result.tables.end(),
-                                        [&](const conversion::TableVerdict& verdict) { return verdict.table == table; });
+        const auto found =
+            std::find_if(result.tables.begin(), result.tables.end(),
+                         [&](const conversion::TableVerdict& verdict) { return verdict.table == table; });
         if (found == result.tables.end()) throw std::runtime_error("no verdict for " + table);
         return found->difference;
     }
@@ -105,7 +106,9 @@ TEST_P(VerifyTest, ACleanRunAgreesOnEveryTableItCopiedAndWritesNothing) {
     EXPECT_EQ(of(result, "funcionarios").expectedRows, 3);  // the repeated matricula was refused at the copy
     EXPECT_EQ(of(result, "pontos").expectedRows, 4);
     EXPECT_EQ(of(result, "avisos").expectedRows, 3000);
-    const std::vector<std::string> expected = {"", "Iniciando conferência", "",
+    const std::vector<std::string> expected = {"",
+                                               "Iniciando conferência",
+                                               "",
                                                "Tabela: avisos - CONFERE (3000 registros)",
                                                "Tabela: funcionarios - CONFERE (3 registros)",
                                                "Tabela: pontos - CONFERE (4 registros)"};
@@ -119,7 +122,7 @@ TEST_P(VerifyTest, ACleanRunAgreesOnEveryTableItCopiedAndWritesNothing) {
 struct Change {
     const char* name;
     const char* onDestination;  // run on the destination after the copy
-    const char* onSource;       // run on the source after the copy
+    const char* onSource;  // run on the source after the copy
     const char* table;
     long long missing, extra, different;
     const char* example;  // the first example line
@@ -130,22 +133,22 @@ class VerifyChangeTest : public VerifyTest {};
 const Change kChanges[] = {
     {"DestinationRowDeleted", "DELETE FROM funcionarios WHERE matricula = 2", "", "funcionarios", 1, 0, 0,
      "  faltando: matricula=2"},
-    {"DestinationRowAdded", "INSERT INTO funcionarios (matricula, nome) VALUES (9, 'Nova')", "", "funcionarios", 0,
-     1, 0, "  a mais: matricula=9"},
-    {"OneColumnChanged", "UPDATE funcionarios SET nome = 'Ana Maria' WHERE matricula = 1", "", "funcionarios", 0, 0,
-     1, "  diferente: matricula=1: nome esperado 'Ana', no destino 'Ana Maria'"},
-    {"ACaseThatTheCollationCallsEqual", "UPDATE funcionarios SET nome = 'ana' WHERE matricula = 1", "",
-     "funcionarios", 0, 0, 1, "  diferente: matricula=1: nome esperado 'Ana', no destino 'ana'"},
-    {"ABlobsLastByte", "UPDATE funcionarios SET foto = X'00FF275C01' WHERE matricula = 1", "", "funcionarios", 0, 0,
-     1, "  diferente: matricula=1: foto esperado 0x00FF275C00, no destino 0x00FF275C01"},
+    {"DestinationRowAdded", "INSERT INTO funcionarios (matricula, nome) VALUES (9, 'Nova')", "", "funcionarios", 0, 1,
+     0, "  a mais: matricula=9"},
+    {"OneColumnChanged", "UPDATE funcionarios SET nome = 'Ana Maria' WHERE matricula = 1", "", "funcionarios", 0, 0, 1,
+     "  diferente: matricula=1: nome esperado 'Ana', no destino 'Ana Maria'"},
+    {"ACaseThatTheCollationCallsEqual", "UPDATE funcionarios SET nome = 'ana' WHERE matricula = 1", "", "funcionarios",
+     0, 0, 1, "  diferente: matricula=1: nome esperado 'Ana', no destino 'ana'"},
+    {"ABlobsLastByte", "UPDATE funcionarios SET foto = X'00FF275C01' WHERE matricula = 1", "", "funcionarios", 0, 0, 1,
+     "  diferente: matricula=1: foto esperado 0x00FF275C00, no destino 0x00FF275C01"},
     {"AnInstantMovedAnHour", "UPDATE funcionarios SET visto = visto + INTERVAL 1 HOUR WHERE matricula = 3", "",
      "funcionarios", 0, 0, 1, nullptr},
-    {"SourceChangedAfterTheCopy", "", "UPDATE funcionarios SET salario = 1600 WHERE matricula = 1", "funcionarios",
-     0, 0, 1, "  diferente: matricula=1: salario esperado 1600.0, no destino 1500.6"},
+    {"SourceChangedAfterTheCopy", "", "UPDATE funcionarios SET salario = 1600 WHERE matricula = 1", "funcionarios", 0,
+     0, 1, "  diferente: matricula=1: salario esperado 1600.0, no destino 1500.6"},
     {"OneDuplicateOfAKeylessTableRemoved", "DELETE FROM pontos WHERE controle = 'X' LIMIT 1", "", "pontos", 1, 0, 0,
      "  faltando: (1, 'X', 2024-01-01 08:00:00)"},
-    {"AKeylessRowChanged", "UPDATE pontos SET quando = '2024-01-02 18:00:01' WHERE quando = '2024-01-02 18:00:00'", "", "pontos", 1,
-     1, 0, nullptr},
+    {"AKeylessRowChanged", "UPDATE pontos SET quando = '2024-01-02 18:00:01' WHERE quando = '2024-01-02 18:00:00'", "",
+     "pontos", 1, 1, 0, nullptr},
     {"MyIsamRowsGone", "DELETE FROM avisos WHERE codigo > 2990", "", "avisos", 10, 0, 0, nullptr},
 };
 
@@ -184,10 +187,12 @@ TEST(VerifyZones, AnotherZonesSourceAgreesAndAMovedInstantDoesNot) {
     testsupport::ExtraServer other({"--default-time-zone=-03:00"});
     testsupport::ScratchDatabase source{"emp", other.port()};
     testsupport::ScratchDatabase destination{"emp"};
-    source.sql().exec(R"(CREATE TABLE marcas (k INT PRIMARY KEY, visto TIMESTAMP NULL, valor DECIMAL(10,4), hora DATETIME);
+    source.sql().exec(
+        R"(CREATE TABLE marcas (k INT PRIMARY KEY, visto TIMESTAMP NULL, valor DECIMAL(10,4), hora DATETIME);
         INSERT INTO marcas VALUES (1, '2024-03-01 10:00:00', 12.3456, '2024-03-01 10:00:00'),
                                   (2, '2024-10-27 01:30:00', 0.05, NULL);)");
-    destination.sql().exec("CREATE TABLE marcas (k INT PRIMARY KEY, visto TIMESTAMP NULL, valor DECIMAL(6,1), hora TIMESTAMP NULL)");
+    destination.sql().exec(
+        "CREATE TABLE marcas (k INT PRIMARY KEY, visto TIMESTAMP NULL, valor DECIMAL(6,1), hora TIMESTAMP NULL)");
     app::DatabaseObjects objects;
     auto run = [&](bool verifyOnly) {
         testsupport::logIn(objects.ConexaoVelmora, other.port());
