@@ -173,7 +173,7 @@ struct Side {
     std::string label;
     std::string kind;  // conversor, dump, mydumper, insert-select
     long threads = 0;  // --jobs for the program (0: none given), -t for mydumper/myloader
-    std::vector<double> seconds, destinationCpu, sourceCpu, others, firstPart;
+    std::vector<double> seconds, destinationCpu, sourceCpu, clientCpu, others, firstPart;
 };
 
 double runSide(const CompanyOptions& options, const std::vector<ShapeTable>& tables, Side& side) {
@@ -194,6 +194,7 @@ double runSide(const CompanyOptions& options, const std::vector<ShapeTable>& tab
                                       report};
         if (side.threads > 0) args.insert(args.end(), {"--jobs", std::to_string(side.threads)});
         const ChildRun run = runChild(args, true, timeout);
+        side.clientCpu.push_back(run.cpuSeconds);
         if (run.exitStatus != 0) fail("the program's run failed (status " + std::to_string(run.exitStatus) + "):\n" + run.output);
         for (const ShapeTable& table : tables)
             if (run.output.find("Tabela: " + table.name + " OK!") == std::string::npos)
@@ -211,6 +212,7 @@ double runSide(const CompanyOptions& options, const std::vector<ShapeTable>& tab
                                      options.destinationDatabase;
         const ChildRun run = runChild({"bash", "-o", "pipefail", "-c", pipeline}, false, timeout);
         if (run.exitStatus != 0) fail("the pipeline failed: " + pipeline);
+        side.clientCpu.push_back(run.cpuSeconds);
         side.firstPart.push_back(0);
         return run.wallSeconds;
     }
@@ -231,6 +233,7 @@ double runSide(const CompanyOptions& options, const std::vector<ShapeTable>& tab
                                        false, timeout);
         if (load.exitStatus != 0) fail("myloader failed (status " + std::to_string(load.exitStatus) + ")");
         runChild({"rm", "-rf", folder}, false, timeout);
+        side.clientCpu.push_back(dump.cpuSeconds + load.cpuSeconds);
         side.firstPart.push_back(dump.wallSeconds);
         return dump.wallSeconds + load.wallSeconds;
     }
@@ -241,6 +244,7 @@ double runSide(const CompanyOptions& options, const std::vector<ShapeTable>& tab
     const ChildRun run = runChild({"bash", "-c", "mariadb" + clientConnection(options.destination) + "-e '" + script + "'"},
                                   false, timeout);
     if (run.exitStatus != 0) fail("INSERT ... SELECT failed");
+    side.clientCpu.push_back(run.cpuSeconds);
     side.firstPart.push_back(0);
     return run.wallSeconds;
 }
@@ -307,20 +311,20 @@ int runCompanyBench(const CompanyOptions& options) {
 
     std::vector<Side> sides;
     if (hasSide(options, "conversor")) {
-        if (options.jobs.empty()) sides.push_back({"conversor", "conversor", 0, {}, {}, {}, {}, {}});
+        if (options.jobs.empty()) sides.push_back({"conversor", "conversor", 0, {}, {}, {}, {}, {}, {}});
         for (long jobs : options.jobs)
-            sides.push_back({"conversor --jobs " + std::to_string(jobs), "conversor", jobs, {}, {}, {}, {}, {}});
+            sides.push_back({"conversor --jobs " + std::to_string(jobs), "conversor", jobs, {}, {}, {}, {}, {}, {}});
     }
-    if (hasSide(options, "dump")) sides.push_back({"mariadb-dump, mariadb", "dump", 0, {}, {}, {}, {}, {}});
+    if (hasSide(options, "dump")) sides.push_back({"mariadb-dump, mariadb", "dump", 0, {}, {}, {}, {}, {}, {}});
     if (hasSide(options, "mydumper"))
         for (long threads : options.loaderThreads)
-            sides.push_back({"mydumper/myloader -t " + std::to_string(threads), "mydumper", threads, {}, {}, {}, {}, {}});
-    if (hasSide(options, "insert-select")) sides.push_back({"INSERT ... SELECT, one server", "insert-select", 0, {}, {}, {}, {}, {}});
+            sides.push_back({"mydumper/myloader -t " + std::to_string(threads), "mydumper", threads, {}, {}, {}, {}, {}, {}});
+    if (hasSide(options, "insert-select")) sides.push_back({"INSERT ... SELECT, one server", "insert-select", 0, {}, {}, {}, {}, {}, {}});
 
     // The program converts by its rules (a NULL text becomes '', the punches' controle marks change), so
     // its tables are compared with its own first run's, every --jobs alike; the peers' with the source.
     std::map<std::string, TableState> programResult;
-    std::cout << "\n  run  " << pad("side", 32) << "seconds  dst CPU  src CPU  others' CPU  checksums\n";
+    std::cout << "\n  run  " << pad("side", 32) << "seconds  dst CPU  src CPU  client CPU  others' CPU  checksums\n";
     const long cores = sysconf(_SC_NPROCESSORS_ONLN);
     for (int rep = 1; rep <= options.reps; ++rep) {
         for (std::size_t turn = 0; turn < sides.size(); ++turn) {
@@ -334,8 +338,9 @@ int runCompanyBench(const CompanyOptions& options) {
             const double wall = secondsSince(start);
             const double destinationCpu = processCpuSeconds(options.destination.pid) - destinationBefore;
             const double sourceCpu = processCpuSeconds(options.source.pid) - sourceBefore;
-            // What the clients took is not known per side here; others' share counts the servers out only.
-            const double others = std::max(0.0, machineBusySeconds() - busyBefore - destinationCpu - sourceCpu);
+            // Others' share: the machine's busy time less both servers' and the side's own processes'.
+            const double others =
+                std::max(0.0, machineBusySeconds() - busyBefore - destinationCpu - sourceCpu - side.clientCpu.back());
             side.seconds.push_back(seconds);
             side.destinationCpu.push_back(destinationCpu);
             side.sourceCpu.push_back(sourceCpu);
@@ -356,6 +361,7 @@ int runCompanyBench(const CompanyOptions& options) {
                                          (program ? "the program's first run" : "the source"));
             std::cout << "  " << rep << "    " << pad(side.label, 32) << pad(fixed(seconds, 2), 9)
                       << pad(fixed(destinationCpu, 1), 9) << pad(fixed(sourceCpu, 1), 9)
+                      << pad(fixed(side.clientCpu.back(), 1), 12)
                       << pad(fixed(side.others.back(), 0) + " %", 13)
                       << (!options.checksums ? "not compared" : program ? "as its first run" : "as the source");
             if (side.kind == "mydumper")
@@ -366,21 +372,22 @@ int runCompanyBench(const CompanyOptions& options) {
     }
 
     std::cout << "\nMedians of " << options.reps << " (machine at the end: " << machineText() << ")\n\n"
-              << "| side | seconds (min to max) | destination server CPU s | source server CPU s | others' CPU |";
+              << "| side | seconds (min to max) | destination server CPU s | source server CPU s | client CPU s | others' CPU |";
     std::vector<const Side*> ours;
     for (const Side& side : sides)
         if (side.kind == "conversor") {
             ours.push_back(&side);
             std::cout << " " << side.label << " faster by |";
         }
-    std::cout << "\n|---|---|---|---|---|";
+    std::cout << "\n|---|---|---|---|---|---|";
     for (std::size_t i = 0; i < ours.size(); ++i) std::cout << "---|";
     std::cout << '\n';
     for (const Side& side : sides) {
         std::cout << "| " << side.label << " | " << fixed(median(side.seconds), 2) << " ("
                   << fixed(*std::min_element(side.seconds.begin(), side.seconds.end()), 2) << " to "
                   << fixed(*std::max_element(side.seconds.begin(), side.seconds.end()), 2) << ") | "
-                  << fixed(median(side.destinationCpu), 1) << " | " << fixed(median(side.sourceCpu), 1) << " | <= "
+                  << fixed(median(side.destinationCpu), 1) << " | " << fixed(median(side.sourceCpu), 1) << " | "
+                  << fixed(median(side.clientCpu), 1) << " | <= "
                   << fixed(*std::max_element(side.others.begin(), side.others.end()), 0) << " % |";
         for (const Side* mine : ours)
             std::cout << " " << (mine == &side ? std::string("-") : fixed(median(side.seconds) / median(mine->seconds), 2) + "x")
