@@ -73,31 +73,25 @@ public:
         first = next_;
         last = std::min(last_, next_ + size_ - 1);
         next_ = last + 1;
-        ++taken_;
         return true;
-    }
-    long taken() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return taken_;
     }
 
 private:
     std::mutex mutex_;
     long next_, last_, size_;
-    long taken_ = 0;
 };
 
 // One link's whole share: its chunks read from the source on a link of its own and written, on its
 // destination link, by the reader and writer side by side.
 void loadShare(const SplitServer& source, st_mysql* destination, const LoadPlan& plan, const std::string& into,
-               Chunks& chunks, long totalChunks) {
+               Chunks& chunks, std::atomic<long>& inserted) {
+    const long half = (plan.lastKey - plan.firstKey + 1) / 2;
     Link reading = openLink(source.host, source.port, source.database);
     BatchInsert insert(destination, into, plan.columns);
     std::string columns;
     for (const std::string& column : plan.columns) columns += (columns.empty() ? "`" : ", `") + column + "`";
     long first = 0, last = 0;
     while (chunks.take(first, last)) {
-        if (plan.dieAt == "loading" && chunks.taken() > totalChunks / 2) raise(SIGKILL);
         BatchQueue queue;
         std::exception_ptr readFailure;
         std::thread reader([&] {
@@ -114,7 +108,11 @@ void loadShare(const SplitServer& source, st_mysql* destination, const LoadPlan&
         });
         try {
             TextBatch batch;
-            while (queue.pop(batch)) insert.insert(batch);
+            while (queue.pop(batch)) {
+                insert.insert(batch);
+                // The fault test's kill, once half the rows are in (every link with its share unsent).
+                if ((inserted += static_cast<long>(batch.rows)) >= half && plan.dieAt == "loading") raise(SIGKILL);
+            }
         } catch (...) {
             queue.fail();
             reader.join();
@@ -189,14 +187,14 @@ LoadFigures loadTable(const SplitServer& source, const SplitServer& destination,
     for (int k = 0; k < plan.links; ++k)
         run(links[static_cast<std::size_t>(k)].get(), xa ? "xa start " + xid(plan.gtrid, k) : "start transaction");
 
-    const long totalChunks = (plan.lastKey - plan.firstKey + plan.chunkRows) / plan.chunkRows;
     Chunks chunks(plan.firstKey, plan.lastKey, plan.chunkRows);
+    std::atomic<long> inserted{0};
     std::vector<std::thread> workers;
     std::vector<std::exception_ptr> failures(links.size());
     for (std::size_t k = 0; k < links.size(); ++k)
         workers.emplace_back([&, k] {
             try {
-                loadShare(source, links[k].get(), plan, into, chunks, totalChunks);
+                loadShare(source, links[k].get(), plan, into, chunks, inserted);
             } catch (...) {
                 failures[k] = std::current_exception();
             }

@@ -277,7 +277,7 @@ int runFaults(const SplitOptions& options) {
                       "--rows", std::to_string(rows), "--chunk-rows", std::to_string(options.chunkRows), "--die-at",
                       point, "--gtrid", gtrid},
                      false, 3600);
-        std::cout << "\n  killed " << (std::string(point) == "loading" ? "while loading (half the chunks taken)"
+        std::cout << "\n  killed " << (std::string(point) == "loading" ? "while loading (half the rows sent)"
                                        : std::string(point) == "prepared" ? "once every branch was prepared"
                                                                           : "after the first XA COMMIT")
                   << " (exit " << child.exitStatus << ", " << fixed(child.wallSeconds, 2) << " s)\n";
