@@ -300,6 +300,9 @@ int runCompanyBench(const CompanyOptions& options) {
     }
     {
         Admin admin(linkOptions(options.source));
+        // Fresh statistics, for the size below.
+        for (const ShapeTable& table : tables)
+            admin.exec("analyze table " + quotedName(options.sourceDatabase) + "." + quotedName(table.name));
         std::cout << "Seeded both servers in " << fixed(secondsSince(seedStart), 1) << " s; source data_length "
                   << fixed(std::stod(admin.scalar("select sum(data_length + index_length) from information_schema.tables "
                                                   "where table_schema = '" + options.sourceDatabase + "'")) /
