@@ -19,10 +19,10 @@ struct CompanyOptions {
     ShapeSize size;
     int reps = 3;
     int timeoutSeconds = 3600;  // per run of any side
-    std::string conversor;      // the program's binary
-    std::vector<long> jobs;     // empty: the program's own default, no --jobs
+    std::string conversor;  // the program's binary
+    std::vector<long> jobs;  // empty: the program's own default, no --jobs
     std::vector<long> loaderThreads{1, 8};
-    long chunkRows = 200000;    // mydumper's --rows
+    long chunkRows = 200000;  // mydumper's --rows
     std::vector<std::string> sides{"conversor", "dump", "mydumper", "insert-select"};
     bool checksums = true;
     bool seedOnly = false;

@@ -23,7 +23,7 @@ struct ShapeTable {
     std::string name;
     long rows = 0;
     std::string columns;  // the CREATE TABLE body
-    std::string select;   // the generating SELECT's expressions, over seq and the seed
+    std::string select;  // the generating SELECT's expressions, over seq and the seed
 };
 
 // Every table of the shape, the biggest first.

@@ -165,8 +165,10 @@ Recovery recoverLeftovers(st_mysql* destination, const std::string& table) {
     if (recovery.ofLiveRuns == 0) run(destination, "delete from conversor_xa");
     const std::string shadow = shadowName(table);
     recovery.droppedShadow =
-        scalar(destination, "select count(*) from information_schema.tables where table_schema = database() and "
-                            "table_name = '" + shadow + "'") != "0";
+        scalar(destination,
+               "select count(*) from information_schema.tables where table_schema = database() and "
+               "table_name = '" +
+                   shadow + "'") != "0";
     run(destination, "drop table if exists `" + shadow + "`");
     return recovery;
 }
@@ -210,8 +212,8 @@ LoadFigures loadTable(const SplitServer& source, const SplitServer& destination,
         for (std::size_t k = links.size(); k-- > 0;) {
             const int branch = static_cast<int>(k);
             if (branch == 0)
-                run(links[0].get(), "insert into conversor_xa values ('" + plan.gtrid + "', " +
-                                        std::to_string(plan.links) + ")");
+                run(links[0].get(),
+                    "insert into conversor_xa values ('" + plan.gtrid + "', " + std::to_string(plan.links) + ")");
             run(links[k].get(), "xa end " + xid(plan.gtrid, branch));
             run(links[k].get(), "xa prepare " + xid(plan.gtrid, branch));
         }

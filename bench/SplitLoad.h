@@ -33,16 +33,16 @@ struct LoadPlan {
     long firstKey = 1, lastKey = 0;
     long chunkRows = 200000;
     std::size_t batchRows = 8191;
-    std::string gtrid;   // xa: the run's global id
-    std::string dieAt;   // a fault test's point: loading, prepared, first-commit; empty: none
+    std::string gtrid;  // xa: the run's global id
+    std::string dieAt;  // a fault test's point: loading, prepared, first-commit; empty: none
 };
 
 struct LoadFigures {
-    double seconds = 0;        // the whole load, from the first link's login to the table in place
-    double loadSeconds = 0;    // until every link had its rows in
-    double prepareSeconds = 0; // xa: the prepares
-    double commitWindowMs = 0; // xa: from the first XA COMMIT's answer to the last's
-    double finalSeconds = 0;   // shadow: the rename; staging: the server's copy
+    double seconds = 0;  // the whole load, from the first link's login to the table in place
+    double loadSeconds = 0;  // until every link had its rows in
+    double prepareSeconds = 0;  // xa: the prepares
+    double commitWindowMs = 0;  // xa: from the first XA COMMIT's answer to the last's
+    double finalSeconds = 0;  // shadow: the rename; staging: the server's copy
 };
 
 LoadFigures loadTable(const SplitServer& source, const SplitServer& destination, const LoadPlan& plan);

@@ -180,22 +180,22 @@ double runSide(const CompanyOptions& options, const std::vector<ShapeTable>& tab
     const int timeout = options.timeoutSeconds;
     if (side.kind == "conversor") {
         const std::string report = options.workFolder + "/company-bench-report.json";
-        std::vector<std::string> args{options.conversor,
-                                      "--no-defaults",
-                                      "--source",
-                                      "root@" + options.source.host + ":" + std::to_string(options.source.port) + "/" +
-                                          options.sourceDatabase,
-                                      "--destination",
-                                      "root@" + options.destination.host + ":" +
-                                          std::to_string(options.destination.port) + "/" +
-                                          options.destinationDatabase,
-                                      "--delete",
-                                      "--report",
-                                      report};
+        std::vector<std::string> args{
+            options.conversor,
+            "--no-defaults",
+            "--source",
+            "root@" + options.source.host + ":" + std::to_string(options.source.port) + "/" + options.sourceDatabase,
+            "--destination",
+            "root@" + options.destination.host + ":" + std::to_string(options.destination.port) + "/" +
+                options.destinationDatabase,
+            "--delete",
+            "--report",
+            report};
         if (side.threads > 0) args.insert(args.end(), {"--jobs", std::to_string(side.threads)});
         const ChildRun run = runChild(args, true, timeout);
         side.clientCpu.push_back(run.cpuSeconds);
-        if (run.exitStatus != 0) fail("the program's run failed (status " + std::to_string(run.exitStatus) + "):\n" + run.output);
+        if (run.exitStatus != 0)
+            fail("the program's run failed (status " + std::to_string(run.exitStatus) + "):\n" + run.output);
         for (const ShapeTable& table : tables)
             if (run.output.find("Tabela: " + table.name + " OK!") == std::string::npos)
                 fail("the program's log never said \"Tabela: " + table.name + " OK!\":\n" + run.output);
@@ -220,17 +220,17 @@ double runSide(const CompanyOptions& options, const std::vector<ShapeTable>& tab
         const std::string folder = options.workFolder + "/company-bench-mydumper";
         const std::string threads = std::to_string(side.threads);
         runChild({"rm", "-rf", folder}, false, timeout);
-        const ChildRun dump = runChild({"mydumper", "--host", options.source.host, "--port",
-                                        std::to_string(options.source.port), "--user", "root", "--database",
-                                        options.sourceDatabase, "--outputdir", folder, "--threads", threads, "--rows",
-                                        std::to_string(options.chunkRows), "--no-schemas", "--verbose", "1"},
-                                       false, timeout);
+        const ChildRun dump =
+            runChild({"mydumper", "--host", options.source.host, "--port", std::to_string(options.source.port),
+                      "--user", "root", "--database", options.sourceDatabase, "--outputdir", folder, "--threads",
+                      threads, "--rows", std::to_string(options.chunkRows), "--no-schemas", "--verbose", "1"},
+                     false, timeout);
         if (dump.exitStatus != 0) fail("mydumper failed (status " + std::to_string(dump.exitStatus) + ")");
-        const ChildRun load = runChild({"myloader", "--host", options.destination.host, "--port",
-                                        std::to_string(options.destination.port), "--user", "root", "--directory",
-                                        folder, "--database", options.destinationDatabase, "--threads", threads,
-                                        "--verbose", "1"},
-                                       false, timeout);
+        const ChildRun load =
+            runChild({"myloader", "--host", options.destination.host, "--port",
+                      std::to_string(options.destination.port), "--user", "root", "--directory", folder, "--database",
+                      options.destinationDatabase, "--threads", threads, "--verbose", "1"},
+                     false, timeout);
         if (load.exitStatus != 0) fail("myloader failed (status " + std::to_string(load.exitStatus) + ")");
         runChild({"rm", "-rf", folder}, false, timeout);
         side.clientCpu.push_back(dump.cpuSeconds + load.cpuSeconds);
@@ -241,8 +241,8 @@ double runSide(const CompanyOptions& options, const std::vector<ShapeTable>& tab
     for (const ShapeTable& table : tables)
         script += " insert into " + quotedName(options.destinationDatabase) + "." + quotedName(table.name) +
                   " select * from " + quotedName(options.sourceDatabase) + "." + quotedName(table.name) + ";";
-    const ChildRun run = runChild({"bash", "-c", "mariadb" + clientConnection(options.destination) + "-e '" + script + "'"},
-                                  false, timeout);
+    const ChildRun run = runChild(
+        {"bash", "-c", "mariadb" + clientConnection(options.destination) + "-e '" + script + "'"}, false, timeout);
     if (run.exitStatus != 0) fail("INSERT ... SELECT failed");
     side.clientCpu.push_back(run.cpuSeconds);
     side.firstPart.push_back(0);
@@ -304,10 +304,12 @@ int runCompanyBench(const CompanyOptions& options) {
         for (const ShapeTable& table : tables)
             admin.exec("analyze table " + quotedName(options.sourceDatabase) + "." + quotedName(table.name));
         std::cout << "Seeded both servers in " << fixed(secondsSince(seedStart), 1) << " s; source data_length "
-                  << fixed(std::stod(admin.scalar("select sum(data_length + index_length) from information_schema.tables "
-                                                  "where table_schema = '" + options.sourceDatabase + "'")) /
-                               1048576.0,
-                           1)
+                  << fixed(
+                         std::stod(admin.scalar("select sum(data_length + index_length) from information_schema.tables "
+                                                "where table_schema = '" +
+                                                options.sourceDatabase + "'")) /
+                             1048576.0,
+                         1)
                   << " MiB with indexes" << std::endl;
     }
     if (options.seedOnly) return 0;
@@ -321,8 +323,10 @@ int runCompanyBench(const CompanyOptions& options) {
     if (hasSide(options, "dump")) sides.push_back({"mariadb-dump, mariadb", "dump", 0, {}, {}, {}, {}, {}, {}});
     if (hasSide(options, "mydumper"))
         for (long threads : options.loaderThreads)
-            sides.push_back({"mydumper/myloader -t " + std::to_string(threads), "mydumper", threads, {}, {}, {}, {}, {}, {}});
-    if (hasSide(options, "insert-select")) sides.push_back({"INSERT ... SELECT, one server", "insert-select", 0, {}, {}, {}, {}, {}, {}});
+            sides.push_back(
+                {"mydumper/myloader -t " + std::to_string(threads), "mydumper", threads, {}, {}, {}, {}, {}, {}});
+    if (hasSide(options, "insert-select"))
+        sides.push_back({"INSERT ... SELECT, one server", "insert-select", 0, {}, {}, {}, {}, {}, {}});
 
     // The program converts by its rules (a NULL text becomes '', the punches' controle marks change), so
     // its tables are compared with its own first run's, every --jobs alike; the peers' with the source.
@@ -360,13 +364,15 @@ int runCompanyBench(const CompanyOptions& options) {
                 if (after.at(table.name).checksum != expected.at(table.name).checksum)
                     differing += (differing.empty() ? "" : ",") + table.name;
             }
-            if (!differing.empty()) fail(side.label + ": the checksums of " + differing + " differ from " +
-                                         (program ? "the program's first run" : "the source"));
+            if (!differing.empty())
+                fail(side.label + ": the checksums of " + differing + " differ from " +
+                     (program ? "the program's first run" : "the source"));
             std::cout << "  " << rep << "    " << pad(side.label, 32) << pad(fixed(seconds, 2), 9)
                       << pad(fixed(destinationCpu, 1), 9) << pad(fixed(sourceCpu, 1), 9)
-                      << pad(fixed(side.clientCpu.back(), 1), 12)
-                      << pad(fixed(side.others.back(), 0) + " %", 13)
-                      << (!options.checksums ? "not compared" : program ? "as its first run" : "as the source");
+                      << pad(fixed(side.clientCpu.back(), 1), 12) << pad(fixed(side.others.back(), 0) + " %", 13)
+                      << (!options.checksums ? "not compared"
+                          : program          ? "as its first run"
+                                             : "as the source");
             if (side.kind == "mydumper")
                 std::cout << "  (dump " << fixed(side.firstPart.back(), 2) << " s, load "
                           << fixed(seconds - side.firstPart.back(), 2) << " s)";
@@ -375,7 +381,8 @@ int runCompanyBench(const CompanyOptions& options) {
     }
 
     std::cout << "\nMedians of " << options.reps << " (machine at the end: " << machineText() << ")\n\n"
-              << "| side | seconds (min to max) | destination server CPU s | source server CPU s | client CPU s | others' CPU |";
+              << "| side | seconds (min to max) | destination server CPU s | source server CPU s | client CPU s | "
+                 "others' CPU |";
     std::vector<const Side*> ours;
     for (const Side& side : sides)
         if (side.kind == "conversor") {
@@ -390,10 +397,12 @@ int runCompanyBench(const CompanyOptions& options) {
                   << fixed(*std::min_element(side.seconds.begin(), side.seconds.end()), 2) << " to "
                   << fixed(*std::max_element(side.seconds.begin(), side.seconds.end()), 2) << ") | "
                   << fixed(median(side.destinationCpu), 1) << " | " << fixed(median(side.sourceCpu), 1) << " | "
-                  << fixed(median(side.clientCpu), 1) << " | <= "
-                  << fixed(*std::max_element(side.others.begin(), side.others.end()), 0) << " % |";
+                  << fixed(median(side.clientCpu), 1)
+                  << " | <= " << fixed(*std::max_element(side.others.begin(), side.others.end()), 0) << " % |";
         for (const Side* mine : ours)
-            std::cout << " " << (mine == &side ? std::string("-") : fixed(median(side.seconds) / median(mine->seconds), 2) + "x")
+            std::cout << " "
+                      << (mine == &side ? std::string("-")
+                                        : fixed(median(side.seconds) / median(mine->seconds), 2) + "x")
                       << " |";
         std::cout << '\n';
     }

@@ -65,8 +65,7 @@ long number(const std::string& name, const std::string& text) {
         std::size_t used = 0;
         const long value = std::stol(text, &used);
         if (used == text.size() && value >= 0) return value;
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     fail(name + " wants a whole number, not '" + text + "'");
 }
 
@@ -85,23 +84,40 @@ SplitOptions parse(int argc, char** argv) {
             if (i + 1 >= argc) fail(arg + " wants a value");
             return argv[++i];
         };
-        if (arg == "--source-port") options.source.port = static_cast<int>(number(arg, value()));
-        else if (arg == "--destination-port") options.destination.port = static_cast<int>(number(arg, value()));
-        else if (arg == "--destination-pid") options.destinationPid = static_cast<int>(number(arg, value()));
-        else if (arg == "--destination-dir") options.destinationDir = value();
-        else if (arg == "--test-server") options.testServer = value();
-        else if (arg == "--rows") options.rows = numbers(arg, value());
-        else if (arg == "--links") options.links = numbers(arg, value());
-        else if (arg == "--methods") options.methods = splitList(value());
-        else if (arg == "--reps") options.reps = static_cast<int>(number(arg, value()));
-        else if (arg == "--chunk-rows") options.chunkRows = number(arg, value());
-        else if (arg == "--batch-rows") options.batchRows = number(arg, value());
-        else if (arg == "--seed") options.seed = number(arg, value());
-        else if (arg == "--faults") options.faults = true;
-        else if (arg == "--child") options.child = value();
-        else if (arg == "--die-at") options.dieAt = value();
-        else if (arg == "--gtrid") options.gtrid = value();
-        else fail("unknown option '" + arg + "' (see the head of bench/split_bench.cpp)");
+        if (arg == "--source-port")
+            options.source.port = static_cast<int>(number(arg, value()));
+        else if (arg == "--destination-port")
+            options.destination.port = static_cast<int>(number(arg, value()));
+        else if (arg == "--destination-pid")
+            options.destinationPid = static_cast<int>(number(arg, value()));
+        else if (arg == "--destination-dir")
+            options.destinationDir = value();
+        else if (arg == "--test-server")
+            options.testServer = value();
+        else if (arg == "--rows")
+            options.rows = numbers(arg, value());
+        else if (arg == "--links")
+            options.links = numbers(arg, value());
+        else if (arg == "--methods")
+            options.methods = splitList(value());
+        else if (arg == "--reps")
+            options.reps = static_cast<int>(number(arg, value()));
+        else if (arg == "--chunk-rows")
+            options.chunkRows = number(arg, value());
+        else if (arg == "--batch-rows")
+            options.batchRows = number(arg, value());
+        else if (arg == "--seed")
+            options.seed = number(arg, value());
+        else if (arg == "--faults")
+            options.faults = true;
+        else if (arg == "--child")
+            options.child = value();
+        else if (arg == "--die-at")
+            options.dieAt = value();
+        else if (arg == "--gtrid")
+            options.gtrid = value();
+        else
+            fail("unknown option '" + arg + "' (see the head of bench/split_bench.cpp)");
     }
     if (options.source.port == 0 || options.destination.port == 0)
         fail("--source-port and --destination-port are required (bench/run-split-bench starts two servers)");
@@ -121,8 +137,8 @@ double median(std::vector<double> values) {
 }
 
 std::vector<std::string> punchColumns() {
-    return {"idponto", "matricula", "data", "hora", "entrada", "saida", "horas_extras", "valor", "controle",
-            "relogio", "observacao"};
+    return {"idponto",      "matricula", "data",     "hora",    "entrada",   "saida",
+            "horas_extras", "valor",     "controle", "relogio", "observacao"};
 }
 
 // The source's pontos of `rows` rows and an empty destination pontos of the same columns.
@@ -156,8 +172,9 @@ LoadPlan planFor(const SplitOptions& options, const std::string& method, int lin
     plan.lastKey = rows;
     plan.chunkRows = options.chunkRows;
     plan.batchRows = static_cast<std::size_t>(options.batchRows);
-    plan.gtrid = options.gtrid.empty() ? "conversor-" + std::to_string(getpid()) + "-" + std::to_string(std::time(nullptr))
-                                       : options.gtrid;
+    plan.gtrid = options.gtrid.empty()
+                     ? "conversor-" + std::to_string(getpid()) + "-" + std::to_string(std::time(nullptr))
+                     : options.gtrid;
     plan.dieAt = options.dieAt;
     return plan;
 }
@@ -179,7 +196,8 @@ int runBenchmark(const SplitOptions& options) {
         const auto seedStart = Clock::now();
         prepare(options, rows);
         const std::string expected = checksumOf(options.source);
-        std::cout << "\n" << rows << " rows seeded in "
+        std::cout << "\n"
+                  << rows << " rows seeded in "
                   << fixed(std::chrono::duration<double>(Clock::now() - seedStart).count(), 1) << " s\n"
                   << "  rows      way         links  seconds  loaded  prepare  commits  final  dst CPU\n";
         std::vector<Row> here;
@@ -192,13 +210,14 @@ int runBenchmark(const SplitOptions& options) {
             for (std::size_t turn = 0; turn < here.size(); ++turn) {
                 Row& row = here[(turn + static_cast<std::size_t>(rep)) % here.size()];
                 {
-                    Link link = openLink(options.destination.host, options.destination.port, options.destination.database);
+                    Link link =
+                        openLink(options.destination.host, options.destination.port, options.destination.database);
                     recoverLeftovers(link.get(), "pontos");
                     run(link.get(), "truncate table pontos");
                 }
                 const double cpuBefore = processCpuSeconds(options.destinationPid);
-                const LoadFigures figures =
-                    loadTable(options.source, options.destination, planFor(options, row.method, static_cast<int>(row.links), rows));
+                const LoadFigures figures = loadTable(options.source, options.destination,
+                                                      planFor(options, row.method, static_cast<int>(row.links), rows));
                 const double cpu = processCpuSeconds(options.destinationPid) - cpuBefore;
                 Link link = openLink(options.destination.host, options.destination.port, options.destination.database);
                 const long count = std::stol(scalar(link.get(), "select count(*) from pontos"));
@@ -210,21 +229,23 @@ int runBenchmark(const SplitOptions& options) {
                 row.window.push_back(figures.commitWindowMs);
                 row.final.push_back(figures.finalSeconds);
                 row.cpu.push_back(cpu);
-                std::printf("  %-8ld  %-10s  %5ld  %7.2f  %6.2f  %7.3f  %5.1f ms  %5.2f  %6.1f\n", rows, row.method.c_str(),
-                            row.links, figures.seconds, figures.loadSeconds, figures.prepareSeconds,
+                std::printf("  %-8ld  %-10s  %5ld  %7.2f  %6.2f  %7.3f  %5.1f ms  %5.2f  %6.1f\n", rows,
+                            row.method.c_str(), row.links, figures.seconds, figures.loadSeconds, figures.prepareSeconds,
                             figures.commitWindowMs, figures.finalSeconds, cpu);
                 std::fflush(stdout);
             }
         results.insert(results.end(), here.begin(), here.end());
     }
-    std::cout << "\n| rows | way | links | seconds (median) | against one link, one transaction | loaded | prepare | "
-                 "first to last XA COMMIT | final step | destination CPU s |\n|---|---|---|---|---|---|---|---|---|---|\n";
+    std::cout
+        << "\n| rows | way | links | seconds (median) | against one link, one transaction | loaded | prepare | "
+           "first to last XA COMMIT | final step | destination CPU s |\n|---|---|---|---|---|---|---|---|---|---|\n";
     for (const Row& row : results) {
         double base = 0;
         for (const Row& other : results)
             if (other.rows == row.rows && other.method == "plain") base = median(other.seconds);
-        std::cout << "| " << row.rows << " | " << row.method << " | " << row.links << " | " << fixed(median(row.seconds), 2)
-                  << " | " << (base > 0 ? fixed(base / median(row.seconds), 2) + "x" : "-") << " | "
+        std::cout << "| " << row.rows << " | " << row.method << " | " << row.links << " | "
+                  << fixed(median(row.seconds), 2) << " | "
+                  << (base > 0 ? fixed(base / median(row.seconds), 2) + "x" : "-") << " | "
                   << fixed(median(row.load), 2) << " | " << (row.method == "xa" ? fixed(median(row.prepare), 3) : "-")
                   << " | " << (row.method == "xa" ? fixed(median(row.window), 1) + " ms" : "-") << " | "
                   << (row.method == "shadow" || row.method == "staging" ? fixed(median(row.final), 2) : "-") << " | "
@@ -238,8 +259,8 @@ void describeLeftovers(const SplitOptions& options, const std::string& when) {
     Link link = openLink(options.destination.host, options.destination.port, options.destination.database);
     const auto branches = preparedBranches(link.get());
     std::cout << "    " << when << ": XA RECOVER lists " << branches.size() << " branch(es) of ours; a reader sees "
-              << scalar(link.get(), "select count(*) from pontos") << " rows; marks: "
-              << scalar(link.get(), "select count(*) from conversor_xa") << std::endl;
+              << scalar(link.get(), "select count(*) from pontos")
+              << " rows; marks: " << scalar(link.get(), "select count(*) from conversor_xa") << std::endl;
     run(link.get(), "set session lock_wait_timeout = 2, innodb_lock_wait_timeout = 2");
     auto attempt = [&](const std::string& what, const std::string& sql) {
         const auto start = Clock::now();
@@ -253,7 +274,8 @@ void describeLeftovers(const SplitOptions& options, const std::string& when) {
         std::cout << "      " << what << ": " << outcome << " after "
                   << fixed(std::chrono::duration<double>(Clock::now() - start).count(), 2) << " s" << std::endl;
     };
-    attempt("a locking read (select ... for update of one row)", "select idponto from pontos order by idponto desc limit 1 for update");
+    attempt("a locking read (select ... for update of one row)",
+            "select idponto from pontos order by idponto desc limit 1 for update");
     run(link.get(), "rollback");
     attempt("a DDL (alter table pontos comment)", "alter table pontos comment 'teste'");
 }
@@ -277,9 +299,10 @@ int runFaults(const SplitOptions& options) {
                       "--rows", std::to_string(rows), "--chunk-rows", std::to_string(options.chunkRows), "--die-at",
                       point, "--gtrid", gtrid},
                      false, 3600);
-        std::cout << "\n  killed " << (std::string(point) == "loading" ? "while loading (half the rows sent)"
-                                       : std::string(point) == "prepared" ? "once every branch was prepared"
-                                                                          : "after the first XA COMMIT")
+        std::cout << "\n  killed "
+                  << (std::string(point) == "loading"    ? "while loading (half the rows sent)"
+                      : std::string(point) == "prepared" ? "once every branch was prepared"
+                                                         : "after the first XA COMMIT")
                   << " (exit " << child.exitStatus << ", " << fixed(child.wallSeconds, 2) << " s)\n";
         describeLeftovers(options, "at once");
         if (std::string(point) != "loading" && !options.destinationDir.empty() && !options.testServer.empty()) {
@@ -299,8 +322,9 @@ int runFaults(const SplitOptions& options) {
         std::cout << "    the next run's recovery: " << recovery.committed << " committed, " << recovery.rolledBack
                   << " rolled back; the table holds " << count << " rows"
                   << (count == rows ? (checksumOf(options.destination) == expected ? ", the source's (checksum equal)"
-                                                                                  : ", CHECKSUM DIFFERS")
-                                    : count == 0 ? ", as before the run" : ", PART OF THE ROWS")
+                                                                                   : ", CHECKSUM DIFFERS")
+                      : count == 0  ? ", as before the run"
+                                    : ", PART OF THE ROWS")
                   << std::endl;
     }
     return 0;
@@ -314,8 +338,9 @@ int main(int argc, char** argv) {
     const bench::SplitOptions options = bench::parse(argc, argv);
     try {
         if (!options.child.empty()) {
-            bench::loadTable(options.source, options.destination,
-                             bench::planFor(options, options.child, static_cast<int>(options.links.back()), options.rows.front()));
+            bench::loadTable(
+                options.source, options.destination,
+                bench::planFor(options, options.child, static_cast<int>(options.links.back()), options.rows.front()));
             return 0;
         }
         return options.faults ? bench::runFaults(options) : bench::runBenchmark(options);
