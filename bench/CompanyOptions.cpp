@@ -19,9 +19,9 @@ long wholeNumber(const std::string& name, const std::string& text, long minimum)
     fail(name + " wants a whole number >= " + std::to_string(minimum) + ", not '" + text + "'");
 }
 
-std::vector<long> numbers(const std::string& name, const std::string& text) {
+std::vector<long> numbers(const std::string& name, const std::string& text, long minimum = 1) {
     std::vector<long> values;
-    for (const std::string& item : splitList(text)) values.push_back(wholeNumber(name, item, 1));
+    for (const std::string& item : splitList(text)) values.push_back(wholeNumber(name, item, minimum));
     if (values.empty()) fail(name + " is empty");
     return values;
 }
@@ -76,7 +76,7 @@ CompanyOptions parseCompanyOptions(int argc, char** argv) {
         else if (arg == "--photo-bytes")
             size.photoBytes = wholeNumber(arg, value(), 16);
         else if (arg == "--jobs")
-            options.jobs = numbers(arg, value());
+            options.jobs = numbers(arg, value(), 0);
         else if (arg == "--loader-threads")
             options.loaderThreads = numbers(arg, value());
         else if (arg == "--chunk-rows")

@@ -20,7 +20,7 @@ struct CompanyOptions {
     int reps = 3;
     int timeoutSeconds = 3600;  // per run of any side
     std::string conversor;  // the program's binary
-    std::vector<long> jobs;  // empty: the program's own default, no --jobs
+    std::vector<long> jobs;  // one program side per value (0: no --jobs); empty: one side, no --jobs
     std::vector<long> loaderThreads{1, 8};
     long chunkRows = 200000;  // mydumper's --rows
     std::vector<std::string> sides{"conversor", "dump", "mydumper", "insert-select"};

@@ -19,7 +19,8 @@
 //     --punch-rows N (3000000) --medium-tables N (5) --medium-rows N (200000)
 //     --small-tables N (40)   --small-rows N (1000: each from half to one and a half of it)
 //     --photos N (2000)       --photo-bytes B (200000, each within a tenth of it)
-//     --jobs 1,8              one program side per value, passed as --jobs; unset: no --jobs
+//     --jobs 0,1,8            one program side per value, passed as --jobs (0: none, the program's
+//                             own choice); unset: one side, no --jobs
 //     --loader-threads 1,8    one mydumper/myloader side per value
 //     --chunk-rows N (200000) mydumper's --rows
 //     --sides conversor,dump,mydumper,insert-select
@@ -318,7 +319,8 @@ int runCompanyBench(const CompanyOptions& options) {
     if (hasSide(options, "conversor")) {
         if (options.jobs.empty()) sides.push_back({"conversor", "conversor", 0, {}, {}, {}, {}, {}, {}});
         for (long jobs : options.jobs)
-            sides.push_back({"conversor --jobs " + std::to_string(jobs), "conversor", jobs, {}, {}, {}, {}, {}, {}});
+            sides.push_back({jobs > 0 ? "conversor --jobs " + std::to_string(jobs) : "conversor, its own --jobs",
+                             "conversor", jobs, {}, {}, {}, {}, {}, {}});
     }
     if (hasSide(options, "dump")) sides.push_back({"mariadb-dump, mariadb", "dump", 0, {}, {}, {}, {}, {}, {}});
     if (hasSide(options, "mydumper"))
