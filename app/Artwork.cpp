@@ -8,6 +8,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/Fonts.h"
+
 namespace app {
 
 namespace {
@@ -60,41 +62,44 @@ QFont logoFont(int pixelSize, bool bold) {
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixelSize);
     font.setBold(bold);
-    return font;
+    return withSystemFallback(font);
 }
 
 }  // namespace
 
-QPixmap velmoraLogo() {
-    QPixmap logo(265, 327);
+QPixmap velmoraLogo(qreal scale) {
+    // Drawn at the display's scaling, so that a 150 % display shows it sharp, not magnified.
+    const QRectF area(0, 0, 265, 327);
+    QPixmap logo((area.size() * scale).toSize());
+    logo.setDevicePixelRatio(scale);
     QPainter p(&logo);
     p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
 
-    QLinearGradient background(0, 0, 0, logo.height());
+    QLinearGradient background(0, 0, 0, area.height());
     background.setColorAt(0.0, kNavy);
     background.setColorAt(1.0, kTeal);
-    p.fillRect(logo.rect(), background);
+    p.fillRect(area, background);
 
     QRadialGradient glow(QPointF(132.5, 108), 150);
     glow.setColorAt(0.0, QColor(255, 255, 255, 40));
     glow.setColorAt(1.0, QColor(255, 255, 255, 0));
-    p.fillRect(logo.rect(), glow);
+    p.fillRect(area, glow);
 
     drawClockMark(p, QPointF(132.5, 106), 62);
 
     p.setPen(Qt::white);
     p.setFont(logoFont(38, true));
-    p.drawText(QRectF(0, 186, logo.width(), 48), Qt::AlignCenter, QStringLiteral("Velmora"));
+    p.drawText(QRectF(0, 186, area.width(), 48), Qt::AlignCenter, QStringLiteral("Velmora"));
 
     p.fillRect(QRectF(92, 240, 81, 3), kOrange);
 
     p.setPen(QColor(0xd4, 0xe9, 0xee));
     p.setFont(logoFont(13, false));
-    p.drawText(QRectF(0, 250, logo.width(), 20), Qt::AlignCenter, QStringLiteral("Ponto e Portaria"));
+    p.drawText(QRectF(0, 250, area.width(), 20), Qt::AlignCenter, QStringLiteral("Ponto e Portaria"));
 
     p.setPen(QColor(0xa9, 0xcf, 0xd8));
     p.setFont(logoFont(11, false));
-    p.drawText(QRectF(0, 290, logo.width(), 16), Qt::AlignCenter, QStringLiteral("Conversor de dados MySQL"));
+    p.drawText(QRectF(0, 290, area.width(), 16), Qt::AlignCenter, QStringLiteral("Conversor de dados MySQL"));
     return logo;
 }
 

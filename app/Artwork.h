@@ -7,7 +7,7 @@
 
 namespace app {
 
-QPixmap velmoraLogo();       // 265 x 327
+QPixmap velmoraLogo(qreal scale = 1.0);  // 265 x 327, at the display scaling given
 QPixmap convertArrow();      // 48 x 48, orange, pointing down and right
 QIcon applicationIcon();
 

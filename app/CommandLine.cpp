@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include "app/LockSourceTables.h"
 #include "app/NetTimeout.h"
 
 #include <algorithm>
@@ -56,7 +57,8 @@ std::string percentDecoded(const std::string& text, const std::string& address, 
 }
 
 // The ?OPTION=VALUE&... part, with the names MySQL's connection URIs use.
-void parseAddressOptions(const std::string& query, const std::string& address, db::ClientOptions& options) {
+void parseAddressOptions(const std::string& query, const std::string& address, ServerAddress& side) {
+    db::ClientOptions& options = side.options;
     std::size_t start = 0;
     while (start <= query.size()) {
         const std::size_t end = std::min(query.find('&', start), query.size());
@@ -65,6 +67,14 @@ void parseAddressOptions(const std::string& query, const std::string& address, d
         const std::size_t equals = piece.find('=');
         const std::string name = piece.substr(0, equals);
         if (name.empty()) badAddress(address, "opção sem nome");
+        // As the MySQL clients' -p without a value: ask for it. A password itself has its own place.
+        if (name == "password") {
+            if (equals != std::string::npos && equals + 1 < piece.size())
+                badAddress(address, "a senha vai em USUÁRIO:SENHA@; password sem valor a pede no terminal");
+            if (side.askPassword) badAddress(address, "opção 'password' repetida");
+            side.askPassword = true;
+            continue;
+        }
         const std::string value = equals == std::string::npos ? ""
                                                               : percentDecoded(piece.substr(equals + 1), address,
                                                                                quoted(piece.substr(equals + 1)));
@@ -139,7 +149,8 @@ ServerAddress parseServerAddress(const std::string& text) {
     const std::string database =
         rest.substr(slash + 1, question == std::string::npos ? std::string::npos : question - slash - 1);
     address.database = percentDecoded(database, text, quoted(database));
-    if (question != std::string::npos) parseAddressOptions(rest.substr(question + 1), text, address.options);
+    if (question != std::string::npos) parseAddressOptions(rest.substr(question + 1), text, address);
+    if (address.askPassword && address.password) badAddress(text, "senha dada e pedida (?password)");
 
     std::size_t portColon;
     if (!hostAndPort.empty() && hostAndPort.front() == '[') {
@@ -160,11 +171,7 @@ ServerAddress parseServerAddress(const std::string& text) {
     if (address.database.empty()) badAddress(text, "falta o banco de dados");
     if (portGiven) {
         if (address.port.empty()) badAddress(text, "falta a porta depois do ':'");
-        try {
-            panels::parsePort(address.port);
-        } catch (const std::exception& failure) {
-            badAddress(text, failure.what());
-        }
+        if (const auto refusal = portRefusal(address.port)) badAddress(text, *refusal);
     }
     if (address.options.socket) {
         // A socket is on this machine; a host or a port beside it would say something else.
@@ -178,7 +185,7 @@ ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
     ConsoleOptions options;
     bool haveSource = false, haveDestination = false, haveReport = false;
     bool haveDelete = false, havePlan = false, haveDefaultsFile = false, haveNoDefaults = false;
-    bool haveExtraFile = false;
+    bool haveExtraFile = false, haveVerify = false, haveVerifyAfter = false, haveLockSourceTables = false;
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string name = arguments[i];
@@ -218,6 +225,13 @@ ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
         } else if (name == "--net-timeout") {
             if (options.netTimeout) throw UsageError(name + " repetido");
             options.netTimeout = netTimeoutSeconds(takeValue(), name);
+        } else if (name == "--lock-source-tables") {
+            noValue();
+            once(haveLockSourceTables);
+            options.lockSourceTables = true;
+        } else if (name == "--jobs") {
+            if (options.jobs) throw UsageError(name + " repetido");
+            options.jobs = jobsCount(takeValue(), name);
         } else if (name == "--delete") {
             noValue();
             once(haveDelete);
@@ -226,6 +240,14 @@ ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
             noValue();
             once(havePlan);
             options.plan = true;
+        } else if (name == "--verify") {
+            noValue();
+            once(haveVerify);
+            options.verify = true;
+        } else if (name == "--verify-after") {
+            noValue();
+            once(haveVerifyAfter);
+            options.verifyAfter = true;
         } else if (name == "--defaults-file") {
             once(haveDefaultsFile);
             options.optionFiles.file = takeValue();
@@ -258,7 +280,8 @@ ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
         throw UsageError("--defaults-extra-file não vai com --defaults-file nem com --no-defaults");
     if (haveDefaultsFile) options.optionFiles.kind = db::OptionFileChoice::Kind::Only;
     if (options.printDefaults) {
-        if (haveSource || haveDestination || haveReport || haveDelete || havePlan || options.netTimeout)
+        if (haveSource || haveDestination || haveReport || haveDelete || havePlan || haveVerify || haveVerifyAfter ||
+            options.netTimeout || haveLockSourceTables || options.jobs)
             throw UsageError("--print-defaults vai só com as opções de arquivos de opções");
         return options;
     }
@@ -266,12 +289,36 @@ ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
     if (!haveDestination) throw UsageError("falta --destination");
     // A plan writes nothing; a report is the record of a run.
     if (options.plan && haveReport) throw UsageError("--report não vai com --plan");
+    // A verify reads both sides only; after a run it checks what the run copied.
+    if (int(options.plan) + int(options.verify) + int(options.verifyAfter) > 1)
+        throw UsageError("--plan, --verify e --verify-after não vão juntos");
+    if (options.verify && haveDelete) throw UsageError("--delete não vai com --verify");
     return options;
+}
+
+std::optional<std::string> portRefusal(const std::string& text) {
+    try {
+        panels::parsePort(text);
+        return std::nullopt;
+    } catch (const std::exception&) {
+        // The window keeps the toolkit's English for a text that is no integer; here one language.
+        return "'" + text + "' não é um número de porta válido";
+    }
 }
 
 unsigned netTimeoutSeconds(const std::string& text, const std::string& origin) {
     if (const auto seconds = parseNetTimeout(text)) return *seconds;
     throw UsageError(origin + " inválido: '" + text + "' (segundos, de 1 a 86400)");
+}
+
+bool lockSourceTablesValue(const std::string& text, const std::string& origin) {
+    if (const auto value = parseLockSourceTables(text)) return *value;
+    throw UsageError(origin + " inválido: '" + text + "' (1 ou 0)");
+}
+
+unsigned jobsCount(const std::string& text, const std::string& origin) {
+    if (const auto jobs = parseJobs(text)) return *jobs;
+    throw UsageError(origin + " inválido: '" + text + "' (tabelas ao mesmo tempo, de 1 a 64)");
 }
 
 std::string printDefaultsText(const db::ClientOptions& source, const db::ClientOptions& destination) {
@@ -286,12 +333,16 @@ std::string printDefaultsText(const db::ClientOptions& source, const db::ClientO
         add("port", options.port);
         add("socket", options.socket);
         if (options.password) text += " --password=*****";
+        else if (options.askPassword)
+            text += " --password";
         add("ssl-mode", options.sslMode);
         add("ssl-ca", options.sslCa);
         add("ssl-capath", options.sslCapath);
         add("ssl-cert", options.sslCert);
         add("ssl-key", options.sslKey);
         add("net-timeout", options.netTimeout);
+        add("lock-source-tables", options.lockSourceTables);
+        add("jobs", options.jobs);
         return text + "\n";
     };
     return line("origem", source) + line("destino", destination);
@@ -299,39 +350,55 @@ std::string printDefaultsText(const db::ClientOptions& source, const db::ClientO
 
 namespace {
 
-// The standard option files go in at @FILES@: they are the system's (db/<system>).
+// The standard option files go in at @FILES@, where the extra one comes among them at @EXTRA@:
+// they are the system's (db/<system>).
 const char* usageLines() {
     return "uso: conversor --source ENDEREÇO --destination ENDEREÇO\n"
-           "                [--delete] [--report ARQUIVO] [--plan] [--net-timeout SEGUNDOS]\n"
+           "                [--delete] [--report ARQUIVO] [--plan | --verify | --verify-after]\n"
+           "                [--net-timeout SEGUNDOS] [--lock-source-tables] [--jobs N]\n"
            "                [--defaults-file ARQUIVO | --defaults-extra-file ARQUIVO | --no-defaults]\n"
            "     conversor --print-defaults [--defaults-file ARQUIVO | --defaults-extra-file ARQUIVO]\n"
            "     conversor --help | --version\n"
            "  ENDEREÇO       USUÁRIO[:SENHA]@SERVIDOR[:PORTA]/BANCO[?OPÇÃO=VALOR&...], opções ssl-mode=DISABLED|\n"
            "                 PREFERRED|REQUIRED|VERIFY_CA|VERIFY_IDENTITY, ssl-ca, ssl-capath, ssl-cert,\n"
-           "                 ssl-key, socket (com o servidor localhost)\n"
+           "                 ssl-key, socket (com o servidor localhost), password (sem valor: pergunta a\n"
+           "                 senha no terminal); localhost sem porta é o socket do servidor local\n"
            "  --source       banco da empresa no Velmora (origem)\n"
            "  --destination  banco da Portaria (destino)\n"
            "  --delete       apaga os dados de cada tabela do destino antes de importá-la\n"
            "  --report ARQUIVO  grava um resumo da conversão em JSON ao terminar\n"
            "  --plan         mostra o que a conversão faria, sem gravar nada\n"
+           "  --verify       confere o destino com o que a conversão gravaria da origem, sem gravar\n"
+           "                 nada: uma linha por tabela, CONFERE ou DIFERE, com exemplos\n"
+           "  --verify-after converte e depois confere as tabelas copiadas\n"
            "  --net-timeout SEGUNDOS  encerra a conversão quando uma conexão esperada não move nenhum\n"
            "                 byte por esse tempo e o servidor não diz que trabalha nela (60; nos arquivos\n"
            "                 de opções: net-timeout)\n"
+           "  --lock-source-tables  trava para leitura, do início ao fim da conversão, as tabelas da\n"
+           "                 origem sem transações (MyISAM, Aria), que o instantâneo da origem não\n"
+           "                 alcança; outros programas esperam para gravá-las (nos arquivos de opções:\n"
+           "                 lock-source-tables)\n"
+           "  --jobs N       copia até N tabelas ao mesmo tempo, cada uma em uma conexão de cada lado\n"
+           "                 (1 a 64; sem isso, escolhido pelos núcleos da máquina e pelas conexões que\n"
+           "                 os servidores aceitam; nos arquivos de opções: jobs)\n"
            "  --help         mostra este texto\n"
            "  --version      mostra a versão do programa\n"
-           "  --defaults-file ARQUIVO  lê só este arquivo de opções ([client], [conversor],\n"
-           "                 [conversor-source], [conversor-destination])\n"
-           "  --defaults-extra-file ARQUIVO  lê também este arquivo, antes de ~/.my.cnf\n"
+           "  --defaults-file ARQUIVO  lê só este arquivo de opções ([client], [client-server],\n"
+           "                 [client-mariadb], [conversor], [conversor-source], [conversor-destination])\n"
+           "  --defaults-extra-file ARQUIVO  lê também este arquivo, @EXTRA@\n"
            "  --no-defaults  não lê arquivo de opções (sem isso: @FILES@)\n"
            "  --print-defaults  mostra o que os arquivos de opções dão a cada lado e termina\n"
-           "Senhas: a do endereço (que outros usuários da máquina podem ver); sem ela,\n"
-           "CONVERSOR_SOURCE_PASSWORD e CONVERSOR_DESTINATION_PASSWORD; sem elas, a dos arquivos de\n"
-           "opções; sem ela, MYSQL_PWD (que outros processos do mesmo usuário podem ver); sem ela,\n"
-           "são perguntadas no terminal. Porta: a do endereço, a dos arquivos de opções ou\n"
-           "MYSQL_TCP_PORT; 0 ou nenhuma é 3306. MYSQL_HOST vale só para a janela.\n"
+           "Senhas: a do endereço (que outros usuários da máquina podem ver), ou a perguntada com\n"
+           "?password; sem elas, CONVERSOR_SOURCE_PASSWORD e CONVERSOR_DESTINATION_PASSWORD; sem elas,\n"
+           "a dos arquivos de opções; sem ela, MYSQL_PWD (que outros processos do mesmo usuário podem\n"
+           "ver); sem nenhuma, o login vai sem senha e, se o servidor o recusar, ela é perguntada no\n"
+           "terminal. Porta: a do endereço, a dos arquivos de opções ou MYSQL_TCP_PORT; 0 ou nenhuma\n"
+           "é 3306. MYSQL_HOST vale só para a janela.\n"
            "Sem argumentos, abre a janela.\n"
-           "Saída: 0 conversão (ou plano) completa; 1 falha (login recusado, banco desconhecido,\n"
-           "erro durante a cópia); 2 argumentos inválidos, ou sem argumentos e sem tela para a janela.\n";
+           "Saída: 0 conversão (ou plano, ou conferência) completa; 1 falha (login recusado, banco\n"
+           "desconhecido, erro durante a cópia ou a conferência); 2 argumentos inválidos, ou sem\n"
+           "argumentos e sem tela para a janela; 3 conferência feita, e alguma tabela difere; 130 e 143\n"
+           "conversão interrompida (SIGINT, SIGTERM).\n";
 }
 
 }  // namespace
@@ -339,8 +406,11 @@ const char* usageLines() {
 const char* usageText() {
     static const std::string text = [] {
         std::string usage = usageLines();
-        const std::string mark = "@FILES@";
-        usage.replace(usage.find(mark), mark.size(), db::standardOptionFilesShown());
+        const auto put = [&usage](const std::string& mark, const char* shown) {
+            usage.replace(usage.find(mark), mark.size(), shown);
+        };
+        put("@FILES@", db::standardOptionFilesShown());
+        put("@EXTRA@", db::extraOptionFilePlaceShown());
         return usage;
     }();
     return text.c_str();

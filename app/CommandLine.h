@@ -1,7 +1,8 @@
 #pragma once
 // The console face's arguments:
 //   conversor --source USER[:PASSWORD]@HOST[:PORT]/DATABASE[?OPTION=VALUE&...] --destination ...
-//             [--delete] [--report FILE] [--plan] [--net-timeout SECONDS]
+//             [--delete] [--report FILE] [--plan | --verify | --verify-after] [--net-timeout SECONDS]
+//             [--lock-source-tables] [--jobs N]
 //             [--defaults-file FILE | --no-defaults]
 //   conversor --help | --version
 // A password in the address is taken, as connection URIs allow, but never shown again: other users
@@ -23,12 +24,23 @@ struct ConsoleOptions {
     bool deleteFirst = false;  // "Apagar dados ao importar"
     std::string reportFile;    // empty: no report
     bool plan = false;
+    bool verify = false;  // --verify: the destination compared with what a run would leave
+    bool verifyAfter = false;  // --verify-after: a run, then a verify of the tables it copied
     bool help = false;
     bool version = false;
     bool printDefaults = false;        // --print-defaults: what the option files give, then exit
     db::OptionFileChoice optionFiles;  // --defaults-file FILE, --defaults-extra-file FILE, --no-defaults
     std::optional<unsigned> netTimeout;  // --net-timeout SECONDS; else the option files' net-timeout
+    bool lockSourceTables = false;  // --lock-source-tables; else the option files' lock-source-tables
+    std::optional<unsigned> jobs;  // --jobs N; else the option files' jobs; else chosen by the run
 };
+
+// A lock-source-tables value: 1, on, true, yes or 0, off, false, no (any case); throws UsageError
+// naming `origin` otherwise.
+bool lockSourceTablesValue(const std::string& text, const std::string& origin);
+
+// The tables copied at once (1 to 64); throws UsageError naming `origin` otherwise.
+unsigned jobsCount(const std::string& text, const std::string& origin);
 
 // A net-timeout's seconds (1 to 86400); throws UsageError naming `origin` otherwise.
 unsigned netTimeoutSeconds(const std::string& text, const std::string& origin);
@@ -67,5 +79,12 @@ bool passwordOnCommandLine(const ConsoleOptions& options);
 void hidePasswords(int count, char** arguments);
 
 const char* usageText();
+
+// The line after an argument error's own.
+inline constexpr const char* kUseHelp = "Use --help para ver as opções.";
+
+// Why a port text is no port, in the command line's words ("'34a0' não é um número de porta
+// válido"); nullopt for a port (an integer text from 0 to 65535).
+std::optional<std::string> portRefusal(const std::string& text);
 
 }  // namespace app

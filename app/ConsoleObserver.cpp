@@ -1,5 +1,6 @@
 #include "app/ConsoleObserver.h"
 
+#include "app/ServerStates.h"
 #include "app/Terminal.h"
 
 namespace app {
@@ -80,6 +81,12 @@ void ConsoleObserver::progress(const std::string& table, long long done, long lo
     drawProgress(step_.line(text));
 }
 
+void ConsoleObserver::inWork(const conversion::WorkInProgress& work) {
+    if (!progress_) return;
+    counterText_ = conversion::workInProgressText(work);
+    drawProgress(step_.line(counterText_));
+}
+
 void ConsoleObserver::tick() {
     if (!progress_) return;
     if (const auto text = step_.tick(Clock::now())) drawProgress(*text);
@@ -99,7 +106,8 @@ void ConsoleObserver::stepEnded() {
     }
 }
 
-void ConsoleObserver::serverState(const std::string& state, long long seconds) {
+void ConsoleObserver::serverState(const std::string& said, long long seconds) {
+    const std::string state = sideStateInPortuguese(said);
     if (progress_) {
         if (const auto text = step_.server(state, seconds, counterText_)) {
             if (text->empty()) wipeProgress();

@@ -29,6 +29,8 @@ public:
     void logLine(const std::string& line) override;
     void appendToLastLine(const std::string& text) override;
     void progress(const std::string& table, long long done, long long total) override;
+    // Several tables at once: the tables in work and the whole take the progress line.
+    void inWork(const conversion::WorkInProgress& work) override;
     // A long step's text takes the progress line while it lasts (see StepStatus); the run works on
     // a thread of its own meanwhile, and these come on the calling thread.
     void tick() override;

@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <stdexcept>
+#include <tuple>
 
 #include "app/CommandLine.h"
 #include "app/ConsoleObserver.h"
@@ -20,7 +22,10 @@
 #include "app/RunSession.h"
 #include "app/StopSignals.h"
 #include "app/SystemLocale.h"
+#include "app/VerifySummary.h"
+#include "conversion/LaneCount.h"
 #include "conversion/Plan.h"
+#include "db/Error.h"
 #include "panels/ServerPanel.h"
 #include "values/Text.h"
 
@@ -36,17 +41,31 @@ void writeLine(std::FILE* stream, const std::string& line) {
     std::fflush(stream);
 }
 
+// A password asked on the terminal after a refused login; nothing when there is none to ask on.
+using AskOnRefusal = std::function<std::optional<std::string>()>;
+
 // The panel's Connect for one side, then the choice of its database from the panel's list: a
-// company database that the server has. A failure names the side and its server.
-void connectSide(db::Connection& connection, db::Query& listQuery, const ConsoleSide& side,
-                 const std::string& password, const std::string& sideName) {
+// company database that the server has. A login refused for its password is tried once more with
+// the one askOnRefusal gives, when it is set and gives one. A failure names the side and its server.
+void connectSide(db::Connection& connection, db::Query& listQuery, const ConsoleSide& side, const std::string& password,
+                 const std::string& sideName, const AskOnRefusal& askOnRefusal) {
     const ServerAddress& address = side.address;
+    auto login = [&](const std::string& withPassword) {
+        return panels::connectServerPanel(
+            connection, listQuery,
+            {address.host, address.user, withPassword, address.port.empty() ? "0" : address.port,
+             address.options.socket.value_or(""), side.tls});
+    };
     std::vector<std::string> databases;
     try {
-        databases = panels::connectServerPanel(
-            connection, listQuery,
-            {address.host, address.user, password, address.port.empty() ? "0" : address.port,
-             address.options.socket.value_or(""), side.tls});
+        try {
+            databases = login(password);
+        } catch (const panels::ConnectFailure& refused) {
+            if (refused.number() != db::kAccessDenied || !askOnRefusal) throw;
+            const std::optional<std::string> typed = askOnRefusal();
+            if (!typed) throw;
+            databases = login(*typed);
+        }
     } catch (const std::exception& failure) {
         throw std::runtime_error(sideMessage(sideName, address, failure.what()));
     }
@@ -55,8 +74,17 @@ void connectSide(db::Connection& connection, db::Query& listQuery, const Console
             sideMessage(sideName, address, "Banco de dados de empresa '" + address.database + "' não encontrado"));
 }
 
+// The command line's, else the fewer of the sides' option files', else none: the run chooses.
+unsigned jobsOf(const ConsoleOptions& options, const ConsoleSide& source, const ConsoleSide& destination) {
+    if (options.jobs) return *options.jobs;
+    std::optional<unsigned> jobs;
+    for (const ConsoleSide* side : {&source, &destination})
+        if (side->jobs) jobs = std::min(jobs.value_or(*side->jobs), *side->jobs);
+    return jobs.value_or(0);
+}
+
 void printPlan(DatabaseObjects& objects, const ConsoleSide& source, const ConsoleSide& destination,
-               const ConsoleOptions& options) {
+               const ConsoleOptions& options, bool lockSourceTables) {
     const std::vector<conversion::TablePlan> plan =
         conversion::planConversion(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional,
                                    options.destination.database, options.source.database);
@@ -64,9 +92,22 @@ void printPlan(DatabaseObjects& objects, const ConsoleSide& source, const Consol
     writeLine(stdout, values::printable("destino: " + addressText(destination.address)));
     writeLine(stdout, "criptografia da origem: " + db::encryptionText(objects.ConexaoVelmora.encryption()));
     writeLine(stdout, "criptografia do destino: " + db::encryptionText(objects.ConexaoPortaria.encryption()));
-    if (const auto cluster = conversion::clusterOf(objects.ConexaoPortaria))
+    const auto cluster = conversion::clusterOf(objects.ConexaoPortaria);
+    if (cluster)
         for (const std::string& line : conversion::clusterPlanLines(*cluster, plan))
             writeLine(stdout, values::printable(line));
+    // The lanes as the run would choose them, for the tables it would judge by their source; then
+    // the snapshot over every lane's reader and stream.
+    long long tables = 0;
+    for (const conversion::TablePlan& table : plan)
+        if (table.outcome == conversion::TableOutcome::Copied || table.outcome == conversion::TableOutcome::NotFound)
+            ++tables;
+    const conversion::LaneChoice lanes = conversion::chooseLanes(conversion::laneFacts(
+        objects.ConexaoVelmora, objects.ConexaoPortaria, jobsOf(options, source, destination), tables, cluster));
+    writeLine(stdout, conversion::lanesLine(lanes));
+    for (const std::string& line : conversion::snapshotPlanLines(conversion::planSnapshot(
+             objects.ConexaoVelmora, plan, lockSourceTables, 2 * static_cast<int>(lanes.lanes))))
+        writeLine(stdout, values::printable(line));
     // Names come from the databases: none may break a line.
     for (const std::string& line : conversion::planLines(plan, options.deleteFirst))
         writeLine(stdout, values::printable(line));
@@ -81,8 +122,9 @@ std::chrono::milliseconds netTimeoutOf(const ConsoleOptions& options, const Cons
     return seconds ? std::chrono::seconds(*seconds) : conversion::WatchTiming{}.silence;
 }
 
+// One line that says what is wrong, and where to read on: the whole usage would bury it.
 int usageFailure(const std::string& what) {
-    std::fprintf(stderr, "conversor: %s\n\n%s", what.c_str(), usageText());
+    std::fprintf(stderr, "conversor: %s\n%s\n", what.c_str(), kUseHelp);
     return 2;
 }
 
@@ -147,14 +189,33 @@ int runConsole(const std::vector<std::string>& arguments) {
     }
 
     // A password in the address wins: it is the one this command names.
-    const std::string sourcePassword = source.address.password
-                                           ? *source.address.password
-                                           : consolePassword("CONVERSOR_SOURCE_PASSWORD", source.filePassword,
-                                                             "Senha de " + serverText(source.address) + " (origem): ");
-    const std::string destinationPassword =
-        destination.address.password ? *destination.address.password
-                                     : consolePassword("CONVERSOR_DESTINATION_PASSWORD", destination.filePassword,
-                                                       "Senha de " + serverText(destination.address) + " (destino): ");
+    const PasswordPlan sourcePlan =
+        passwordPlan(source.address.password, source.address.askPassword, "CONVERSOR_SOURCE_PASSWORD",
+                     source.filePassword, source.fileAsksPassword);
+    const PasswordPlan destinationPlan =
+        passwordPlan(destination.address.password, destination.address.askPassword, "CONVERSOR_DESTINATION_PASSWORD",
+                     destination.filePassword, destination.fileAsksPassword);
+    TypedPasswords typedPasswords;
+    auto ask = [&typedPasswords](const ConsoleSide& side, const char* which) {
+        return typedPasswords.ask(serverText(side.address), which);
+    };
+    // Asked for: before anything connects, as the MySQL clients' -p.
+    std::string sourcePassword = sourcePlan.known.value_or("");
+    std::string destinationPassword = destinationPlan.known.value_or("");
+    for (auto [plan, side, password, which] :
+         {std::tuple{&sourcePlan, &source, &sourcePassword, "origem"},
+          std::tuple{&destinationPlan, &destination, &destinationPassword, "destino"}}) {
+        if (!plan->ask) continue;
+        const std::optional<std::string> typed = ask(*side, which);
+        if (!typed)
+            return usageFailure("a senha de " + serverText(side->address) + " (" + which +
+                                ") é pedida no terminal, mas a entrada não é um terminal");
+        *password = *typed;
+    }
+    // Without one, a login the server refuses is asked for on the terminal, when there is one.
+    const AskOnRefusal askSource = sourcePlan.none() ? AskOnRefusal([&] { return ask(source, "origem"); }) : nullptr;
+    const AskOnRefusal askDestination =
+        destinationPlan.none() ? AskOnRefusal([&] { return ask(destination, "destino"); }) : nullptr;
 
     DatabaseObjects objects;
     objects.regional = regionalSettingsOf(QLocale::system());
@@ -175,16 +236,26 @@ int runConsole(const std::vector<std::string>& arguments) {
     std::exception_ptr runFailure;
     try {
         // The destination first, as the run tests and points them.
-        connectSide(objects.ConexaoPortaria, objects.qySQL, destination, destinationPassword, "Destino");
+        connectSide(objects.ConexaoPortaria, objects.qySQL, destination, destinationPassword, "Destino",
+                    askDestination);
         record.destinationTls = objects.ConexaoPortaria.encryption();
-        connectSide(objects.ConexaoVelmora, objects.tbParadox, source, sourcePassword, "Origem");
+        connectSide(objects.ConexaoVelmora, objects.tbParadox, source, sourcePassword, "Origem", askSource);
         record.sourceTls = objects.ConexaoVelmora.encryption();
-        if (options.plan) printPlan(objects, source, destination, options);
+        // The source's own: the command line's, else its option files'.
+        const bool lockSourceTables = options.lockSourceTables || source.lockSourceTables;
+        if (options.plan)
+            printPlan(objects, source, destination, options, lockSourceTables);
         else {
             conversion::CopyOptions copy;
             copy.watch.silence = netTimeoutOf(options, source, destination);
+            copy.lockSourceTables = lockSourceTables;
+            copy.jobs = jobsOf(options, source, destination);
             stopSignals.runStarted();
-            session.startCopy(objects, options.destination.database, options.source.database, copy);
+            if (options.verify || options.verifyAfter)
+                session.startVerify(objects, options.destination.database, options.source.database, options.verifyAfter,
+                                    copy);
+            else
+                session.startCopy(objects, options.destination.database, options.source.database, copy);
             session.watch(observer);
         }
     } catch (...) {
@@ -195,10 +266,12 @@ int runConsole(const std::vector<std::string>& arguments) {
 
     int status = record.succeeded ? 0 : 1;
     if (record.interrupted && stopSignals.exitStatus() != 0) status = stopSignals.exitStatus();
-    if (record.succeeded && !options.plan) {
-        observer.logLine(kCompletion);
-        observer.finish();
+    if (record.succeeded && record.verify) {
+        observer.logLine(verifySummary(*record.verify));
+        if (!record.verify->agrees()) status = 3;
     }
+    if (record.succeeded && !options.plan && !options.verify) observer.logLine(kCompletion);
+    if (record.succeeded && !options.plan) observer.finish();
     if (!record.succeeded) writeLine(stderr, values::printable(record.failure));
     if (report) {
         try {

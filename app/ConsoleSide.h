@@ -17,7 +17,10 @@ struct ConsoleSide {
     ServerAddress address;  // port and socket as the login uses them
     db::TlsSettings tls;
     std::optional<std::string> filePassword;
+    bool fileAsksPassword = false;  // a bare "password" in the files
     std::optional<unsigned> netTimeout;  // the files' net-timeout
+    bool lockSourceTables = false;  // the files' lock-source-tables (read for the source)
+    std::optional<unsigned> jobs;  // the files' jobs
 };
 
 // Throws UsageError for a value from the files that cannot be used (a port, an ssl-mode).

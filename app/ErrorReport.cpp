@@ -1,6 +1,7 @@
 #include "app/ErrorReport.h"
 
 #include "db/Error.h"
+#include "db/SideFailure.h"
 
 namespace app {
 
@@ -13,9 +14,12 @@ QString errorReportText(const std::string& message) {
 
 std::string runFailureMessage(const std::exception& failure, const std::string& sourceServer,
                               const std::string& destinationServer) {
-    const auto* server = dynamic_cast<const db::SqlError*>(&failure);
-    if (!server) return failure.what();
-    switch (server->side()) {
+    db::LinkSide side = db::LinkSide::Unnamed;
+    if (const auto* server = dynamic_cast<const db::SqlError*>(&failure))
+        side = server->side();
+    else if (const auto* own = dynamic_cast<const db::SideFailure*>(&failure))
+        side = own->side();
+    switch (side) {
     case db::LinkSide::Source: return "Origem " + sourceServer + ": " + failure.what();
     case db::LinkSide::Destination: return "Destino " + destinationServer + ": " + failure.what();
     case db::LinkSide::Unnamed: break;

@@ -12,8 +12,10 @@ namespace app {
 // code is at most that of ".".
 QString errorReportText(const std::string& message);
 
-// What a failed run says: a server's failure after the side and the server it came from
-// ("Origem root@host:3306: Erro SQL: Lost connection to server during query"), anything else as it is.
+// What a failed run says: a server's failure, or one about what a side's database holds, after the
+// side and the server it came from ("Origem root@host:3306: Erro SQL: Lost connection to server
+// during query", "Origem root@host:3306: Tabela pontos: tbParadox: Campo 'controle' não
+// encontrado"), anything else as it is.
 // The servers are written as the console's report writes them.
 std::string runFailureMessage(const std::exception& failure, const std::string& sourceServer,
                               const std::string& destinationServer);

@@ -1,7 +1,9 @@
 #include "app/JsonReport.h"
 
 #include "app/DeviceNames.h"
+#include "values/Text.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -80,7 +82,7 @@ void refuseMissingFolder(const std::string& path) {
 std::string writeFailureReason(const QFileDevice& file, const std::string& path) {
     const QFileInfo folder(QFileInfo(QString::fromStdString(path)).absolutePath());
     if (file.error() == QFileDevice::PermissionsError || !folder.isWritable())
-        return "sem permissão para gravar na pasta " + folder.filePath().toStdString();
+        return "sem permissão para gravar na pasta " + QDir::toNativeSeparators(folder.filePath()).toStdString();
     if (file.error() == QFileDevice::WriteError) return "a gravação falhou (disco cheio?)";
     return "o arquivo não pôde ser criado";
 }
@@ -100,6 +102,30 @@ QJsonValue clusterValue(const std::optional<conversion::ClusterNode>& cluster) {
                        {"max_ws_rows", cluster->maxWriteSetRows}};
 }
 
+QJsonArray snapshotTables(const std::vector<conversion::SnapshotTable>& tables) {
+    QJsonArray array;
+    for (const conversion::SnapshotTable& table : tables)
+        array.append(QJsonObject{{"name", text(table.name)}, {"engine", text(table.engine)}});
+    return array;
+}
+
+QJsonValue nullWhenEmpty(const std::string& value) {
+    return value.empty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text(value));
+}
+
+// The source's snapshot as the run took it; null before it was taken.
+QJsonValue snapshotValue(const std::optional<conversion::SnapshotDescription>& snapshot) {
+    if (!snapshot) return QJsonValue(QJsonValue::Null);
+    return QJsonObject{{"consistent", snapshot->consistent()},
+                       {"links", snapshot->links},
+                       {"start", QString::fromLatin1(conversion::startName(snapshot->start))},
+                       {"aligned_by", nullWhenEmpty(snapshot->gate)},
+                       {"not_aligned_because", nullWhenEmpty(snapshot->refusal)},
+                       {"tables_outside", snapshotTables(snapshot->outside)},
+                       {"tables_locked", snapshotTables(snapshot->locked)},
+                       {"lock_refused_because", nullWhenEmpty(snapshot->lockRefusal)}};
+}
+
 QJsonArray brokenKeysArray(const std::vector<conversion::BrokenForeignKey>& keys) {
     QJsonArray array;
     for (const conversion::BrokenForeignKey& key : keys)
@@ -109,6 +135,26 @@ QJsonArray brokenKeysArray(const std::vector<conversion::BrokenForeignKey>& keys
                                  {"rows_without_parent", key.failure.empty() ? QJsonValue(key.rows) : QJsonValue()},
                                  {"failure", key.failure.empty() ? QJsonValue() : QJsonValue(text(key.failure))}});
     return array;
+}
+
+// What a verify found: null when none was asked.
+QJsonValue verifyValue(const std::optional<conversion::VerifyResult>& verify) {
+    if (!verify) return QJsonValue(QJsonValue::Null);
+    QJsonArray tables;
+    for (const conversion::TableVerdict& table : verify->tables) {
+        const conversion::TableDifference& d = table.difference;
+        QJsonArray examples;
+        for (const std::string& example : d.examples) examples.append(text(std::string(values::trimmed(example))));
+        tables.append(QJsonObject{{"name", text(table.table)},
+                                  {"verdict", d.agrees() ? QStringLiteral("agrees") : QStringLiteral("differs")},
+                                  {"rows", d.expectedRows},
+                                  {"missing", d.missing},
+                                  {"extra", d.extra},
+                                  {"different", d.different},
+                                  {"examples", examples},
+                                  {"seconds", table.seconds}});
+    }
+    return QJsonObject{{"agrees", verify->agrees()}, {"tables", tables}};
 }
 
 }  // namespace
@@ -132,8 +178,11 @@ QJsonObject reportObject(const RunRecord& record) {
         {"source_tls", encryptionValue(record.sourceTls)},
         {"destination_tls", encryptionValue(record.destinationTls)},
         {"destination_cluster", clusterValue(record.result.cluster)},
+        {"lanes", record.result.lanes},
+        {"source_snapshot", snapshotValue(record.result.snapshot)},
         {"tables", tables},
         {"broken_foreign_keys", brokenKeysArray(record.result.brokenKeys)},
+        {"verify", verifyValue(record.verify)},
     };
 }
 

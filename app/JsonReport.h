@@ -11,9 +11,9 @@
 //   destination_cluster      the Galera cluster the destination is a node of: {"node", "size",
 //                            "status", "state", "max_ws_size", "max_ws_rows"}, or null
 //   tables                   per destination table, in the run's order: name, outcome (copied,
-//                            not_found, skipped, skipped_view, failed, interrupted, in_doubt), rows_read,
-//                            rows_inserted, rows_refused, first_refusal, values_adjusted, first_warning (null
-//                            when its count is 0), missing_columns (destination columns the source lacks),
+//                            not_found, skipped, skipped_view, skipped_sequence, failed, interrupted, in_doubt),
+//                            rows_read, rows_inserted, rows_refused, first_refusal, values_adjusted, first_warning
+//                            (null when its count is 0), missing_columns (destination columns the source lacks),
 //                            seconds, replicated (false: its rows stay on the cluster node written to),
 //                            fragmented (its transaction replicated to the cluster in fragments),
 //                            commit_answer_lost (the link dropped during its commit: copied, failed or

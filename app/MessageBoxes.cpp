@@ -48,16 +48,19 @@ protected:
     }
 };
 
+// A lone carriage return is a line break in the program's texts.
+QString withLineFeeds(QString text) {
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
 }  // namespace
 
 void ModalBoxPresenter::present(const Box& box) {
-    // A lone carriage return is a line break in the program's texts.
-    QString shown = box.text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-
-    CentredMessageBox dialog(iconFor(box.kind), box.caption, shown, QMessageBox::Ok,
+    CentredMessageBox dialog(iconFor(box.kind), box.caption, withLineFeeds(box.text), QMessageBox::Ok,
                              QApplication::activeWindow());
     dialog.setTextFormat(Qt::PlainText);
+    // The informative text takes the text's format: plain, so a name from a server stays text.
+    if (!box.detail.isEmpty()) dialog.setInformativeText(withLineFeeds(box.detail));
     QPushButton* ok = qobject_cast<QPushButton*>(dialog.button(QMessageBox::Ok));
     ok->setText(QStringLiteral("OK"));
     dialog.setDefaultButton(ok);
@@ -78,10 +81,10 @@ bool ModalBoxPresenter::ask(const Box& box) {
 
 void setBoxPresenter(BoxPresenter* presenter) { currentPresenter = presenter; }
 
-void showBox(BoxKind kind, const QString& text) {
+void showBox(BoxKind kind, const QString& text, const QString& detail) {
     if (closing) return;
     BoxPresenter& presenter = currentPresenter ? *currentPresenter : modalPresenter();
-    presenter.present(Box{kind, captionFor(kind), text});
+    presenter.present(Box{kind, captionFor(kind), text, detail});
 }
 
 bool askQuestion(const QString& text) {

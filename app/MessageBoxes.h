@@ -20,6 +20,9 @@ struct Box {
     BoxKind kind;
     QString caption;
     QString text;
+    // Under the text, smaller: what the box adds to the design's text (the run's summary, the
+    // server a login went to); empty: nothing.
+    QString detail{};
 };
 
 class BoxPresenter {
@@ -42,7 +45,7 @@ public:
 void setBoxPresenter(BoxPresenter* presenter);
 
 // Shows a box of that kind, unless the program is closing: then it returns at once.
-void showBox(BoxKind kind, const QString& text);
+void showBox(BoxKind kind, const QString& text, const QString& detail = {});
 
 // Asks a yes/no question; false at once while the program is closing.
 bool askQuestion(const QString& text);

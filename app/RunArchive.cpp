@@ -26,14 +26,18 @@ void writeLog(const QString& path, const QByteArray& text) {
 }  // namespace
 
 // The local one: on Windows the records stay on this machine rather than roaming with the profile
-// (on Linux the two are the same folder).
-QString runArchiveFolder() { return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation); }
+// (on Linux the two are the same folder). With the system's own separators, as the operator reads
+// paths there ("C:\Users\...").
+QString runArchiveFolder() {
+    return QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+}
 
 ArchivedRunPaths archivedRunPaths(const QDateTime& started) {
     // UTC, as the report's times, with no ":" that some file systems and tools refuse.
-    const QString base = QDir(runArchiveFolder())
-                             .filePath(QStringLiteral("conversao-") +
-                                       started.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss.zzz'Z'")));
+    const QString base =
+        QDir::toNativeSeparators(QDir(runArchiveFolder())
+                                     .filePath(QStringLiteral("conversao-") +
+                                               started.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss.zzz'Z'"))));
     return {base + QStringLiteral(".log"), base + QStringLiteral(".json")};
 }
 
@@ -65,6 +69,14 @@ QByteArray archivedLogText(const RunRecord& record, const QStringList& logLines)
         QString(),
     };
     lines += logLines;
+    // The window shows waits in Portuguese for as long as they last; the record keeps the servers'
+    // own words, which their documentation and a DBA know.
+    if (!record.waits.told.empty()) {
+        lines << QString() << QStringLiteral("Esperas do servidor:");
+        for (const ServerWaits::Wait& wait : record.waits.told)
+            lines << QString::fromStdString((wait.place.empty() ? "" : wait.place + " - ") + wait.state + " (" +
+                                            std::to_string(wait.seconds) + " s)");
+    }
     // A stop already has its line in the log; a failure's text is only in its box.
     if (!record.succeeded && !record.interrupted && !record.failure.empty()) {
         QString failure = QString::fromStdString(record.failure);

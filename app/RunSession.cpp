@@ -41,6 +41,25 @@ void RunSession::startCopy(DatabaseObjects& objects, const std::string& destinat
         stop_, record_.deleteFirst);
 }
 
+void RunSession::startVerify(DatabaseObjects& objects, const std::string& destinationDatabase,
+                             const std::string& sourceDatabase, bool afterCopy, conversion::CopyOptions options) {
+    options.stop = stop_;
+    record_.verify.emplace();
+    copy_ = std::make_unique<conversion::WorkerRun>(
+        std::vector<db::Connection*>{&objects.ConexaoPortaria, &objects.ConexaoVelmora},
+        [this, &objects, destinationDatabase, sourceDatabase, afterCopy, options](conversion::RunObserver& relay) {
+            conversion::runStoppable(*stop_, record_.result, [&] {
+                if (afterCopy)
+                    conversion::runConversion(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional, relay,
+                                              destinationDatabase, sourceDatabase, record_.result, options);
+                conversion::verifyConversion(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional, relay,
+                                             destinationDatabase, sourceDatabase, *record_.verify, options,
+                                             afterCopy ? &record_.result : nullptr);
+            });
+        },
+        stop_, record_.deleteFirst);
+}
+
 bool RunSession::deliver(conversion::RunObserver& observer, std::chrono::milliseconds wait) {
     return !copy_ || copy_->deliver(observer, wait);
 }

@@ -39,6 +39,10 @@ public:
     // Starts the copy on its worker; the objects' two links are the worker's until it is over.
     void startCopy(DatabaseObjects& objects, const std::string& destinationDatabase,
                    const std::string& sourceDatabase, conversion::CopyOptions options = {});
+    // A verify on the same worker, the links lent the same way: afterCopy, a copy first and then a
+    // verify of the tables it copied; else the verify alone. record().verify gets what it found.
+    void startVerify(DatabaseObjects& objects, const std::string& destinationDatabase,
+                     const std::string& sourceDatabase, bool afterCopy, conversion::CopyOptions options = {});
     // On the face's thread: hands `observer` what the copy said so far, after waiting at most
     // `wait` for news; true once the copy is over (or none was started).
     bool deliver(conversion::RunObserver& observer, std::chrono::milliseconds wait = {});

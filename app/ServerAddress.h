@@ -18,6 +18,7 @@ struct ServerAddress {
     std::optional<std::string> password;  // the address's own; shown nowhere
     // The address's ?OPTION=VALUE settings: ssl-mode, ssl-ca, ssl-capath, ssl-cert, ssl-key, socket.
     db::ClientOptions options;
+    bool askPassword = false;  // ?password: asked on the terminal before the login
 };
 
 // "user@host:port/database", the port as the connection uses it; no password ever. A socket's

@@ -7,7 +7,9 @@
 
 #include "app/AppInfo.h"
 #include "app/Application.h"
+#include "app/Fonts.h"
 #include "app/MessageBoxes.h"
+#include "app/ServerStates.h"
 #include "app/SystemLocale.h"
 #include "app/WindowText.h"
 
@@ -22,9 +24,9 @@ TfmMain::TfmMain(QWidget* parent) : QWidget(parent) {
     setFixedSize(kClientSize);
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
-    // Verdana where it is installed; elsewhere the font system picks its nearest match and the
-    // fixed geometry keeps the layout.
-    setFont(QFont(QStringLiteral("Verdana"), 8));
+    // Verdana where it is installed; elsewhere the system's own font, and the fixed geometry keeps
+    // the layout.
+    setFont(withSystemFallback(QFont(QStringLiteral("Verdana"), 8)));
 
     createControls();
     setKeyboardOrder();
@@ -51,6 +53,8 @@ void TfmMain::connectHandlers() {
     connect(Button1, &QPushButton::clicked, this, [this] { runHandler([this] { Button1Click(); }); });
     connect(Button2, &QPushButton::clicked, this, [this] { runHandler([this] { Button2Click(); }); });
     connect(btConverter, &QPushButton::clicked, this, [this] { runHandler([this] { btConverterClick(); }); });
+    Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Memo1, &QWidget::customContextMenuRequested, this, &TfmMain::showLogMenu);
     // Enter in a password field presses its panel's Conectar (a disabled one stays unpressed).
     connect(Edit4, &QLineEdit::returnPressed, Button1, &QPushButton::click);
     connect(Edit7, &QLineEdit::returnPressed, Button2, &QPushButton::click);
@@ -100,6 +104,10 @@ void TfmMain::progress(const std::string&, long long done, long long total) {
     setStatus(step_.line(placed("Registro: " + std::to_string(done) + "/" + std::to_string(total))));
 }
 
+void TfmMain::inWork(const conversion::WorkInProgress& work) {
+    setStatus(step_.line(conversion::workInProgressText(work)));
+}
+
 void TfmMain::tableStarted(long long place, long long count) {
     tablePlace_ = "Tabela " + std::to_string(place) + " de " + std::to_string(count);
     setStatus(step_.line(tablePlace_));
@@ -125,14 +133,20 @@ void TfmMain::stepEnded() {
 }
 
 void TfmMain::serverState(const std::string& state, long long seconds) {
-    if (const auto text = step_.server(state, seconds, lbstatus->text().toStdString())) setStatus(*text);
+    if (session_) session_->record().waits.note(tablePlace_, state, seconds);
+    const std::string shown = sideStateInPortuguese(state);
+    if (const auto text = step_.server(shown, seconds, lbstatus->text().toStdString())) setStatus(*text);
 }
 
 void TfmMain::setConvertEnabled(bool enabled) { btConverter->setEnabled(enabled); }
 
-void TfmMain::plainBox(const std::string& text) { showBox(BoxKind::Plain, fromBytes(text)); }
+void TfmMain::plainBox(const std::string& text, const std::string& detail) {
+    showBox(BoxKind::Plain, fromBytes(text), fromBytes(detail));
+}
 
-void TfmMain::infoBox(const std::string& text) { showBox(BoxKind::Information, fromBytes(text)); }
+void TfmMain::infoBox(const std::string& text, const std::string& detail) {
+    showBox(BoxKind::Information, fromBytes(text), fromBytes(detail));
+}
 
 void TfmMain::closeWindow() {
     // Boxes from here on close at once; the window itself goes with the next event processing.
@@ -151,7 +165,8 @@ void TfmMain::closeEvent(QCloseEvent* event) {
         // The window goes once the run is over; the operator is asked whether to stop it first.
         event->ignore();
         if (closeAfterRun_) return;
-        const bool stop = askQuestion(QStringLiteral("Interromper a conversão?"));
+        const bool stop = askQuestion(session_->record().verify ? QStringLiteral("Interromper a conferência?")
+                                                                : QStringLiteral("Interromper a conversão?"));
         if (!stop) return;
         if (!session_) {  // it ended while the question was open
             closeWindow();

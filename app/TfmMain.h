@@ -43,6 +43,9 @@ public:
     void Button2Click();      // destination panel
     // Starts the run and returns; runEnded() is emitted once it is over and its end handled.
     void btConverterClick();
+    // The log's menu entry "Conferir com a origem": a verify of the chosen databases instead of a
+    // run, started and ended as a run is, but its end shows what it found and keeps the window.
+    void ConferirClick();
 
     // The window's own operations.
     void appendLogLine(const std::string& line);
@@ -50,14 +53,16 @@ public:
     void setStatus(const std::string& text);
     void letPendingEventsRun();  // runs the window's pending events now (tests)
     void setConvertEnabled(bool enabled);
-    void plainBox(const std::string& text);
-    void infoBox(const std::string& text);
+    // detail: what the box adds under the design's text (empty: nothing).
+    void plainBox(const std::string& text, const std::string& detail = {});
+    void infoBox(const std::string& text, const std::string& detail = {});
     void closeWindow();
 
     // conversion::RunObserver
     void logLine(const std::string& line) override { appendLogLine(line); }
     void appendToLastLine(const std::string& text) override { appendToLastLogLine(text); }
     void progress(const std::string& table, long long done, long long total) override;
+    void inWork(const conversion::WorkInProgress& work) override;
     void tick() override;
     bool deleteBeforeCopy() override;
     void tableStarted(long long place, long long count) override;
@@ -143,19 +148,27 @@ private:
     void startFromOptionFiles();
     void setKeyboardOrder();
     void connectHandlers();
+    // The log's context menu: its standard entries, and the verify's.
+    void showLogMenu(const QPoint& position);
+    bool verifyAllowed() const;
+    // The Convert button's run, or a verify; each ends in endRun().
+    void startRun(bool verify);
+    // A verify's end: its box, and the window kept (unless closing was asked meanwhile).
+    void endVerify(const conversion::VerifyResult& verify);
     void centreOnScreen();
     // One panel's login on a worker; its list and box are updated when it ends.
     struct PanelConnect {
         std::unique_ptr<db::LinkLoan> loan;  // the panel's link, the worker's while it logs in
         std::unique_ptr<WindowWorker> thread;
         std::vector<std::string> names;
-        std::string refusal;           // the box's text for a login or listing that failed
-        std::exception_ptr failure;    // anything else, for the general error report
+        std::string refusal;  // the box's text for a login or listing that failed
+        std::string server;   // "user@host:port" the login went to, for that box
     };
     void connectPanel(int panel, QLineEdit* host, QLineEdit* user, QLineEdit* password, QLineEdit* port,
                       QComboBox* databases, QPushButton* button, db::Connection& connection,
                       db::Query& listQuery, const std::string& side);
-    void endConnect(int panel, QComboBox* databases, QPushButton* button);
+    // failure: what else the login threw, for the general error report.
+    void endConnect(int panel, QComboBox* databases, QPushButton* button, std::exception_ptr failure);
     // At every beat of the run's timer: what the run said, the step's seconds, and its end.
     void watchRun();
     void endRun();

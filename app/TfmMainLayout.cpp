@@ -8,6 +8,7 @@
 #include <array>
 
 #include "app/Artwork.h"
+#include "app/Fonts.h"
 #include "panels/ServerPanel.h"
 
 namespace app {
@@ -38,7 +39,7 @@ void TfmMain::createControls() {
     Image1 = place(new QLabel(Panel1), "Image1", 0, 0, 0, 0);
     Image1->setGeometry(Panel1->contentsRect());
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);  // unscaled: what does not fit is cut off
-    Image1->setPixmap(velmoraLogo());
+    Image1->setPixmap(velmoraLogo(devicePixelRatioF()));
 
     GroupBox2 = place(new QGroupBox(QStringLiteral("EmpVelm Atual"), this), "GroupBox2", 280, 1, 185, 165);
     const PanelControls source = createServerPanel(
@@ -64,7 +65,7 @@ void TfmMain::createControls() {
 
     GroupBox3 = place(new QGroupBox(QStringLiteral("Histórico"), this), "GroupBox3", 280, 190, 289, 119);
     Memo1 = place(new QPlainTextEdit(GroupBox3), "Memo1", 2, 12, 285, 105);
-    Memo1->setFont(QFont(QStringLiteral("Tahoma"), 8));
+    Memo1->setFont(withSystemFallback(QFont(QStringLiteral("Tahoma"), 8)));
     QPalette memoColours = Memo1->palette();
     memoColours.setColor(QPalette::Text, QColor(54, 54, 54));
     Memo1->setPalette(memoColours);

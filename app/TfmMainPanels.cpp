@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/MessageBoxes.h"
+#include "app/ServerAddress.h"
 #include "app/WindowText.h"
 #include "panels/ServerPanel.h"
 
@@ -32,6 +33,14 @@ std::string failureMessage(const std::exception_ptr& failure) {
     }
 }
 
+// Under the design's text of a refused login: the server the panel tried, "user@host:port", so
+// that the operator sees which panel's fields to look at.
+std::string panelServer(const panels::ServerFields& fields) {
+    ServerAddress address{fields.user, fields.host, fields.port, {}, {}, {}};
+    if (!fields.socket.empty()) address.options.socket = fields.socket;
+    return "Servidor: " + serverText(address);
+}
+
 }  // namespace
 
 void TfmMain::Button1Click() {
@@ -49,14 +58,14 @@ void TfmMain::connectPanel(int panel, QLineEdit* host, QLineEdit* user, QLineEdi
                            db::Query& listQuery, const std::string& side) {
     // The run works on these connections; pulling one from under it would spoil the copy.
     if (runInProgress() || connects_[panel].thread) return;
+    // The option files the MySQL tools read give a stored password and the TLS settings.
+    const panels::ServerFields typed{host->text().toStdString(), user->text().toStdString(),
+                                     password->text().toStdString(), port->text().toStdString()};
     panels::ServerFields fields;
     try {
-        // The option files the MySQL tools read give a stored password and the TLS settings.
-        const panels::ServerFields typed{host->text().toStdString(), user->text().toStdString(),
-                                         password->text().toStdString(), port->text().toStdString()};
         fields = panels::withOptionFiles(typed, side);
     } catch (const panels::ConnectFailure& failure) {
-        plainBox(panels::connectFailureText(failure.what()));
+        plainBox(panels::connectFailureText(failure.what()), panelServer(typed));
         return;
     }
     // The login may wait for the server up to its timeout: the window goes on painting meanwhile,
@@ -64,33 +73,37 @@ void TfmMain::connectPanel(int panel, QLineEdit* host, QLineEdit* user, QLineEdi
     PanelConnect& work = connects_[panel];
     work.names.clear();
     work.refusal.clear();
-    work.failure = nullptr;
+    work.server = panelServer(fields);
     // The panel's link is the worker's until the login ends.
     work.loan = std::make_unique<db::LinkLoan>(std::vector<db::Connection*>{&connection});
-    work.thread = std::make_unique<WindowWorker>(this, [&work, &connection, &listQuery, fields] {
-        const db::LinkLoan::Hold hold = work.loan->borrow();
-        try {
-            work.names = panels::connectServerPanel(connection, listQuery, fields);
-        } catch (const panels::ConnectFailure& failure) {
-            work.refusal = panels::connectFailureText(failure.what());
-        } catch (...) {
-            work.failure = std::current_exception();
-        }
-    }, [this, panel, databases, button] { endConnect(panel, databases, button); });
+    // Any other failure comes back with the worker's end, for the general error report.
+    work.thread = std::make_unique<WindowWorker>(
+        this,
+        [&work, &connection, &listQuery, fields] {
+            const db::LinkLoan::Hold hold = work.loan->borrow();
+            try {
+                work.names = panels::connectServerPanel(connection, listQuery, fields);
+            } catch (const panels::ConnectFailure& failure) {
+                work.refusal = panels::connectFailureText(failure.what());
+            }
+        },
+        [this, panel, databases, button](std::exception_ptr failure) {
+            endConnect(panel, databases, button, std::move(failure));
+        });
     button->setEnabled(false);
 }
 
-void TfmMain::endConnect(int panel, QComboBox* databases, QPushButton* button) {
+void TfmMain::endConnect(int panel, QComboBox* databases, QPushButton* button, std::exception_ptr failure) {
     PanelConnect& work = connects_[panel];
     // Over and joined: the worker goes once its own call has returned.
     work.thread.release()->deleteLater();
     work.loan.reset();
     button->setEnabled(true);
-    if (work.failure) {
-        reportFailure(failureMessage(work.failure));
+    if (failure) {
+        reportFailure(failureMessage(failure));
     } else if (!work.refusal.empty()) {
         // the list keeps what it held: only a successful listing replaces it
-        plainBox(work.refusal);
+        plainBox(work.refusal, work.server);
     } else {
         databases->clear();
         for (const std::string& name : work.names)

@@ -1,5 +1,5 @@
-// The Convert button's run: its session started, watched from the window's timer, and its end
-// shown and kept.
+// The Convert button's run, or the log menu's verify: its session started, watched from the
+// window's timer, and its end shown and kept.
 
 #include "app/TfmMain.h"
 
@@ -8,26 +8,35 @@
 #include <optional>
 
 #include "app/Application.h"
+#include "app/LockSourceTables.h"
 #include "app/MessageBoxes.h"
 #include "app/NetTimeout.h"
 #include "app/RunArchive.h"
+#include "app/RunSummary.h"
 #include "app/ServerAddress.h"
 #include "app/SystemLocale.h"
+#include "app/VerifySummary.h"
 #include "app/WindowText.h"
 
 namespace app {
 
 namespace {
 
-// "user@host:port/database" as the console's report writes it, from what the panel connected with.
+// What the panel connected with, as the console's address would name it.
+ServerAddress connectedSide(const db::Connection& connection, const std::string& database) {
+    ServerAddress address{
+        connection.user(), connection.hostName(), std::to_string(connection.port()), database, {}, {}};
+    if (!connection.socket().empty()) address.options.socket = connection.socket();
+    return address;
+}
+
+// "user@host:port/database" as the console's report writes it.
 std::string connectedAddress(const db::Connection& connection, const std::string& database) {
-    return addressText({connection.user(), connection.hostName(), std::to_string(connection.port()), database, {}, {}});
+    return addressText(connectedSide(connection, database));
 }
 
 // "user@host:port", the server a panel connected to, as a failure on it names it.
-std::string connectedServer(const db::Connection& connection) {
-    return serverText({connection.user(), connection.hostName(), std::to_string(connection.port()), {}, {}, {}});
-}
+std::string connectedServer(const db::Connection& connection) { return serverText(connectedSide(connection, {})); }
 
 // Keeps the run's log and report in the user's data folder; returns the log's line that says
 // where. A place that cannot take them costs the record only: the run's outcome and the window
@@ -49,7 +58,9 @@ void TfmMain::holdForRun(bool running) {
         control->setEnabled(!running);
 }
 
-void TfmMain::btConverterClick() {
+void TfmMain::btConverterClick() { startRun(false); }
+
+void TfmMain::startRun(bool verify) {
     // A login in progress owns its connection until it ends.
     if (runInProgress() || connectInProgress()) return;
     if (!objects_.ConexaoPortaria.connected()) {
@@ -63,10 +74,10 @@ void TfmMain::btConverterClick() {
 
     const std::string destination = selectedDatabase(ComboBox2);
     const std::string source = selectedDatabase(ComboBox1);
-    // The run takes the delete option as it is now, for all its tables.
+    // The run takes the delete option as it is now, for all its tables; a verify deletes nothing.
     session_ = std::make_unique<RunSession>(connectedAddress(objects_.ConexaoVelmora, source),
                                             connectedAddress(objects_.ConexaoPortaria, destination),
-                                            CheckBox1->isChecked());
+                                            !verify && CheckBox1->isChecked());
     setConvertEnabled(false);
     holdForRun(true);
     tablePlace_.clear();
@@ -83,7 +94,13 @@ void TfmMain::btConverterClick() {
     conversion::CopyOptions options;
     if (const std::optional<unsigned> netTimeout = optionFilesNetTimeout())
         options.watch.silence = std::chrono::seconds(*netTimeout);
-    session_->startCopy(objects_, destination, source, options);
+    options.lockSourceTables = optionFilesLockSourceTables();
+    // As many tables at once as the option files say, else as the run chooses.
+    options.jobs = optionFilesJobs().value_or(0);
+    if (verify)
+        session_->startVerify(objects_, destination, source, false, options);
+    else
+        session_->startCopy(objects_, destination, source, options);
     runTimer_->start();
 }
 
@@ -104,11 +121,16 @@ void TfmMain::endRun() {
     record.sourceTls = objects_.ConexaoVelmora.encryption();
     record.destinationTls = objects_.ConexaoPortaria.encryption();
     if (record.interrupted) appendLogLine(record.failure);
-    appendLogLine(keepRecord(record, logLines().mid(firstLogLine_)));
+    if (record.succeeded && record.verify) appendLogLine(verifySummary(*record.verify));
+    const std::string kept = keepRecord(record, logLines().mid(firstLogLine_));
+    appendLogLine(kept);
     holdForRun(false);
     setConvertEnabled(true);
-    if (record.succeeded) {
-        infoBox("Fim da conversão! Obrigado por usar o Velmora!");
+    if (record.succeeded && record.verify) {
+        endVerify(*record.verify);
+    } else if (record.succeeded) {
+        // The window closes after the box, and its log with it: the box keeps what the run came to.
+        infoBox("Fim da conversão! Obrigado por usar o Velmora!", runSummaryText(record.result) + "\n" + kept);
         closeWindow();
     } else {
         // a run that did not complete leaves the window usable: the operator may fix things and

@@ -4,14 +4,11 @@
 
 namespace app {
 
-WindowWorker::WindowWorker(QObject* window, std::function<void()> work, std::function<void()> ended)
+WindowWorker::WindowWorker(QObject* window, std::function<void()> work, std::function<void(std::exception_ptr)> ended)
     : QObject(window), ended_(std::move(ended)) {
     poll_.setInterval(10);
     connect(&poll_, &QTimer::timeout, this, &WindowWorker::look);
-    thread_ = std::thread([this, work = std::move(work)] {
-        work();
-        done_.store(true, std::memory_order_release);
-    });
+    thread_.start(std::move(work));
     poll_.start();
 }
 
@@ -19,15 +16,17 @@ WindowWorker::~WindowWorker() { wait(); }
 
 void WindowWorker::wait() {
     poll_.stop();
-    if (thread_.joinable()) thread_.join();
+    static_cast<void>(thread_.finish());
 }
 
 void WindowWorker::look() {
-    if (!done_.load(std::memory_order_acquire)) return;
-    wait();
+    if (!thread_.ended()) return;
+    poll_.stop();
+    // Never thrown here: an exception must not cross the toolkit's event loop.
+    std::exception_ptr failure = thread_.finish();
     // `ended` may let this object go: nothing of it is used after the call.
-    const std::function<void()> ended = std::move(ended_);
-    ended();
+    const std::function<void(std::exception_ptr)> ended = std::move(ended_);
+    ended(std::move(failure));
 }
 
 }  // namespace app

@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "app/Application.h"
+#include "app/BrokenPipes.h"
 #include "app/CommandLine.h"
 #include "app/ConsoleRun.h"
 #include "app/Terminal.h"
 #include "app/TfmMain.h"
 
 int main(int argc, char** argv) {
+    // Both faces: a server gone while the program writes to it is a lost link, never a lost program.
+    app::ignoreBrokenPipes();
     const std::vector<std::string> arguments = app::startArguments(argc, argv);
     if (!arguments.empty()) {
         app::hidePasswords(argc - 1, argv + 1);

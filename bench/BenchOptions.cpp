@@ -92,6 +92,8 @@ Options parseOptions(int argc, char** argv) {
         else if (arg == "--statement-rows") options.statementRows = numberList(arg, value());
         else if (arg == "--rows-per-set") options.rowsPerSet = numberList(arg, value());
         else if (arg == "--read-rows") options.readRows = numberList(arg, value());
+        else if (arg == "--jobs")
+            options.jobs = numberList(arg, value());
         else if (arg == "--read-ahead") options.readAhead = numberArgument(arg, value(), 0);
         else if (arg == "--stream-above") options.streamAbove = numberArgument(arg, value(), 0);
         else if (arg == "--delete") options.deleteFirst = true;

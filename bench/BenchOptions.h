@@ -26,6 +26,7 @@ struct Options {
     std::vector<long> statementRows;      // rows per array-bound insert
     std::vector<long> rowsPerSet;         // MyISAM rows per array element
     std::vector<long> readRows;           // rows per streamed read batch
+    std::vector<long> jobs;  // tables copied at once (lanes)
     std::optional<long> readAhead;        // read batches waiting at most
     std::optional<long> streamAbove;      // tables of more rows are streamed
 

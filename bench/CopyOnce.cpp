@@ -98,6 +98,7 @@ conversion::CopyOptions copyOptions(const Options& options) {
     if (!options.statementRows.empty()) copy.bulk.statementRows = static_cast<std::size_t>(options.statementRows.front());
     if (!options.rowsPerSet.empty()) copy.bulk.rowsPerSet = static_cast<std::size_t>(options.rowsPerSet.front());
     if (!options.readRows.empty()) copy.readRows = static_cast<std::size_t>(options.readRows.front());
+    if (!options.jobs.empty()) copy.jobs = static_cast<unsigned>(options.jobs.front());
     if (options.readAhead) copy.readAhead = static_cast<std::size_t>(*options.readAhead);
     if (options.streamAbove) copy.streamAbove = static_cast<std::size_t>(*options.streamAbove);
     return copy;

@@ -19,7 +19,8 @@
 //   --statement-rows 4095,8191   rows per array-bound insert
 //   --read-rows N,...      rows per streamed read batch
 //   --rows-per-set K,...   MyISAM rows per array element
-//                          (one copy side per combination of the values listed in these three)
+//   --jobs N,...           tables copied at once, each on a lane of its own (the copy's default: 1)
+//                          (one copy side per combination of the values listed in these four)
 //   --read-ahead N, --stream-above N   the copy's other limits
 //   --delete               the copy deletes the destination's rows itself (the window's delete
 //                          option); the destination is filled by the server before each copy
@@ -72,6 +73,7 @@ struct CopySettings {
     std::optional<long> statementRows;
     std::optional<long> readRows;
     std::optional<long> rowsPerSet;
+    std::optional<long> jobs;
 };
 
 std::vector<std::string> copyArguments(const Options& options, const CopySettings& settings) {
@@ -84,6 +86,7 @@ std::vector<std::string> copyArguments(const Options& options, const CopySetting
     add("--statement-rows", settings.statementRows);
     add("--rows-per-set", settings.rowsPerSet);
     add("--read-rows", settings.readRows);
+    add("--jobs", settings.jobs);
     add("--read-ahead", options.readAhead);
     add("--stream-above", options.streamAbove);
     if (options.onePerRow) args.push_back("--one-per-row");
@@ -199,11 +202,21 @@ EngineSummary benchEngine(BenchData& data, const Options& options, const std::st
     for (const auto& statementRows : values(options.statementRows))
         for (const auto& readRows : values(options.readRows))
             for (const auto& rowsPerSet : values(options.rowsPerSet))
-                summary.sides.push_back({(options.onePerRow ? "per row" : options.multiRow ? "multi-row" : "copy") +
-                                             part("s", statementRows, options.statementRows) +
-                                             part("r", readRows, options.readRows) +
-                                             part("k", rowsPerSet, options.rowsPerSet),
-                                         {statementRows, readRows, rowsPerSet}, false, {}, {}, {}, {}, {}, {}});
+                for (const auto& jobs : values(options.jobs))
+                    summary.sides.push_back(
+                        {(options.onePerRow  ? "per row"
+                          : options.multiRow ? "multi-row"
+                                             : "copy") +
+                             part("s", statementRows, options.statementRows) + part("r", readRows, options.readRows) +
+                             part("k", rowsPerSet, options.rowsPerSet) + part("j", jobs, options.jobs),
+                         {statementRows, readRows, rowsPerSet, jobs},
+                         false,
+                         {},
+                         {},
+                         {},
+                         {},
+                         {},
+                         {}});
     if (!options.skipDump) summary.sides.push_back({"dump", {}, true, {}, {}, {}, {}, {}, {}});
     const std::size_t turns = summary.sides.size();
     std::cout << "\n" << engine << " destination\n"

@@ -5,6 +5,7 @@
 #include "conversion/KeptRows.h"
 #include "db/Error.h"
 #include "db/Identifier.h"
+#include "db/RowCount.h"
 #include "db/InsertText.h"
 
 namespace conversion {
@@ -164,8 +165,7 @@ void BulkWriter::send(db::PreparedInsert& insert) {
 }
 
 unsigned long long BulkWriter::countStoredRows() {
-    const auto rows = destination_.textRows("select count(*) from " + db::quoteIdentifier(table_));
-    return rows.empty() || !rows.front().front() ? 0 : std::stoull(*rows.front().front());
+    return static_cast<unsigned long long>(db::countRows(destination_, table_).value_or(0));
 }
 
 void BulkWriter::accept(const db::BatchResult& result) {

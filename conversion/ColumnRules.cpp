@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "conversion/FormataDecimal.h"
+#include "values/DateText.h"
 #include "values/DateTime.h"
 #include "values/FloatText.h"
 #include "values/Text.h"
@@ -12,15 +13,37 @@ namespace conversion {
 
 namespace {
 
-// The read, or nothing when it fails in any way.
+// The read, or nothing when the source lacks the column or the read fails: a failed read is a
+// value of its own here (the fallback), asked once per value, so it comes back without a throw.
 template <typename Read>
-auto guardedRead(const db::Field* field, Read read) -> std::optional<decltype(read(*field))> {
+auto readOf(const db::Field* field, Read read) -> decltype(read(*field)) {
     if (!field) return std::nullopt;
-    try {
-        return read(*field);
-    } catch (...) {
-        return std::nullopt;
+    return read(*field);
+}
+
+// A partial date of an old server in the server's own form, its time and fraction with it where
+// the source has them: a DATE or DATETIME column of relaxed modes holds it as it is.
+std::string serverPartialDate(const values::DateTimeParts& parts, const db::Field& field, std::string_view fraction) {
+    std::string text;
+    values::appendServerDate(text, parts);
+    if (field.kind() == db::FieldKind::DateTime && (parts.hour || parts.minute || parts.second || !fraction.empty())) {
+        text += ' ';
+        values::appendServerClock(text, parts);
+        if (!fraction.empty()) {
+            text += '.';
+            text += fraction;
+        }
     }
+    return text;
+}
+
+// The same in the user's forms, as a whole date reads as text: "00/05/2019", "00/05/2019 08:30:00".
+std::string userPartialDate(const values::DateTimeParts& parts, const db::Field& field) {
+    const values::RegionalSettings& settings = field.settings();
+    std::string text = values::formatDateTimeParts(settings.shortDateFormat, parts, settings);
+    if (parts.hour || parts.minute || parts.second)
+        text += ' ' + values::formatDateTimeParts(settings.longTimeFormat, parts, settings);
+    return text;
 }
 
 }  // namespace
@@ -50,7 +73,13 @@ void bindColumnValue(const ColumnForm& form, const db::Field* sourceField, db::P
     }
     switch (form.kind) {
     case DestinationKind::Date: {
-        const auto value = guardedRead(sourceField, [](const db::Field& f) { return f.asDateTime(); });
+        if (const auto partial = sourceField ? sourceField->partialDate() : std::nullopt) {
+            const std::string_view fraction =
+                form.fractionDigits > 0 ? secondFraction(*sourceField) : std::string_view();
+            param.setText(serverPartialDate(*partial, *sourceField, fraction));
+            return;
+        }
+        const auto value = readOf(sourceField, [](const db::Field& f) { return f.tryDateTime(); });
         const std::string_view fraction =
             form.fractionDigits > 0 && sourceField ? secondFraction(*sourceField) : std::string_view();
         if (value && *value != 0.0 && !fraction.empty()) {
@@ -68,14 +97,14 @@ void bindColumnValue(const ColumnForm& form, const db::Field* sourceField, db::P
         return;
     }
     case DestinationKind::Integer: {
-        const auto value = guardedRead(sourceField, [](const db::Field& f) { return f.asWholeInteger(); });
+        const auto value = readOf(sourceField, [](const db::Field& f) { return f.tryWholeInteger(); });
         if (!value) param.setInteger(-1);
         else if (value->isUnsigned) param.setUnsignedInteger(value->unsignedValue);
         else param.setInteger(value->value);
         return;
     }
     case DestinationKind::Decimal: {
-        const auto value = guardedRead(sourceField, [](const db::Field& f) { return f.asFloat(); });
+        const auto value = readOf(sourceField, [](const db::Field& f) { return f.tryFloat(); });
         if (value) param.setText(FormataDecimal(*value, sourceField->settings().decimalSymbol));
         else param.setFloat(0);
         return;
@@ -90,16 +119,12 @@ void bindColumnValue(const ColumnForm& form, const db::Field* sourceField, db::P
             return;
         }
         if (form.dateForm != ServerDateForm::None && sourceField) {
-            const bool withFraction = form.fractionDigits > 0;
-            auto value = guardedRead(
-                sourceField, [&](const db::Field& f) { return serverDateText(form.dateForm, f, withFraction); });
-            param.setText(value ? std::move(*value) : std::string());
+            param.setText(serverDateText(form.dateForm, *sourceField, form.fractionDigits > 0));
             return;
         }
         if (form.numberColumn && sourceField &&
             (sourceField->kind() == db::FieldKind::Floating || sourceField->kind() == db::FieldKind::ExactNumber)) {
-            auto value = guardedRead(sourceField, [](const db::Field& f) { return f.asServerNumberText(); });
-            param.setText(value ? std::move(*value) : std::string());
+            param.setText(sourceField->asServerNumberText());
             return;
         }
         if (sourceField && (sourceField->kind() == db::FieldKind::Text || sourceField->kind() == db::FieldKind::Raw)) {
@@ -108,8 +133,11 @@ void bindColumnValue(const ColumnForm& form, const db::Field* sourceField, db::P
             param.copyText(sourceField->raw());
             return;
         }
-        auto value = guardedRead(sourceField, [](const db::Field& f) { return f.asText(); });
-        param.setText(value ? std::move(*value) : std::string());
+        if (const auto partial = sourceField ? sourceField->partialDate() : std::nullopt) {
+            param.setText(userPartialDate(*partial, *sourceField));
+            return;
+        }
+        param.setText(sourceField ? sourceField->asText() : std::string());
         return;
     }
     }

@@ -23,7 +23,8 @@ struct ColumnForm {
     int fractionDigits = 0;
     // A YEAR or BIT column fed from an integer or a BIT: the number itself
     bool wholeNumber = false;
-    // A nullable JSON column: a NULL stays NULL (the empty text is no JSON)
+    // A NULL stays NULL: a nullable column whose fallback the destination would refuse or adjust
+    // (JSON, TIMESTAMP, TIME, ...) or find no parent for (a foreign key); see NullColumns.h
     bool keepsNull = false;
 };
 
@@ -45,8 +46,11 @@ ColumnForm instantForm();
 //            second too where the column holds one. A YEAR or BIT column fed from an integer or a BIT
 //            gets the number: the text '0' would be the year 2000, and a text goes into a BIT as
 //            its bytes.
-// A NULL into a nullable JSON column stays NULL. Every failure of the read is swallowed into the
-// fallback.
+// An old server's partial date ("2019-05-00", "2019-05-00 08:30:00", see Field::partialDate) goes
+// as the source holds it: into a date column in the server's form, into a text column in the
+// user's; a column that cannot hold it (a TIMESTAMP) gets the server's zero, which it then tells.
+// A NULL stays NULL where the form says so (keepsNull). Every failure of the read is swallowed into
+// the fallback.
 void bindColumnValue(const ColumnForm& form, const db::Field* sourceField, db::ParamValue& param);
 
 }  // namespace conversion

@@ -5,13 +5,12 @@
 #include <thread>
 
 #include "db/Error.h"
-#include "db/Identifier.h"
+#include "db/RowCount.h"
+#include "db/SideLink.h"
 
 namespace conversion {
 
 namespace {
-
-constexpr unsigned int kQueryInterrupted = 1317;
 
 // How long the server may take to end the old session by itself: it does once it has answered
 // the COMMIT (or whatever it was doing) and finds the link closed. A link that went silent is not
@@ -63,15 +62,10 @@ CommitVerdict checkLostCommit(const db::LinkSettings& settings, const LostCommit
     const long long written = (commit.replacing ? 0 : commit.rowsBefore) + commit.inserted;
     const long long asBefore = commit.rowsBefore;
     try {
-        db::LinkSettings own = settings;
-        own.connectTimeoutSeconds = 5;
         db::Connection checker("CommitCheck");
-        checker.setLinkSettings(own);
-        checker.connect();
-        checker.executeStatement("set session lock_wait_timeout = 5");
+        db::logInSideLink(checker, settings);
         if (!sessionEnded(checker, commit.session) || !commit.rowsKnown) return CommitVerdict::InDoubt;
-        const std::optional<long long> now =
-            firstNumber(checker, "select count(*) from " + db::quoteIdentifier(commit.table));
+        const std::optional<long long> now = db::countRows(checker, commit.table);
         if (!now) return CommitVerdict::InDoubt;
         // A transaction that changed nothing left the table the same either way.
         const bool changedNothing = commit.inserted == 0 && (!commit.replacing || commit.rowsBefore == 0);
@@ -97,13 +91,13 @@ TableCommit::TableCommit(db::Connection& destination, const std::string& table, 
     // Counted in the transaction, as its inserts will find the table. A user who may insert but not
     // read goes on without: a lost commit's answer then stays in doubt.
     try {
-        const auto rows = firstNumber(destination_, "select count(*) from " + db::quoteIdentifier(table));
+        const auto rows = db::countRows(destination_, table);
         commit_.rowsBefore = rows.value_or(0);
         commit_.rowsKnown = rows.has_value();
     } catch (const db::BrokenConnection&) {
         throw;
     } catch (const db::SqlError& failure) {
-        if (failure.number() == kQueryInterrupted) throw;  // a stop
+        if (failure.number() == db::kQueryInterrupted) throw;  // a stop
         commit_.rowsKnown = false;
     }
 }

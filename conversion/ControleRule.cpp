@@ -1,6 +1,7 @@
 #include "conversion/ControleRule.h"
 
 #include "db/Error.h"
+#include "db/SideFailure.h"
 #include "values/Text.h"
 
 namespace conversion {
@@ -16,6 +17,13 @@ void ControleRule::bind(const char* value) {
 void ControleRule::apply(const SourceRow& row) {
     // Reads have no side effects, so one read serves both tests. Without the field, asking the
     // source query for it by name fails with its message.
+    if (field_ < 0 && !table_.empty()) {
+        try {
+            source_.fieldByName("controle");
+        } catch (const db::Error& missing) {
+            throw db::SideFailure(db::LinkSide::Source, "Tabela " + table_ + ": " + missing.what());
+        }
+    }
     const std::string value = (field_ < 0 ? source_.fieldByName("controle") : row.field(field_)).asText();
     if (value.empty()) bind("O");
     else if (value == "*") bind("I");

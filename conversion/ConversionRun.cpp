@@ -1,5 +1,8 @@
 #include "conversion/ConversionRun.h"
 
+#include <set>
+
+#include "conversion/VerifyRun.h"
 #include "values/Text.h"
 
 namespace conversion {
@@ -30,6 +33,14 @@ public:
         observer_.progress(values::printable(table), done, total);
     }
     void tick() override { observer_.tick(); }
+    void inWork(const WorkInProgress& work) override {
+        WorkInProgress shown = work;
+        for (TableInWork& table : shown.tables) {
+            table.table = values::printable(table.table);
+            table.step = values::printable(table.step);
+        }
+        observer_.inWork(shown);
+    }
     bool deleteBeforeCopy() override { return observer_.deleteBeforeCopy(); }
     void tableStarted(long long place, long long count) override { observer_.tableStarted(place, count); }
     void stepStarted(const std::string& text) override { observer_.stepStarted(values::printable(text)); }
@@ -65,6 +76,24 @@ void runConversion(db::Connection& destination, db::Connection& source, const va
     pointAt(destination, destinationDatabase);
     pointAt(source, sourceDatabase);
     ImportaTabelas(destination, source, regional, printable, result, options);
+}
+
+void verifyConversion(db::Connection& destination, db::Connection& source, const values::RegionalSettings& regional,
+                      RunObserver& observer, const std::string& destinationDatabase, const std::string& sourceDatabase,
+                      VerifyResult& result, const CopyOptions& options, const RunResult* copied) {
+    PrintableObserver printable(observer);
+    std::set<std::string> only;
+    if (copied) {
+        for (const TableResult& table : copied->tables)
+            if (table.outcome == TableOutcome::Copied) only.insert(table.table);
+    } else {
+        pointAt(destination, destinationDatabase);
+        pointAt(source, sourceDatabase);
+    }
+    printable.logLine("");
+    printable.logLine("Iniciando conferência");
+    printable.logLine("");
+    verifyTables(destination, source, regional, printable, result, options, copied ? &only : nullptr);
 }
 
 }  // namespace conversion

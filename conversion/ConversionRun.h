@@ -8,6 +8,7 @@
 #include "conversion/RunObserver.h"
 #include "conversion/RunResult.h"
 #include "conversion/TableCopy.h"
+#include "conversion/VerifyResult.h"
 #include "db/Connection.h"
 #include "values/RegionalSettings.h"
 
@@ -20,6 +21,13 @@ namespace conversion {
 void runConversion(db::Connection& destination, db::Connection& source, const values::RegionalSettings& regional,
                    RunObserver& observer, const std::string& destinationDatabase, const std::string& sourceDatabase,
                    RunResult& result, const CopyOptions& options = {});
+
+// A verify instead of a run (see VerifyRun.h): both connections pointed as for a run, then every
+// table a run would copy compared, each one's line told as it is done; nothing is written.
+// afterCopy: the tables of `copied` only, the links already on their databases (a run just ended).
+void verifyConversion(db::Connection& destination, db::Connection& source, const values::RegionalSettings& regional,
+                      RunObserver& observer, const std::string& destinationDatabase, const std::string& sourceDatabase,
+                      VerifyResult& result, const CopyOptions& options = {}, const RunResult* copied = nullptr);
 
 // Moves a panel's connection onto its chosen database: disconnect, name the database, connect.
 // Host, user, password and port stay as the panel left them.

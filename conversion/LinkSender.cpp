@@ -7,7 +7,7 @@ namespace conversion {
 
 LinkSender::LinkSender(db::Connection& link) : link_(link) {
     loan_.emplace(std::vector<db::Connection*>{&link_});
-    thread_ = std::thread([this] { serve(); });
+    thread_.start([this] { serve(); });
 }
 
 LinkSender::~LinkSender() {
@@ -75,13 +75,15 @@ void LinkSender::wait() {
 void LinkSender::close() {
     {
         std::unique_lock lock(mutex_);
-        if (!thread_.joinable()) return;
+        if (!thread_.running()) return;
         changed_.wait(lock, [this] { return !next_ && !busy_; });
         closing_ = true;
         changed_.notify_all();
     }
-    thread_.join();
+    // What the thread itself threw outside the pieces (they keep their own failures) comes first.
+    const std::exception_ptr escaped = thread_.finish();
     loan_.reset();
+    if (escaped) std::rethrow_exception(escaped);
     std::unique_lock lock(mutex_);
     throwFailure();
 }

@@ -14,9 +14,9 @@
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 #include "db/Connection.h"
+#include "db/JoiningThread.h"
 #include "db/LinkLoan.h"
 
 namespace conversion {
@@ -59,7 +59,7 @@ private:
     bool failed_ = false;
     bool dropped_ = false;  // the piece taken last was not run: an earlier one had failed
     std::exception_ptr failure_;
-    std::thread thread_;
+    db::JoiningThread thread_;
 };
 
 }  // namespace conversion

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "conversion/ClusterDestination.h"
+#include "conversion/SnapshotDescription.h"
 #include "conversion/TablePlan.h"
 #include "db/Connection.h"
 #include "values/RegionalSettings.h"
@@ -27,8 +28,16 @@ std::vector<TablePlan> planConversion(db::Connection& destination, db::Connectio
 //   visitantes: não encontrada na origem
 //   turnos: ignorada
 //   resumo: visão, ignorada
+//   numeros: sequência, ignorada
+// and, under a copied table's columns, its triggers (see triggerPlanLine).
 // deleteFirst adds ", apagada antes" to each copied table.
 std::vector<std::string> planLines(const std::vector<TablePlan>& plan, bool deleteFirst);
+
+// The source's snapshot a run of `plan` would take (SourceSnapshot.h), worked out by reading only;
+// its lines (snapshotPlanLines) come before the tables' lines.
+// links: the source's links that would read rows (each lane's reader and stream).
+SnapshotDescription planSnapshot(db::Connection& source, const std::vector<TablePlan>& plan, bool lockSourceTables,
+                                 int links = 2);
 
 // For a cluster destination, what it means for the run, to come before the tables' lines:
 //   Destino: nó node1 de um cluster Galera de 3 nós (Primary, Synced)

@@ -45,6 +45,9 @@ Planner::Planner(db::Connection& destination, db::Connection& source, const Plan
         if (row[2] && *row[2] == "YES") transactional_.insert(*row[0]);
         // "show tables" lists views too; a delete or insert through one would reach its base table.
         if (row[3] && *row[3] == "VIEW") views_.insert(*row[0]);
+        // So does MariaDB's sequence, a one-row table of its own engine: writing its row would move
+        // its next value, and the delete option has no such thing as emptying it.
+        if (row[3] && *row[3] == "SEQUENCE") sequences_.insert(*row[0]);
     }
     // Every table's columns in one question instead of a "show fields from" per table: the same
     // names and type texts.
@@ -58,9 +61,21 @@ Planner::Planner(db::Connection& destination, db::Connection& source, const Plan
     intoItself_ = sameDatabase(source, destination);
     estimates_ = estimatedRows(source);
     timestamps_ = sourceTimestampColumns(source);
-    json_ = nullableJsonColumns(destination);
+    nulls_ = keptNulls(destination);
+    triggers_ = destinationTriggers(destination);
     for (const auto& row : destination.textRows("show tables"))
         if (!row.empty() && row.front()) tables_.push_back(*row.front());
+}
+
+std::set<std::string> Planner::tablesToEmpty() const {
+    std::set<std::string> sourceTables;
+    for (const auto& [table, estimate] : estimates_) sourceTables.insert(values::lowercase(table));
+    std::set<std::string> emptied;
+    for (const std::string& table : tables_)
+        if (values::lowercase(table) != "turnos" && views_.count(table) == 0 && sequences_.count(table) == 0 &&
+            (sourceTables.empty() || sourceTables.count(values::lowercase(table)) > 0))
+            emptied.insert(table);
+    return emptied;
 }
 
 Planner::Layout Planner::destinationLayout(const std::string& table) {
@@ -81,6 +96,16 @@ TablePlan Planner::plan(const std::string& name, db::Query& source) {
     return table;
 }
 
+std::vector<std::string> Planner::tablesRead() {
+    std::vector<std::string> read;
+    for (const std::string& name : tables_) {
+        const TableOutcome outcome = startPlan(name).outcome;
+        if (outcome != TableOutcome::Skipped && outcome != TableOutcome::View && outcome != TableOutcome::Sequence)
+            read.push_back(name);
+    }
+    return read;
+}
+
 TablePlan Planner::startPlan(const std::string& name) {
     TablePlan table;
     table.table = name;
@@ -93,13 +118,18 @@ TablePlan Planner::startPlan(const std::string& name) {
         table.outcome = TableOutcome::View;
         return table;
     }
+    if (sequences_.count(name) > 0) {
+        table.outcome = TableOutcome::Sequence;
+        return table;
+    }
     table.outcome = TableOutcome::NotFound;
     table.transactional = transactional_.count(name) > 0;
     table.controleRule = appliesControleRule(name);
     table.readWhole = intoItself_;
     if (const auto estimate = estimates_.find(name); estimate != estimates_.end()) table.estimate = estimate->second;
+    for (const TableTrigger& trigger : triggers_)
+        if (trigger.table == name) table.triggers.push_back(trigger);
     const Layout layout = destinationLayout(name);
-    std::vector<std::pair<std::string, DeclaredType>> written;  // the columns the insert may name
     for (const DestinationColumn& destinationColumn : layout) {
         ColumnPlan& column = table.columns.emplace_back();
         column.name = destinationColumn.name;
@@ -109,12 +139,13 @@ TablePlan Planner::startPlan(const std::string& name) {
             column.serverFill = ServerFill::Idponto;
         else if (destinationColumn.generated)
             column.serverFill = ServerFill::Generated;
-        column.takesPart = column.serverFill == ServerFill::None;
         column.controle = table.controleRule && values::lowercase(column.name) == "controle";
-        if (column.takesPart) written.emplace_back(column.name, column.type);
-        column.keepsNull = json_.count({name, destinationColumn.name}) > 0;
+        if (const auto kept = nulls_.find({name, destinationColumn.name}); kept != nulls_.end()) {
+            column.nullKept = kept->second;
+            column.form.keepsNull = true;
+        }
     }
-    table.instants = instantReads(timestamps_, name, written);
+    table.instants = instantReads(timestamps_, name, table.columns);
     return table;
 }
 
@@ -137,22 +168,19 @@ void Planner::finishPlan(TablePlan& table, db::Query& source, const SourceOpenin
         const int field = source.fieldIndex(column.name);  // ignoring case
         const int instant = table.instants.indexOf(column.name);
         const auto sourceKind = field < 0 ? std::nullopt : std::optional(source.fieldKind(field));
-        const ColumnForm form = instant >= 0 ? instantForm() : columnForm(column.type, sourceKind);
-        column.kind = form.kind;
-        column.numberText = form.numberColumn;
-        if (column.takesPart) column.dateForm = form.dateForm;
-        column.fractionDigits = form.fractionDigits;
-        column.wholeNumber = form.wholeNumber;
+        const bool keepsNull = column.form.keepsNull;  // the catalog's to say
+        column.form = instant >= 0 ? instantForm() : columnForm(column.type, sourceKind);
+        column.form.keepsNull = keepsNull;
+        if (!column.takesPart()) column.form.dateForm = ServerDateForm::None;
         column.destinationClock =
-            column.takesPart && instant < 0 && !table.instants.columns.empty() && column.type.keepsInstant();
+            column.takesPart() && instant < 0 && !table.instants.columns.empty() && column.type.keepsInstant();
         column.inSource = field >= 0;
         column.sourceField = instant >= 0 ? firstInstant + instant : field;
         // An id the source does not have is the server's to number, as "idponto" is: a fallback
         // would give every row the same id.
-        if (column.takesPart && column.autoIncrement && !column.inSource) {
-            column.takesPart = false;
+        if (column.takesPart() && column.autoIncrement && !column.inSource) {
             column.serverFill = ServerFill::AutoIncrement;
-            column.dateForm = ServerDateForm::None;
+            column.form.dateForm = ServerDateForm::None;
         }
     }
     if (options_.exactCounts) table.sourceRows = countSourceRows(source_, table.table);

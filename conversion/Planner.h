@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "conversion/ClusterDestination.h"
-#include "conversion/JsonColumns.h"
+#include "conversion/NullColumns.h"
 #include "conversion/TablePlan.h"
+#include "conversion/Triggers.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 
@@ -30,13 +31,25 @@ public:
 
     // The destination's tables and views, in the order "show tables" gives them.
     const std::vector<std::string>& tables() const { return tables_; }
+    // The destination's triggers.
+    const std::vector<TableTrigger>& triggers() const { return triggers_; }
+    // The tables the run will empty with the delete option, as far as the catalogs tell before it
+    // starts: the destination's tables that are copied and that the source has too (all of them
+    // when the source's catalog does not say).
+    std::set<std::string> tablesToEmpty() const;
     // The cluster the destination is a node of, if any.
     const std::optional<ClusterNode>& cluster() const { return cluster_; }
+    // Both sides are the same database of the same server: each table is copied into itself.
+    bool intoItself() const { return intoItself_; }
+
+    // The tables whose source a run reads: all but those skipped and the destination's views and
+    // sequences, in the destination's order.
+    std::vector<std::string> tablesRead();
 
     // One table's plan: startPlan, then finishPlan unless the table is skipped.
     TablePlan plan(const std::string& table, db::Query& source);
 
-    // What the destination's catalog decides: a skipped table's plan, or a view's, is complete; any
+    // What the destination's catalog decides: a skipped table's plan, a view's or a sequence's, is complete; any
     // other is not found until finishPlan has seen the source table.
     TablePlan startPlan(const std::string& table);
     // How a source table's columns come onto the source query: opened with no rows (the default),
@@ -66,11 +79,13 @@ private:
     std::map<std::string, std::string> engines_;
     std::set<std::string> transactional_;
     std::set<std::string> views_;
+    std::set<std::string> sequences_;
+    std::vector<TableTrigger> triggers_;
     std::optional<ClusterNode> cluster_;
     bool intoItself_ = false;
     std::map<std::string, SourceEstimate> estimates_;
     TimestampColumns timestamps_;
-    JsonColumns json_;
+    KeptNulls nulls_;
 };
 
 }  // namespace conversion

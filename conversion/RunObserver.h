@@ -2,9 +2,27 @@
 // What a conversion run tells whoever watches it, and the little it asks back. The window and the
 // console each implement it; the run knows nothing of either.
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace conversion {
+
+// While several tables are copied at once: each table in work, and the run as a whole.
+struct TableInWork {
+    std::string table;
+    long long done = 0;  // rows copied so far
+    std::optional<long long> total;  // its rows, once counted
+    std::string step;  // a long step it is in ("Apagando registros: T"), or empty
+};
+struct WorkInProgress {
+    std::vector<TableInWork> tables;  // in the destination's order
+    long long finished = 0;  // tables of the run done with (copied, not found, skipped...)
+    long long count = 0;  // every table the run goes through
+};
+
+// "Em andamento: pontos 1200/300000, fotos - 3 de 46 tabelas" as the faces show it.
+std::string workInProgressText(const WorkInProgress& work);
 
 class RunObserver {
 public:
@@ -37,6 +55,11 @@ public:
         (void)state;
         (void)seconds;
     }
+    // Several tables are copied at once (lanes): the tables in work and the whole, every little
+    // while, in place of the one table's progress() and steps. Their log lines still come whole,
+    // table after table, in the destination's order.
+    virtual void inWork(const WorkInProgress& work) { (void)work; }
+
     // Whether serverState() may come from a thread other than the run's (the watch's). Only then is
     // the server watched: a relay to the watching thread takes it, a window on the run's thread not.
     virtual bool serverStateFromAnyThread() const { return false; }

@@ -20,6 +20,12 @@ void RunRelay::progress(const std::string& table, long long done, long long tota
     progress_ = Progress{table, done, total};  // a count alone wakes nobody: the watcher looks often
 }
 
+void RunRelay::inWork(const WorkInProgress& work) {
+    std::lock_guard lock(mutex_);
+    if (abandoned_) return;
+    work_ = work;  // as a count: the latest view takes the place of the one before
+}
+
 void RunRelay::stepStarted(const std::string& text) {
     post([text](RunObserver& o) { o.stepStarted(text); });
 }
@@ -61,6 +67,11 @@ void RunRelay::finish(std::exception_ptr failure) {
 }
 
 void RunRelay::queueProgress() {
+    if (work_) {
+        WorkInProgress work = std::move(*work_);
+        work_.reset();
+        calls_.push_back([work = std::move(work)](RunObserver& o) { o.inWork(work); });
+    }
     if (!progress_) return;
     Progress latest = std::move(*progress_);
     progress_.reset();
@@ -95,6 +106,7 @@ void RunRelay::abandon() {
     abandoned_ = true;
     calls_.clear();
     progress_.reset();
+    work_.reset();
     answered_.notify_all();
 }
 

@@ -27,6 +27,7 @@ public:
     void logLine(const std::string& line) override;
     void appendToLastLine(const std::string& text) override;
     void progress(const std::string& table, long long done, long long total) override;
+    void inWork(const WorkInProgress& work) override;
     void stepStarted(const std::string& text) override;
     void stepEnded() override;
     void tableStarted(long long place, long long count) override;
@@ -57,7 +58,7 @@ private:
     };
 
     void post(Call call);
-    void queueProgress();  // with mutex_ held: the latest count takes its place in the line
+    void queueProgress();  // with mutex_ held: the latest count and view take their place in the line
 
     const std::optional<bool> deleteFirst_;
     mutable std::mutex mutex_;
@@ -67,6 +68,7 @@ private:
     bool abandoned_ = false;
     std::deque<Call> calls_;
     std::optional<Progress> progress_;  // the latest count, after every call in calls_
+    std::optional<WorkInProgress> work_;  // the latest view of the tables in work, likewise
     bool finished_ = false;
     std::exception_ptr failure_;
 };

@@ -8,9 +8,11 @@ const char* outcomeName(TableOutcome outcome) {
     case TableOutcome::NotFound: return "not_found";
     case TableOutcome::Skipped: return "skipped";
     case TableOutcome::View: return "skipped_view";
+    case TableOutcome::Sequence: return "skipped_sequence";
     case TableOutcome::Failed: return "failed";
     case TableOutcome::Interrupted: return "interrupted";
     case TableOutcome::InDoubt: return "in_doubt";
+    case TableOutcome::NotStarted: return "not_started";
     }
     return "failed";
 }

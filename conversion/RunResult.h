@@ -6,20 +6,24 @@
 #include <vector>
 
 #include "conversion/ClusterDestination.h"
+#include "conversion/SnapshotDescription.h"
 
 namespace conversion {
 
 enum class TableOutcome {
-    Copied,     // "Tabela: T OK!"
-    NotFound,   // "Tabela: T - NÃO ENCONTRADA "
-    Skipped,    // "turnos": never copied, never logged
-    View,       // a view of the destination: "Tabela: T - VISÃO, ignorada", nothing written through it
-    Failed,       // the run ended while this table was being copied
+    Copied,  // "Tabela: T OK!"
+    NotFound,  // "Tabela: T - NÃO ENCONTRADA "
+    Skipped,  // "turnos": never copied, never logged
+    View,  // a view of the destination: "Tabela: T - VISÃO, ignorada", nothing written through it
+    Sequence,  // a sequence of the destination: "Tabela: T - SEQUÊNCIA, ignorada", never written
+    Failed,  // the run ended while this table was being copied
     Interrupted,  // the run was stopped while this table was being copied
-    InDoubt,      // the link dropped during its commit and nothing could tell whether it was made
+    InDoubt,  // the link dropped during its commit and nothing could tell whether it was made
+    NotStarted,  // several lanes at work: the run ended before any lane came to this table
 };
 
-// "copied", "not_found", "skipped", "skipped_view", "failed", "interrupted", "in_doubt"
+// "copied", "not_found", "skipped", "skipped_view", "skipped_sequence", "failed", "interrupted", "in_doubt",
+// "not_started"
 const char* outcomeName(TableOutcome outcome);
 
 struct TableResult {
@@ -55,6 +59,8 @@ struct RunResult {
     std::vector<TableResult> tables;
     std::optional<ClusterNode> cluster;  // the destination, when it is a node of a Galera cluster
     std::vector<BrokenForeignKey> brokenKeys;  // found after the last table, in the catalog's order
+    std::optional<SnapshotDescription> snapshot;  // the source's, once the run has taken it
+    int lanes = 1;  // the tables copied at once at most, each on a lane of its own
 };
 
 }  // namespace conversion

@@ -1,6 +1,7 @@
 #include "conversion/ServerDateText.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "values/DateTime.h"
 #include "values/Text.h"
@@ -112,10 +113,15 @@ std::string serverDateText(ServerDateForm form, const db::Field& field, bool wit
         addFraction();
         return out;
     }
-    // The date-time read gives the zero for every value that reads as empty.
-    const double value = field.asDateTime();
-    if (value == 0) return out;
-    const values::DateTimeParts parts = values::decodeDateTime(value);
+    // An old server's partial date keeps its parts: a TIMESTAMP cannot hold it, and the server then
+    // stores its zero and says so; a TIME takes its time of day, a YEAR its year.
+    const std::optional<values::DateTimeParts> partial = field.partialDate();
+    // The date-time read gives the zero for every other value that reads as empty, and for one
+    // that reads as no date-time at all.
+    const double value = partial ? 0 : field.tryDateTime().value_or(0);
+    if (!partial && value == 0) return out;
+    if (partial && form == ServerDateForm::Year && partial->year == 0) return out;
+    const values::DateTimeParts parts = partial ? *partial : values::decodeDateTime(value);
     switch (form) {
     case ServerDateForm::Timestamp:
         values::appendServerDateTime(out, parts);

@@ -34,8 +34,10 @@ std::string_view secondFraction(const db::Field& field);
 
 // The field's value in that form (form is not None, the field of a date, time or date-time kind);
 // withFraction: the source's fraction of a second goes with it (the column holds one).
-// A value that reads as empty (NULL, zero dates, a zero time into a timestamp or year) gives the
-// empty text, as the text read does. A source time into a time column keeps the server's own text,
+// A value that reads as empty (NULL, zero dates, a zero time into a timestamp or year), or as no
+// date-time, gives the empty text, as the text read does; an old server's partial date
+// ("2019-05-00") keeps its parts (into a year, a zero year gives the empty text). A source time into
+// a time column keeps the server's own text,
 // to whole seconds unless withFraction, so durations past 24 hours, negative ones and 00:00:00 arrive
 // as they were.
 // Instant takes the field of the source's seconds since 1970 ("2147483647", "1700000000.250"): NULL

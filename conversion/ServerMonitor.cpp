@@ -5,12 +5,12 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "conversion/LinkJudge.h"
 #include "db/Error.h"
+#include "db/JoiningThread.h"
 
 namespace conversion {
 
@@ -34,12 +34,6 @@ bool sendsRows(const std::string& state) {
     return state == "Writing to net" || state == "Sending data" || state == "Sending to client";
 }
 
-// A server that refuses one more link for the account or for itself: the run goes on without it.
-bool refusesAnotherLink(const db::SqlError& failure) {
-    const unsigned number = failure.number();
-    return number == 1040 || number == 1203 || number == 1226 || number == 1227;
-}
-
 }  // namespace
 
 struct ServerMonitor::Impl {
@@ -58,9 +52,11 @@ struct ServerMonitor::Impl {
     ProcessAnswer answer;
     bool askNow = false;        // a link is waited on long enough to ask about it
     bool stopping = false;      // the keeper saw the stop
+    bool poked = false;  // a link asked for its statement to be interrupted
     std::shared_ptr<db::LinkActivity> ownLink;  // the asker's, while logged in
 
-    std::thread asker, keeper;
+    db::JoiningThread asker, keeper;
+    bool stopped = false;  // by the owner: finish() or the destructor
 
     Impl(const db::Connection& server, RunObserver& o, WatchTiming t, WatchedSide s, const StopRequest* st)
         : observer(o), tells(o.serverStateFromAnyThread()), timing(t), side(std::move(s)), stop(st),
@@ -105,7 +101,7 @@ struct ServerMonitor::Impl {
                 answer.askingSince.reset();
                 return true;
             } catch (const db::SqlError& failure) {
-                if (!refusesAnotherLink(failure)) throw;
+                if (!db::refusesAnotherLink(failure.number())) throw;  // else the run goes on without
                 refused = true;
                 std::lock_guard lock(mutex);
                 answer.askingSince.reset();
@@ -124,31 +120,44 @@ struct ServerMonitor::Impl {
             ownLink.reset();
             link.disconnect();
         };
+        // Interrupts the statements of the links chosen; false when there were none.
+        auto interrupt = [&](bool every) {
+            bool any = false;
+            for (const auto& watched : group->links()) {
+                if (!every && !watched->interruptAsked()) continue;
+                const auto id = watched->serverId();
+                if (!id) continue;
+                any = true;
+                if (!loggedIn()) return any;
+                try {
+                    link.executeStatement("kill query " + std::to_string(id));
+                } catch (const db::BrokenConnection&) {
+                    throw;
+                } catch (const db::Error&) {
+                    // a link that has gone meanwhile ("Unknown thread id") has nothing to interrupt
+                }
+            }
+            return any;
+        };
+        bool interrupting = false;
         for (;;) {
             bool stopped = false, wanted = false;
             {
                 std::unique_lock lock(mutex);
-                wake.wait_for(lock, stopping ? kKillEvery : timing.every, [this] { return ending; });
+                wake.wait_for(lock, stopping || interrupting ? kKillEvery : timing.every,
+                              [this] { return ending || poked; });
                 if (ending) break;
+                poked = false;
                 stopped = stopping;
                 wanted = askNow || told;
             }
             try {
                 if (stopped) {
-                    if (!loggedIn()) continue;
-                    for (const auto& watched : group->links()) {
-                        if (const auto id = watched->serverId()) {
-                            try {
-                                link.executeStatement("kill query " + std::to_string(id));
-                            } catch (const db::BrokenConnection&) {
-                                throw;
-                            } catch (const db::Error&) {
-                                // a link that has gone meanwhile ("Unknown thread id") has nothing to interrupt
-                            }
-                        }
-                    }
+                    interrupt(true);
                     continue;
                 }
+                // A statement its owner no longer waits for, asked again until the owner has it back.
+                interrupting = interrupt(false);
                 if (!wanted) continue;
                 const std::string ids = idList();
                 if (ids.empty() || !loggedIn()) continue;
@@ -281,11 +290,24 @@ ServerMonitor::ServerMonitor(db::Connection& server, RunObserver& observer, Watc
     settings.group = impl_->group;
     server.setLinkSettings(std::move(settings));
     server.activity()->join(impl_->group);
-    impl_->asker = std::thread([impl = impl_.get()] { impl->ask(); });
-    impl_->keeper = std::thread([impl = impl_.get()] { impl->keep(); });
+    impl_->group->setWaker([impl = impl_.get()] {
+        std::lock_guard lock(impl->mutex);
+        impl->poked = true;
+        impl->wake.notify_all();
+    });
+    impl_->asker.start([impl = impl_.get()] { impl->ask(); });
+    impl_->keeper.start([impl = impl_.get()] { impl->keep(); });
 }
 
-ServerMonitor::~ServerMonitor() {
+ServerMonitor::~ServerMonitor() { static_cast<void>(stopThreads()); }
+
+void ServerMonitor::finish() {
+    if (const std::exception_ptr failure = stopThreads()) std::rethrow_exception(failure);
+}
+
+std::exception_ptr ServerMonitor::stopThreads() noexcept {
+    if (impl_->stopped) return nullptr;
+    impl_->stopped = true;
     {
         std::lock_guard lock(impl_->mutex);
         impl_->ending = true;
@@ -293,12 +315,14 @@ ServerMonitor::~ServerMonitor() {
         if (impl_->ownLink) impl_->ownLink->shutDown();
     }
     impl_->wake.notify_all();
-    impl_->keeper.join();
-    impl_->asker.join();
+    impl_->group->setWaker({});
+    std::exception_ptr failure = impl_->keeper.finish();
+    if (std::exception_ptr asked = impl_->asker.finish(); !failure) failure = asked;
     server_.activity()->leave();
     db::LinkSettings settings = server_.linkSettings();
     settings.group.reset();
     server_.setLinkSettings(std::move(settings));
+    return failure;
 }
 
 }  // namespace conversion

@@ -1,7 +1,7 @@
 #pragma once
 // One watcher per server for every link the run has on it: the query link, and every link made
-// from its settings while the monitor lives (a row stream's, a count's), each of which joins it as
-// it logs in (db/LinkActivity.h).
+// from its settings while the monitor lives (a row stream's, a lane's, the snapshot's lock link),
+// each of which joins it as it logs in (db/LinkActivity.h).
 //
 // - Waits. A busy link cannot ask what the server does for it, so the monitor asks the process
 //   list over a link of its own: a statement that has taken `after` or more is told to the
@@ -10,7 +10,9 @@
 //   sends its rows is no wait (see WatchedSide).
 // - A stop. Once asked, each of the links' statements is interrupted (KILL QUERY, again every
 //   little while, since a statement may start just after), and a link still waited on a moment
-//   later has its socket shut down: nothing the links do holds a stop.
+//   later has its socket shut down: nothing the links do holds a stop. A link whose owner asks for
+//   it (db::LinkActivity::askInterrupt: a count nobody waits for any more) has its statement
+//   interrupted the same way, again until the owner takes the request back.
 // - Liveness. A link that moves no bytes while the run waits on it for `silence` ends the run
 //   ("Destino: o servidor não responde há 60 s"), unless the server says it is working for it (a
 //   long delete, a lock wait, a full disk): the process list, asked on the monitor's link; a server
@@ -22,6 +24,7 @@
 // going without the waits shown, which is said once; a stop then shuts the sockets down at once.
 
 #include <chrono>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -52,11 +55,19 @@ public:
     // (RunObserver::serverStateFromAnyThread). stop: null, never asked.
     ServerMonitor(db::Connection& server, RunObserver& observer, WatchTiming timing, WatchedSide side,
                   const StopRequest* stop);
-    ~ServerMonitor();  // stops its threads, telling the end of a wait it has told
+    // Stops its threads, telling the end of a wait it has told, and drops what one of them threw:
+    // it runs when the run ends, on a failure of its own too.
+    ~ServerMonitor();
     ServerMonitor(const ServerMonitor&) = delete;
     ServerMonitor& operator=(const ServerMonitor&) = delete;
 
+    // The run's end: stops its threads as the destructor does, and throws here, on the owner's
+    // thread, what one of them threw (a monitor that failed has not watched the rest of the run).
+    void finish();
+
 private:
+    std::exception_ptr stopThreads() noexcept;
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
     db::Connection& server_;

@@ -8,12 +8,6 @@
 
 namespace conversion {
 
-namespace {
-
-constexpr unsigned int kInterrupted = 1317;  // KILL QUERY
-
-}  // namespace
-
 SessionSettings::SessionSettings(db::Connection& connection, std::vector<SessionVariable> variables)
     : connection_(connection) {
     std::string ask;
@@ -75,7 +69,7 @@ void SessionSettings::putBack(const Setting& setting) {
         } catch (const db::BrokenConnection&) {
             throw;
         } catch (const db::SqlError& failure) {
-            if (failure.number() != kInterrupted || attempt == 2) throw;
+            if (failure.number() != db::kQueryInterrupted || attempt == 2) throw;
         }
     }
 }

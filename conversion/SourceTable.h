@@ -1,16 +1,19 @@
 #pragma once
 // Opening a source table for its copy: its rows held whole by the source query, or only its
 // columns there, for a stream to bring the rows. A table the source's statistics call big is
-// streamed at once; its exact row count, which the row counter shows, is taken meanwhile on a link
-// of the count's own, logged in as the source's. Other tables are counted first, then opened.
+// streamed at once; its exact row count, which the row counter shows, is taken meanwhile on the
+// source query's own link, which the stream leaves idle (so the count is read in the run's
+// snapshot too). Other tables are counted first, then opened.
 
+#include <atomic>
 #include <cstddef>
-#include <future>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "db/Connection.h"
+#include "db/LinkLoan.h"
 #include "conversion/RunObserver.h"
 #include "conversion/StopRequest.h"
 #include "db/Query.h"
@@ -18,22 +21,30 @@
 
 namespace conversion {
 
-// The row count of a source table: known, or still being counted.
+// The row count of a source table: known, or still being counted on a link lent to the count.
 class RowTotal {
 public:
-    explicit RowTotal(long long known) : known_(known) {}
-    explicit RowTotal(std::future<std::optional<long long>> counting) : counting_(std::move(counting)) {}
+    explicit RowTotal(long long known);
+    // Counts `table` on `link`, which is the count's until the count is in.
+    RowTotal(db::Connection& link, std::string table);
+    // A count still going when nobody waits for it any more (the table failed) is interrupted as a
+    // stop interrupts it: by the link's server monitor, else by shutting the link's socket down.
+    ~RowTotal();
+    RowTotal(RowTotal&&) noexcept;
+    RowTotal& operator=(RowTotal&&) = delete;
 
     // The count if it is in, without waiting.
     std::optional<long long> ifKnown();
-    // The count, waiting for it; a failed count throws here. A count the server refused a link for
-    // is `read`, the rows the copy read; a stop ends the wait (RunStopped), the count's link being
-    // shut down meanwhile by its server's monitor.
-    long long wait(long long read = 0, const StopRequest* stop = nullptr);
+    // The count, waiting for it; a failed count throws here. A stop ends the wait (RunStopped), the
+    // count being interrupted meanwhile by its server's monitor.
+    long long wait(const StopRequest* stop = nullptr);
 
 private:
+    struct Counting;
+    void takeCount();
+
     std::optional<long long> known_;
-    std::future<std::optional<long long>> counting_;  // nullopt: the server refused the count a link
+    std::unique_ptr<Counting> counting_;  // while the count is not in
 };
 
 struct OpenedSource {
@@ -54,13 +65,15 @@ std::map<std::string, SourceEstimate> estimatedRows(db::Connection& source);
 // The exact row count of a source table.
 long long countSourceRows(db::Connection& source, const std::string& table);
 
-// Logs the stream's link in for a table to be streamed. A server that refuses the account one more
-// link (max_user_connections, or max_connections reached) leaves the table to be read whole on the
-// source's own link instead: false, said once in the log; `refused` remembers it for the run.
-bool streamLinkIn(db::RowStream& stream, RunObserver& observer, bool& refused);
+// Logs a lane's stream link in, as the run starts (to be in its snapshot). A server that refuses the
+// account one more link (max_user_connections, or max_connections reached) leaves the big tables
+// to be read whole on the lane's source link instead: false, said once in the log; `refused`
+// remembers it for the run.
+bool streamLinkIn(db::RowStream& stream, RunObserver& observer, std::atomic<bool>& refused);
 
 // Opens `table`'s rows on the source query, the table judged found by its plan. readWhole: its rows
-// are held whole whatever its size (a table copied into itself). A table of more than streamAbove
+// are held whole whatever its size (a table copied into itself, or a run whose source refused the
+// stream its link). A table of more than streamAbove
 // rows is streamed, one of fewer read whole; bulky: the statistics put its data above what is held
 // whole (a few rows of photos), so it is streamed whatever its rows. Failures leave.
 // selectList: what the select reads ("*", or more after it).

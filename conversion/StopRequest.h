@@ -14,12 +14,19 @@ namespace conversion {
 
 class StopRequest {
 public:
+    // follows: another request this one is asked by too (a run's lanes stop when the operator
+    // stops the run, and also when one lane fails); null: none.
+    explicit StopRequest(const StopRequest* follows = nullptr) noexcept : follows_(follows) {}
+
     void request() noexcept { requested_.store(true, std::memory_order_relaxed); }  // async-signal-safe
-    bool requested() const noexcept { return requested_.load(std::memory_order_relaxed); }
+    bool requested() const noexcept {
+        return requested_.load(std::memory_order_relaxed) || (follows_ && follows_->requested());
+    }
 
 private:
     static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler sets the flag");
     std::atomic<bool> requested_{false};
+    const StopRequest* follows_;
 };
 
 // How a stopped run ends: what() is "Conversão interrompida.".

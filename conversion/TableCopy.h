@@ -34,6 +34,11 @@ struct CopyOptions {
     // Looked at between batches and before each table; once asked, the run's statements on the
     // server are interrupted and the run ends with RunStopped (null: the run is never stopped).
     const StopRequest* stop = nullptr;
+    // The source's tables without transactions held for reading for the run (SourceSnapshot.h).
+    bool lockSourceTables = false;
+    // Tables copied at once at most, each on a lane of its own (see LaneCount.h): 0 chooses from
+    // the machine and what the servers allow; 1 copies them one after another on the run's links.
+    unsigned jobs = 1;
 };
 
 // Needs both connections on their databases; the source's fields are read with `regional`. Each

@@ -5,22 +5,6 @@
 
 namespace conversion {
 
-namespace {
-
-// The refusals of LOCK TABLES that mean no right to it, as opposed to a lock not given in time.
-bool meansNoRightToLock(const db::SqlError& failure) {
-    switch (failure.number()) {
-        case 1044:  // access denied to the database (LOCK TABLES not granted)
-        case 1142:  // command denied on the table
-        case 1227:  // a privilege the statement needs
-            return true;
-        default:
-            return false;
-    }
-}
-
-}  // namespace
-
 TableLock::TableLock(db::Connection& destination, const std::string& table, bool replacing)
     : destination_(destination) {
     if (replacing) {
@@ -31,8 +15,8 @@ TableLock::TableLock(db::Connection& destination, const std::string& table, bool
         const auto given = destination_.textRows(ask);
         if (given.empty() || !given.front().front() || *given.front().front() != "1")
             throw db::SqlError(
-                {"a tabela " + table + " está sendo gravada por outra conversão e o tempo de espera se esgotou", 1205,
-                 "HY000", ask, destination_.linkSettings().side});
+                {"a tabela " + table + " está sendo gravada por outra conversão e o tempo de espera se esgotou",
+                 db::kLockWaitTimeout, "HY000", ask, destination_.linkSettings().side});
         named_ = true;
     }
     try {
@@ -41,7 +25,7 @@ TableLock::TableLock(db::Connection& destination, const std::string& table, bool
     } catch (const db::BrokenConnection&) {
         throw;
     } catch (const db::SqlError& failure) {
-        if (meansNoRightToLock(failure)) return;
+        if (db::meansNoRight(failure.number())) return;  // no right to lock, as opposed to a lock not given in time
         // the window may start another run on this link: the named lock must not stay behind
         try {
             release();

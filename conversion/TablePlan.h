@@ -5,15 +5,16 @@
 
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "conversion/ColumnRules.h"
 #include "conversion/DeclaredType.h"
+#include "conversion/NullColumns.h"
 #include "conversion/RunResult.h"
 #include "conversion/ServerDateText.h"
 #include "conversion/SourceTable.h"
 #include "conversion/TimestampInstants.h"
+#include "conversion/Triggers.h"
 
 namespace conversion {
 
@@ -25,18 +26,19 @@ enum class ServerFill {
     Generated,      // a generated column (VIRTUAL, STORED, PERSISTENT): the server computes it
 };
 
+// One destination column, everything the copy needs of it held once: its name and declared type,
+// how the server fills it when it takes no part, the source field its value is read from, and the
+// form the value is bound in.
 struct ColumnPlan {
     std::string name;
     DeclaredType type;
-    bool takesPart = true;   // false: see serverFill
     ServerFill serverFill = ServerFill::None;
     bool autoIncrement = false;  // declared AUTO_INCREMENT
-    DestinationKind kind = DestinationKind::Text;
-    bool numberText = false;  // a number column of the text kind (DeclaredType::numberText)
-    ServerDateForm dateForm = ServerDateForm::None;  // a temporal column fed from a date or time
-    int fractionDigits = 0;  // the fraction of a second the column holds (see ColumnForm)
-    bool wholeNumber = false;  // a YEAR or BIT column fed from an integer or a BIT
-    bool keepsNull = false;  // a nullable JSON column
+    // How its value is read and bound (see ColumnRules.h). A nullable column whose fallback the
+    // destination would not take as it is keeps a NULL (form.keepsNull, see NullColumns.h);
+    // a column that takes no part has no date form.
+    ColumnForm form;
+    NullKept nullKept = NullKept::No;  // why form.keepsNull
     // A TIMESTAMP column fed a wall clock (a DATETIME, a text) in a table whose session is on UTC for
     // its instants: the wall clock is read in the destination session's own zone (see TableCopier).
     bool destinationClock = false;
@@ -44,12 +46,13 @@ struct ColumnPlan {
     bool inSource = true;     // false: the source table lacks it, so every row gets the fallback
     int sourceField = -1;     // the source field its value is read from (an instant's extra field); -1: none
 
-    ColumnForm form() const { return ColumnForm{kind, numberText, dateForm, fractionDigits, wholeNumber, keepsNull}; }
+    // Whether the insert names it (see serverFill).
+    bool takesPart() const { return serverFill == ServerFill::None; }
 };
 
 struct TablePlan {
     std::string table;
-    TableOutcome outcome = TableOutcome::NotFound;  // Copied, NotFound, Skipped or View
+    TableOutcome outcome = TableOutcome::NotFound;  // Copied, NotFound, Skipped, View or Sequence
     long long sourceRows = 0;                       // Copied, when the planner was asked for exact counts
     std::string engine;                             // the destination table's engine
     bool transactional = false;                     // its engine has transactions
@@ -57,15 +60,10 @@ struct TablePlan {
     bool readWhole = false;                         // copied into itself: its rows are read before any is written
     std::optional<SourceEstimate> estimate;         // the source's statistics, when they tell
     InstantReads instants;                          // the source TIMESTAMPs read as instants
-    std::vector<ColumnPlan> columns;                // Copied only, in the destination's order
-
-    // Name and declared type of every column the insert names, in the destination's order.
-    std::vector<std::pair<std::string, DeclaredType>> insertLayout() const {
-        std::vector<std::pair<std::string, DeclaredType>> pairs;
-        for (const ColumnPlan& column : columns)
-            if (column.takesPart) pairs.emplace_back(column.name, column.type);
-        return pairs;
-    }
+    // Copied only, in the destination's order: the one list of the table's columns, which the
+    // insert, its values and the plan's lines all read.
+    std::vector<ColumnPlan> columns;
+    std::vector<TableTrigger> triggers;  // the destination table's own
 };
 
 }  // namespace conversion

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "conversion/InsertStatement.h"
 #include "conversion/SourceRows.h"
 #include "conversion/TableCopier.h"
 #include "db/Identifier.h"
@@ -25,87 +24,99 @@ void logTableDone(RunObserver& observer, const TableResult& table) {
 
 void TableRun::run() {
     started_ = std::chrono::steady_clock::now();
-    run_.ticker.tickNow();
-    if (!open()) return;
+    lane_.ticker.tickNow();
+    if (!open()) {
+        tableRead(false);
+        return;
+    }
+    // Rows held whole need the source no more: its hold on the table goes before the destination's
+    // (a table copied into itself is locked for writing next).
+    if (!streamed_) tableRead(false);
     begin();
     if (replacing_) deleteRows();
     copy();
     const std::exception_ptr lostLink = commit();
     tell();
-    if (lostLink) tableCommit_->rethrowNote(lostLink, run_.observer);
+    if (lostLink) tableCommit_->rethrowNote(lostLink, lane_.observer());
 }
 
 bool TableRun::open() {
     const std::string& name = plan_.table;
     const CopyOptions& options = run_.options;
     {
-        const StepNotice reading(run_.observer, "Lendo registros: " + name);
+        const StepNotice reading(lane_.observer(), "Lendo registros: " + name);
         // Opened for its rows: the table's judgement costs no question of its own.
-        run_.planner.finishPlan(plan_, run_.reader, [&](db::Query& query, const TablePlan& planned) {
+        run_.planner.finishPlan(plan_, lane_.reader, [&](db::Query& query, const TablePlan& planned) {
             const auto estimate = planned.estimate ? std::optional(planned.estimate->rows) : std::nullopt;
             const bool bulky =
                 planned.estimate && planned.estimate->bytes > static_cast<long long>(options.streamAboveBytes);
-            opened_.emplace(openSourceTable(query, name, planned.readWhole, options.streamAbove, estimate,
-                                            planned.instants.selectList(), bulky));
+            opened_.emplace(openSourceTable(query, name, planned.readWhole || run_.streamRefused, options.streamAbove,
+                                            estimate, planned.instants.selectList(), bulky));
         });
     }
     if (plan_.outcome == TableOutcome::NotFound) {
-        run_.observer.logLine("Tabela: " + name + " - NÃO ENCONTRADA ");
+        lane_.observer().logLine("Tabela: " + name + " - NÃO ENCONTRADA ");
         table_.outcome = TableOutcome::NotFound;
         return false;
     }
-    streamed_ = opened_->streamed && streamLinkIn(run_.stream, run_.observer, run_.streamRefused);
-    run_.observer.logLine("Tabela: " + name);
+    streamed_ = opened_->streamed;
+    lane_.observer().logLine("Tabela: " + name);
     return true;
 }
 
 void TableRun::begin() {
     const std::string& name = plan_.table;
     const bool inTransaction = plan_.transactional;
-    replacing_ = run_.observer.deleteBeforeCopy();
+    replacing_ = lane_.observer().deleteBeforeCopy();
     // Into a cluster, a transaction past its write-set limits would be refused at the commit:
     // a table's delete and inserts replicate in fragments once they grow near the limits, still
     // committed whole. Sizes are not asked beforehand: a server's estimates may lag far behind.
     if (run_.cluster) table_.engine = plan_.engine;
     const FragmentSize fragmentsOf = run_.cluster && inTransaction ? fragmentSize(*run_.cluster) : FragmentSize{};
     table_.fragmented = fragmentsOf.size > 0;
-    fragments_.emplace(run_.destination, fragmentsOf);
-    transaction_.emplace(run_.destination, inTransaction);
-    tableCommit_.emplace(run_.destination, name, inTransaction, replacing_);
+    fragments_.emplace(lane_.destination, fragmentsOf);
+    transaction_.emplace(lane_.destination, inTransaction);
+    tableCommit_.emplace(lane_.destination, name, inTransaction, replacing_);
     if (!inTransaction) {
-        const StepNotice waiting(run_.observer, "Aguardando a tabela: " + name);
-        lock_.emplace(run_.destination, name, replacing_);
+        const StepNotice waiting(lane_.observer(), "Aguardando a tabela: " + name);
+        lock_.emplace(lane_.destination, name, replacing_);
     }
 }
 
 void TableRun::deleteRows() {
-    const StepNotice deleting(run_.observer, "Apagando registros: " + plan_.table);
-    run_.destination.executeStatement("delete from " + db::quoteIdentifier(plan_.table));
-    tableCommit_->deleted(static_cast<long long>(run_.destination.affectedRows()));
+    const StepNotice deleting(lane_.observer(), "Apagando registros: " + plan_.table);
+    lane_.destination.executeStatement("delete from " + db::quoteIdentifier(plan_.table));
+    tableCommit_->deleted(static_cast<long long>(lane_.destination.affectedRows()));
 }
 
 void TableRun::copy() {
     const std::string& name = plan_.table;
-    const TableTraits traits{plan_.transactional, opened_->expected, {}, {}};
-    const InsertStatement statement = buildInsertStatement(plan_.insertLayout());
     db::RowStream* rows = nullptr;
     const std::string select = "select " + plan_.instants.selectList() + " from " + db::quoteIdentifier(name);
     if (streamed_) {
-        run_.stream.open(select);
-        rows = &run_.stream;
-    } else if (opened_->streamed) {
-        run_.reader.open(select);
+        lane_.stream.open(select);
+        rows = &lane_.stream;
     }
-    SourceRows sourceRows(run_.reader, rows);
-    UtcSession utc(run_.destination, !plan_.instants.columns.empty());
-    copyTableRows(sourceRows, lock_, run_.reader, run_.destination, run_.observer, run_.ticker, plan_, statement, run_.options,
-                  traits, opened_->total, table_, utc.ownZone());
+    SourceRows sourceRows(lane_.reader, rows);
+    UtcSession utc(lane_.destination, !plan_.instants.columns.empty());
+    TableCopier(run_, lane_, plan_, *opened_, table_, utc.ownZone()).run(sourceRows, lock_);
     utc.restore();
+    if (streamed_) {
+        // The count gives the query's link back (an empty table's copy never waited for it).
+        opened_->total.wait(run_.stop());
+        tableRead(true);
+    }
+}
+
+void TableRun::tableRead(bool streamed) {
+    if (!run_.snapshot) return;
+    run_.snapshot->tableRead(lane_.source);
+    if (streamed) run_.snapshot->tableRead(lane_.stream);
 }
 
 // A commit whose answer was lost and that a count shows made: told as copied, then the run ends.
 std::exception_ptr TableRun::commit() {
-    const std::exception_ptr lostLink = tableCommit_->commit(*transaction_, table_, run_.observer);
+    const std::exception_ptr lostLink = tableCommit_->commit(*transaction_, table_, lane_.observer());
     if (!lostLink) fragments_->restore();
     return lostLink;
 }
@@ -113,12 +124,12 @@ std::exception_ptr TableRun::commit() {
 void TableRun::tell() {
     table_.outcome = TableOutcome::Copied;
     table_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-    logTableDone(run_.observer, table_);
+    logTableDone(lane_.observer(), table_);
     if (run_.cluster && !table_.engine.empty() && !replicates(*run_.cluster, table_.engine)) {
         table_.notReplicated = true;
-        run_.observer.logLine(notReplicatedLine(*run_.cluster, plan_.table, table_.engine));
+        lane_.observer().logLine(notReplicatedLine(*run_.cluster, plan_.table, table_.engine));
     }
-    run_.ticker.tickNow();
+    lane_.ticker.tickNow();
 }
 
 }  // namespace conversion

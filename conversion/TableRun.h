@@ -1,6 +1,7 @@
 #pragma once
-// One table of a run, once the walk has found it to copy: its source table opened, its rows
-// deleted when asked, the source's rows copied, the table's transaction committed, the result told.
+// One table of a run on one lane, once the walk has found it to copy: its source table opened, its
+// rows deleted when asked, the source's rows copied, the table's transaction committed, the result
+// told. The same for every lane: what the run shares, the lane's links, the table's job.
 
 #include <chrono>
 #include <exception>
@@ -9,38 +10,21 @@
 #include "conversion/ClusterDestination.h"
 #include "conversion/CommitCheck.h"
 #include "conversion/DestinationSession.h"
-#include "conversion/Ticker.h"
-#include "conversion/Planner.h"
-#include "conversion/RunObserver.h"
+#include "conversion/Lane.h"
+#include "conversion/RunContext.h"
 #include "conversion/RunResult.h"
 #include "conversion/SourceTable.h"
-#include "conversion/TableCopy.h"
+#include "conversion/TableJob.h"
 #include "conversion/TableLock.h"
 #include "conversion/TablePlan.h"
-#include "db/Connection.h"
-#include "db/Query.h"
-#include "db/RowStream.h"
 
 namespace conversion {
 
-// What every table of a run shares.
-struct CopyRun {
-    db::Connection& destination;
-    db::Query& reader;  // on the source
-    db::RowStream& stream;  // one link for every streamed table of the run, logged in at the first
-    Planner& planner;
-    RunObserver& observer;
-    Ticker& ticker;
-    const CopyOptions& options;
-    const std::optional<ClusterNode>& cluster;  // the destination's, if it is a node of one
-    // The source refused the stream its link: big tables are read whole on the source's own link.
-    bool streamRefused = false;
-};
-
 class TableRun {
 public:
-    // plan: started, and neither skipped nor a view; `table` gets the table's result as it goes.
-    TableRun(CopyRun& run, TablePlan& plan, TableResult& table) : run_(run), plan_(plan), table_(table) {}
+    // job: its plan started, and neither skipped nor a view; its result filled as it goes.
+    TableRun(RunContext& run, Lane& lane, TableJob& job)
+        : run_(run), lane_(lane), plan_(job.plan), table_(job.result) {}
 
     // A failure leaves, the table's transaction (if any) rolled back and the session's settings back.
     void run();
@@ -52,8 +36,11 @@ private:
     void copy();
     std::exception_ptr commit();  // non-null: the link was lost, yet the commit was made
     void tell();
+    // The table's source reads are over: the snapshot lets go of what the lane's links hold of it.
+    void tableRead(bool streamed);
 
-    CopyRun& run_;
+    RunContext& run_;
+    Lane& lane_;
     TablePlan& plan_;
     TableResult& table_;
     std::chrono::steady_clock::time_point started_;

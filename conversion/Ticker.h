@@ -12,19 +12,21 @@ namespace conversion {
 class Ticker {
 public:
     explicit Ticker(RunObserver& observer, std::chrono::milliseconds interval = std::chrono::milliseconds(8))
-        : observer_(observer), interval_(interval) {}
+        : observer_(&observer), interval_(interval) {}
+
+    void tellThrough(RunObserver& observer) { observer_ = &observer; }
 
     // Whether the interval has passed since the last beat.
     bool due() const { return Clock::now() - last_ >= interval_; }
 
     void tickNow() {
-        observer_.tick();
+        observer_->tick();
         last_ = Clock::now();
     }
 
 private:
     using Clock = std::chrono::steady_clock;
-    RunObserver& observer_;
+    RunObserver* observer_;
     std::chrono::milliseconds interval_;
     Clock::time_point last_{};
 };

@@ -1,6 +1,6 @@
 #include "conversion/TimestampInstants.h"
 
-#include "conversion/InsertStatement.h"
+#include "conversion/TablePlan.h"
 #include "db/Identifier.h"
 #include "values/Text.h"
 
@@ -8,9 +8,12 @@ namespace conversion {
 
 TimestampColumns sourceTimestampColumns(db::Connection& source) {
     TimestampColumns columns;
-    for (const auto& row : source.textRows("select table_name, column_name from information_schema.columns "
-                                           "where table_schema = database() and data_type = 'timestamp'"))
-        if (row.size() == 2 && row[0] && row[1]) columns[values::lowercase(*row[0])].insert(values::lowercase(*row[1]));
+    // The source's declared types are read as the destination's are: one reading of a type text.
+    for (const auto& row :
+         source.textRows("select table_name, column_name, column_type from information_schema.columns "
+                         "where table_schema = database() and column_type like 'timestamp%'"))
+        if (row.size() == 3 && row[0] && row[1] && row[2] && declaredType(*row[2]).keepsInstant())
+            columns[values::lowercase(*row[0])].insert(values::lowercase(*row[1]));
     return columns;
 }
 
@@ -27,13 +30,13 @@ int InstantReads::indexOf(const std::string& name) const {
 }
 
 InstantReads instantReads(const TimestampColumns& source, const std::string& table,
-                          const std::vector<std::pair<std::string, DeclaredType>>& destinationColumns) {
+                          const std::vector<ColumnPlan>& destinationColumns) {
     InstantReads reads;
     const auto found = source.find(values::lowercase(table));
     if (found == source.end()) return reads;
-    for (const auto& [name, type] : destinationColumns)
-        if (takesPart(name) && type.keepsInstant() && found->second.count(values::lowercase(name)) > 0)
-            reads.columns.push_back(name);
+    for (const ColumnPlan& column : destinationColumns)
+        if (column.takesPart() && column.type.keepsInstant() && found->second.count(values::lowercase(column.name)) > 0)
+            reads.columns.push_back(column.name);
     return reads;
 }
 

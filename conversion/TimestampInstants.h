@@ -19,13 +19,14 @@
 #include <map>
 #include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "conversion/DeclaredType.h"
 #include "db/Connection.h"
 
 namespace conversion {
+
+struct ColumnPlan;
 
 // The source database's TIMESTAMP columns by table, names lowercased; asked once per run.
 using TimestampColumns = std::map<std::string, std::set<std::string>>;
@@ -42,8 +43,8 @@ struct InstantReads {
     int indexOf(const std::string& name) const;
 };
 
-// destinationColumns: the destination table's column names and declared types.
+// destinationColumns: the destination table's columns; those the insert names are looked at.
 InstantReads instantReads(const TimestampColumns& source, const std::string& table,
-                          const std::vector<std::pair<std::string, DeclaredType>>& destinationColumns);
+                          const std::vector<ColumnPlan>& destinationColumns);
 
 }  // namespace conversion

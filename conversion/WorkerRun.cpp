@@ -8,36 +8,40 @@ WorkerRun::WorkerRun(std::vector<db::Connection*> links, Work work, StopRequest*
                      std::optional<bool> deleteFirst)
     : relay_(deleteFirst), stop_(stop) {
     loan_.emplace(std::move(links));
-    thread_ = std::thread([this, work = std::move(work)] {
+    thread_.start([this, work = std::move(work)] {
         std::exception_ptr failure;
-        {
+        try {
             const db::LinkLoan::Hold hold = loan_->borrow();
-            try {
-                work(relay_);
-            } catch (...) {
-                failure = std::current_exception();
-            }
+            work(relay_);
+        } catch (...) {
+            failure = std::current_exception();
         }
         relay_.finish(failure);
     });
 }
 
 WorkerRun::~WorkerRun() {
-    if (thread_.joinable()) {
+    if (thread_.running()) {
         if (stop_) stop_->request();
         relay_.abandon();
     }
-    end();
+    // the watcher has given up: a failure of the thread's own goes with it
+    static_cast<void>(endTakingFailure());
+}
+
+std::exception_ptr WorkerRun::endTakingFailure() noexcept {
+    std::exception_ptr failure = thread_.finish();
+    loan_.reset();
+    return failure;
 }
 
 void WorkerRun::end() {
-    // A joinable thread must never be destroyed (that ends the program).
-    if (thread_.joinable()) thread_.join();
-    loan_.reset();
+    // The work's failure comes through the relay; what the thread itself threw after it, here.
+    if (const std::exception_ptr failure = endTakingFailure()) std::rethrow_exception(failure);
 }
 
 bool WorkerRun::deliver(RunObserver& observer, std::chrono::milliseconds wait) {
-    if (!thread_.joinable()) return true;
+    if (!thread_.running()) return true;
     if (!relay_.deliver(observer, wait)) return false;
     end();
     return true;
@@ -50,7 +54,7 @@ void WorkerRun::watch(RunObserver& observer, std::chrono::milliseconds every) {
         // The worker is stopped and waited for before the observer's failure goes on.
         if (stop_) stop_->request();
         relay_.abandon();
-        end();
+        static_cast<void>(endTakingFailure());  // the observer's failure goes first
         throw;
     }
     if (const std::exception_ptr failed = failure()) std::rethrow_exception(failed);

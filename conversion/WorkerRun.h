@@ -9,13 +9,13 @@
 #include <exception>
 #include <functional>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "conversion/RunObserver.h"
 #include "conversion/RunRelay.h"
 #include "conversion/StopRequest.h"
 #include "db/Connection.h"
+#include "db/JoiningThread.h"
 #include "db/LinkLoan.h"
 
 namespace conversion {
@@ -46,12 +46,13 @@ public:
     std::exception_ptr failure() const { return relay_.failure(); }
 
 private:
-    void end();  // joins the worker and takes the links back
+    void end();  // joins the worker and takes the links back; throws what the thread itself threw
+    std::exception_ptr endTakingFailure() noexcept;
 
     RunRelay relay_;
     StopRequest* stop_;
     std::optional<db::LinkLoan> loan_;
-    std::thread thread_;
+    db::JoiningThread thread_;
 };
 
 // Runs work(relay) on a worker, watched by `observer` on this thread until the work is done (see

@@ -26,7 +26,15 @@ ServerFailure lastFailure(st_mysql_stmt* handle, std::string_view statement) {
                          std::string(statement)};
 }
 
+ServerFailure withWords(ServerFailure failure) {
+    if (!failure.text.empty()) return failure;
+    failure.text = "o servidor recusou a instrução sem dizer por quê";
+    if (failure.number != 0) failure.text += " (erro " + std::to_string(failure.number) + ")";
+    return failure;
+}
+
 void raiseFailure(ServerFailure failure) {
+    failure = withWords(std::move(failure));
     // A link that its watcher found dead fails with what the watcher found.
     if (meansLinkLost(failure.number))
         if (auto verdict = LinkWait::currentVerdict()) throw LinkSilent(std::move(*verdict));

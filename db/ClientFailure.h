@@ -17,7 +17,12 @@ namespace db {
 ServerFailure lastFailure(st_mysql* link, std::string_view statement = {});
 ServerFailure lastFailure(st_mysql_stmt* handle, std::string_view statement);
 
-// Throws the failure as the error of its kind.
+// The failure with a text of ours when the client library gives none: "o servidor recusou a
+// instrução sem dizer por quê", with " (erro <number>)" when it gives a number. A refusal is
+// never left without words, nor let through for want of them.
+ServerFailure withWords(ServerFailure failure);
+
+// Throws the failure as the error of its kind, with words (withWords).
 [[noreturn]] void raiseFailure(ServerFailure failure);
 [[noreturn]] inline void raiseFailure(ServerFailure failure, LinkSide side) {
     failure.side = side;

@@ -62,9 +62,10 @@ Connection::~Connection() {
     disconnect();
 }
 
-#ifndef NDEBUG
 namespace {
 
+// A second user of a link would interleave its packets with the owner's: stopped at once, in every
+// build, rather than left to corrupt a run.
 [[noreturn]] void stopForOwner(const std::string& name, const char* what) {
     std::fprintf(stderr, "db::Connection %s: %s\n", name.c_str(), what);
     std::fflush(stderr);
@@ -72,18 +73,15 @@ namespace {
 }
 
 }  // namespace
-#endif
 
-void Connection::checkOwner() const {
-#ifndef NDEBUG
+void Connection::claimOrStop() const {
     const std::thread::id me = std::this_thread::get_id();
-    std::thread::id owner = owner_.load();
+    std::thread::id owner = owner_.load(std::memory_order_acquire);
     if (owner == me) return;
     if (owner == std::thread::id() && handedOver_)
         stopForOwner(name_, "link used after it was handed over, before a thread adopted it");
     if (owner == std::thread::id() && owner_.compare_exchange_strong(owner, me)) return;
     stopForOwner(name_, "link used on a thread that does not own it");
-#endif
 }
 
 void Connection::handOver() {
@@ -93,11 +91,9 @@ void Connection::handOver() {
 }
 
 void Connection::adopt() {
-#ifndef NDEBUG
     const std::thread::id owner = owner_.load();
     if (owner != std::thread::id() && owner != std::this_thread::get_id())
         stopForOwner(name_, "link adopted while another thread owns it");
-#endif
     owner_ = std::this_thread::get_id();
     handedOver_ = false;
 }
@@ -130,25 +126,18 @@ void Connection::disconnect() {
 }
 
 void Connection::raiseLastError(std::string_view sql) {
-    ServerFailure failure = lastFailure(link_.get(), sql);
+    // A refusal without a number or a text is a refusal all the same: the caller must never take
+    // it for an empty answer (a count of 0 rows).
+    ServerFailure failure = withWords(lastFailure(link_.get(), sql));
     lastErrorText_ = failure.text;
     raiseFailure(std::move(failure), settings_.side);
 }
 
-bool Connection::accepted(bool succeeded, std::string_view sql) {
-    if (succeeded) return true;
-    ServerFailure failure = lastFailure(link_.get(), sql);
-    lastErrorText_ = failure.text;
-    // A refusal that comes without a number or a text is let through: there is nothing to report.
-    if (failure.number == 0 || failure.text.empty()) return false;
-    raiseFailure(std::move(failure), settings_.side);
-}
-
-bool Connection::send(std::string_view sql) {
+void Connection::send(std::string_view sql) {
     lastErrorText_.clear();
     warningCount_ = 0;
     const LinkWait waiting(activity_);
-    return accepted(mysql_real_query(link_.get(), sql.data(), sql.size()) == 0, sql);
+    if (mysql_real_query(link_.get(), sql.data(), sql.size()) != 0) raiseLastError(sql);
 }
 
 // Rows a statement happens to return are read and thrown away, so the link is ready again.
@@ -163,13 +152,14 @@ void Connection::discardResult(std::string_view sql) {
 void Connection::executeStatement(std::string_view sql) {
     checkOwner();
     connect();
-    if (send(sql)) discardResult(sql);
+    send(sql);
+    discardResult(sql);
 }
 
 ResultSet Connection::openStatement(std::string_view sql) {
     checkOwner();
     connect();
-    if (!send(sql)) return ResultSet();
+    send(sql);
     const LinkWait waiting(activity_);
     ResultSet rows(mysql_store_result(link_.get()));
     if (!rows && mysql_errno(link_.get()) != 0) raiseLastError(sql);

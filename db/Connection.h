@@ -4,9 +4,9 @@
 // and disconnect left: the server is not asked.
 //
 // A link has one owner at a time: the first thread that uses it, or another while that one lends
-// it (db/LinkLoan.h). Builds without NDEBUG stop the program with a message when a
-// thread that does not own the link uses it (the settings are no use of the link; neither is the
-// destructor, which comes after the owner's last use).
+// it (db/LinkLoan.h). Every build stops the program with a message when a thread that does not
+// own the link uses it (the settings are no use of the link; neither is the destructor, which
+// comes after the owner's last use). The owner's own use costs one atomic load and a compare.
 
 #include <atomic>
 #include <cstdint>
@@ -96,7 +96,8 @@ public:
 
     // Statements, one full exchange each, connecting first when needed.
     // A rejection throws db::SqlError "Erro SQL: <client text, trimmed>" carrying the statement
-    // (db::BrokenConnection when the link is lost), unless the server gave no number or text.
+    // (db::BrokenConnection when the link is lost); one that comes without a text says so in words
+    // of ours (db/ClientFailure.h: withWords), never let through as an empty answer.
     void executeStatement(std::string_view sql);         // any rows it returns are discarded
     ResultSet openStatement(std::string_view sql);       // a statement that returns rows, stored whole
     // Small text results (SHOW ...), NULL as nullopt.
@@ -123,12 +124,14 @@ public:
 private:
     friend class InsertLink;  // prepares and runs the prepared inserts' statements on this link
     [[noreturn]] void raiseLastError(std::string_view sql);
-    // Runs one statement; false when the server refused it without a number or a text.
-    bool send(std::string_view sql);
-    bool accepted(bool succeeded, std::string_view sql);
+    // Runs one statement; a refusal always throws.
+    void send(std::string_view sql);
     void discardResult(std::string_view sql);
-    // Stops the program (builds without NDEBUG) when the calling thread does not own the link.
-    void checkOwner() const;
+    // Stops the program when the calling thread does not own the link; an unused link becomes its.
+    void checkOwner() const {
+        if (owner_.load(std::memory_order_acquire) != std::this_thread::get_id()) claimOrStop();
+    }
+    void claimOrStop() const;
 
     std::string name_;
     LinkSettings settings_;

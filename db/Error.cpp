@@ -6,13 +6,11 @@
 
 namespace db {
 
+static_assert(kLostDuringQuery == CR_SERVER_LOST);
+
 namespace {
 
 constexpr std::string_view kSqlErrorPrefix = "Erro SQL: ";
-
-// Server numbers that end the session rather than refuse a statement.
-constexpr unsigned int kServerShutdown = 1053;
-constexpr unsigned int kConnectionKilled = 1927;
 
 // The client library's own numbers that leave the link as it was: a character set file it cannot
 // read, and a prepared statement used wrongly or without data.
@@ -59,6 +57,15 @@ bool meansLinkLost(unsigned int number) {
                std::end(kClientErrorsOnALiveLink);
     if (number >= CR_ERR_NET_READ && number <= CR_ERR_NET_UNCOMPRESS) return true;
     return number == kServerShutdown || number == kConnectionKilled;
+}
+
+bool refusesAnotherLink(unsigned int number) {
+    return number == kTooManyConnections || number == kTooManyUserConnections || number == kUserLimitReached ||
+           number == kPrivilegeNeeded;
+}
+
+bool meansNoRight(unsigned int number) {
+    return number == kDatabaseAccessDenied || number == kTableAccessDenied || number == kPrivilegeNeeded;
 }
 
 std::string sqlErrorMessage(std::string_view text) {

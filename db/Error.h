@@ -59,14 +59,40 @@ public:
     using Error::Error;
 };
 
-// Server error numbers the callers tell apart.
+// Server error numbers the program acts on, each named once, here; callers use the names and the
+// rules below, never the numbers.
+constexpr unsigned int kTooManyConnections = 1040;  // max_connections reached
+constexpr unsigned int kDatabaseAccessDenied = 1044;  // no right to the database (LOCK TABLES not granted)
+constexpr unsigned int kAccessDenied = 1045;  // the login's user and password refused
+constexpr unsigned int kServerShutdown = 1053;  // the server is shutting down: the session ends
+// A statement the server cannot parse: BACKUP STAGE on a server without it (MySQL, MariaDB before 10.4).
+constexpr unsigned int kParseError = 1064;
+constexpr unsigned int kTableAccessDenied = 1142;  // a command denied on the table
 constexpr unsigned int kNoSuchTable = 1146;
+constexpr unsigned int kTooManyUserConnections = 1203;  // the account's max_user_connections
+constexpr unsigned int kLockWaitTimeout = 1205;  // innodb_lock_wait_timeout or lock_wait_timeout passed
+constexpr unsigned int kUserLimitReached = 1226;  // the account's max_user_connections or another resource limit
+constexpr unsigned int kPrivilegeNeeded = 1227;  // a privilege the statement (or a login past the limit) needs
+constexpr unsigned int kQueryInterrupted = 1317;  // KILL QUERY, or a statement timeout
+constexpr unsigned int kConnectionKilled = 1927;  // KILL: the session ends
+// The client library's own: the link went while a statement waited for its answer.
+constexpr unsigned int kLostDuringQuery = 2013;
+
+// A server that will not take one more link for the account or for itself: max_connections,
+// max_user_connections or a resource limit reached, or the reserved link that needs a privilege.
+// A second link (a stream's, a monitor's, the snapshot's gate) is then done without.
+bool refusesAnotherLink(unsigned int number);
+
+// A refusal for want of a right to the database, the table or the statement, as opposed to
+// one for the data or for a lock not given in time.
+bool meansNoRight(unsigned int number);
 
 // The one rule for a lost link: the failure's number says nothing more can be sent on the link.
 // The client library's own failures are that (2000-2999; its network failures 5013-5015), except
 // a character set it cannot read and a prepared statement used wrongly; so is a server that ended
-// the session: killed (1927) or shutting down (1053). Every other server number, and a statement
-// the server interrupted (KILL QUERY, 1317), is a refusal on a link that still works.
+// the session: killed (kConnectionKilled) or shutting down (kServerShutdown). Every other server
+// number, and a statement the server interrupted (kQueryInterrupted), is a refusal on a link that
+// still works.
 bool meansLinkLost(unsigned int number);
 
 // "Erro SQL: <text>", the form every SqlError is shown in; and a message without that prefix.

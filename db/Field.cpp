@@ -282,7 +282,34 @@ DateValue dateValueOf(FieldKind kind, std::string_view text) {
     throw Error(formatMessage(pattern, fieldName));
 }
 
+// A date with a zero part, each part within what a calendar date could hold.
+bool isPartialDate(const values::DateTimeParts& date) {
+    if (date.year == 0 && date.month == 0 && date.day == 0) return false;
+    if (date.month > 12 || date.day > 31) return false;
+    if (date.year != 0 && date.month != 0 && date.day != 0) return false;
+    // a day past its month's end is an impossible date, not a partial one
+    return date.month == 0 || date.day == 0 ||
+           values::isValidDate(date.year == 0 ? 2000 : date.year, date.month, date.day);
+}
+
 }  // namespace
+
+std::optional<values::DateTimeParts> Field::partialDate() const {
+    if (isNull() || (kind_ != FieldKind::Date && kind_ != FieldKind::DateTime)) return std::nullopt;
+    const std::string_view text = raw();
+    values::DateTimeParts parts;
+    std::size_t pos = 0;
+    if (!readServerDate(text, pos, parts)) return std::nullopt;
+    if (kind_ == FieldKind::Date) {
+        if (pos != text.size()) return std::nullopt;
+        parts.hour = parts.minute = parts.second = 0;
+    } else if (!readChar(text, pos, ' ') || !readServerClock(text, pos, parts.hour, parts.minute, parts.second) ||
+               parts.hour > 23) {
+        return std::nullopt;
+    }
+    if (!isPartialDate(parts)) return std::nullopt;
+    return parts;
+}
 
 std::string Field::asText() const {
     if (isNull()) return std::string();
@@ -331,8 +358,12 @@ std::string Field::asServerNumberText() const {
     return decimalText(value, ".");
 }
 
-std::int32_t Field::asInteger() const {
-    if (kind_ == FieldKind::Text) return values::parseIntegerText(std::string(raw()));
+std::optional<std::int32_t> Field::tryInteger() const {
+    if (kind_ == FieldKind::Text) {
+        std::int32_t value = 0;
+        if (!values::tryParseIntegerText(std::string(raw()), value)) return std::nullopt;
+        return value;
+    }
     if (isNull()) return 0;
     switch (kind_) {
     case FieldKind::Integer:
@@ -350,30 +381,44 @@ std::int32_t Field::asInteger() const {
         return static_cast<std::int32_t>(static_cast<std::uint32_t>(bitsValue(raw())));
     default:
         if (isDateKind(kind_) && dateValueOf(kind_, raw()).null) return 0;
-        refuse("Campo '%s' não pode ser lido como inteiro", name_);
+        return std::nullopt;
     }
 }
 
-WholeInteger Field::asWholeInteger() const {
+std::int32_t Field::asInteger() const {
+    if (const auto value = tryInteger()) return *value;
+    if (kind_ == FieldKind::Text) return values::parseIntegerText(std::string(raw()));  // throws its message
+    refuse("Campo '%s' não pode ser lido como inteiro", name_);
+}
+
+std::optional<WholeInteger> Field::tryWholeInteger() const {
     if (kind_ == FieldKind::Bits) {
         const std::uint64_t value = isNull() ? 0 : bitsValue(raw());
-        if (value > static_cast<std::uint64_t>(INT64_MAX)) return {true, 0, value};
-        return {false, static_cast<std::int64_t>(value), 0};
+        if (value > static_cast<std::uint64_t>(INT64_MAX)) return WholeInteger{true, 0, value};
+        return WholeInteger{false, static_cast<std::int64_t>(value), 0};
     }
-    if (kind_ != FieldKind::Integer && kind_ != FieldKind::LargeInteger) return {false, asInteger(), 0};
+    if (kind_ != FieldKind::Integer && kind_ != FieldKind::LargeInteger) {
+        const auto value = tryInteger();
+        if (!value) return std::nullopt;
+        return WholeInteger{false, *value, 0};
+    }
     ServerInteger value;
-    if (isNull() || !parseServerInteger(raw(), value)) return {};
+    if (isNull() || !parseServerInteger(raw(), value)) return WholeInteger{};
     return wholeValue(value);
 }
 
-double Field::asFloat() const {
+WholeInteger Field::asWholeInteger() const {
+    if (const auto value = tryWholeInteger()) return *value;
+    return {false, asInteger(), 0};  // throws the read's message
+}
+
+std::optional<double> Field::tryFloat() const {
     if (kind_ == FieldKind::Text) {
         double value = 0;
-        if (!values::tryParseFloatText(raw(), settings_.decimalSymbol, value))
-            throw Error(formatMessage("'%s' is not a valid floating point value", raw()));
+        if (!values::tryParseFloatText(raw(), settings_.decimalSymbol, value)) return std::nullopt;
         return value;
     }
-    if (isNull()) return 0;
+    if (isNull()) return 0.0;
     switch (kind_) {
     case FieldKind::Integer:
     case FieldKind::LargeInteger: {
@@ -389,20 +434,30 @@ double Field::asFloat() const {
     case FieldKind::Time:
     case FieldKind::DateTime:
         return dateValueOf(kind_, raw()).number;
-    default:
-        refuse("Campo '%s' não pode ser lido como número", name_);
+    default: return std::nullopt;
     }
 }
 
-double Field::asDateTime() const {
+double Field::asFloat() const {
+    if (const auto value = tryFloat()) return *value;
+    if (kind_ == FieldKind::Text) throw Error(formatMessage("'%s' is not a valid floating point value", raw()));
+    refuse("Campo '%s' não pode ser lido como número", name_);
+}
+
+std::optional<double> Field::tryDateTime() const {
     if (kind_ == FieldKind::Text) {
         double value = 0;
-        if (!values::tryParseDateTimeText(raw(), value, settings_))
-            throw Error(formatMessage("'%s' is not a valid date and time", raw()));
+        if (!values::tryParseDateTimeText(raw(), value, settings_)) return std::nullopt;
         return value;
     }
-    if (isNull()) return 0;
+    if (isNull()) return 0.0;
     if (isDateKind(kind_)) return dateValueOf(kind_, raw()).number;
+    return std::nullopt;
+}
+
+double Field::asDateTime() const {
+    if (const auto value = tryDateTime()) return *value;
+    if (kind_ == FieldKind::Text) throw Error(formatMessage("'%s' is not a valid date and time", raw()));
     refuse("Campo '%s' não pode ser lido como data e hora", name_);
 }
 

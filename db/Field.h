@@ -4,10 +4,14 @@
 // and on the regional settings it is read with. A read that cannot give a value throws db::Error.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include <optional>
+
 #include "db/FieldKind.h"
+#include "values/DateTime.h"
 #include "values/RegionalSettings.h"
 
 namespace db {
@@ -49,6 +53,18 @@ public:
     // number give 0; beyond 64 bits the nearest end of the range); every other kind reads as
     // asInteger does, failures included.
     WholeInteger asWholeInteger() const;
+
+    // The same reads for a caller that takes a failed read as a value of its own (the copy's
+    // fallbacks, once per value of a whole table): nothing where the read above would throw.
+    std::optional<std::int32_t> tryInteger() const;
+    std::optional<double> tryFloat() const;
+    std::optional<double> tryDateTime() const;
+    std::optional<WholeInteger> tryWholeInteger() const;
+
+    // A date or date-time of an old server's relaxed modes with a zero year, month or day but not
+    // all three ("2019-05-00", "2019-00-00 08:30:00"), as its parts: the reads above take it for
+    // NULL, which would lose its year. Nothing for every other value and kind.
+    std::optional<values::DateTimeParts> partialDate() const;
 
 private:
     std::string_view name_;

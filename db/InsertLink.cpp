@@ -37,7 +37,7 @@ BatchResult InsertLink::execute(st_mysql_stmt* statement) const {
         result.warnings = static_cast<unsigned>(mysql_stmt_warning_count(statement));
         return result;
     }
-    ServerFailure failure = lastFailure(statement, {});
+    ServerFailure failure = withWords(lastFailure(statement, {}));
     failure.side = connection_->linkSettings().side;
     if (meansLinkLost(failure.number)) raiseFailure(std::move(failure));
     result.refusal.emplace(std::move(failure));

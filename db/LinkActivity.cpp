@@ -59,6 +59,15 @@ void LinkActivity::probeEvery(unsigned seconds) {
     if (socket_ >= 0) probeSocket(socket_, seconds);
 }
 
+bool LinkActivity::askInterrupt() {
+    const auto watcher = group();
+    interrupt_.store(true, std::memory_order_release);
+    if (watcher) watcher->wakeWatcher();
+    return watcher != nullptr;
+}
+
+void LinkActivity::takeBackInterrupt() { interrupt_.store(false, std::memory_order_release); }
+
 void LinkActivity::join(const std::shared_ptr<LinkGroup>& group) {
     {
         std::lock_guard lock(mutex_);
@@ -109,8 +118,19 @@ std::optional<std::string> LinkGroup::verdict() const {
     return verdict_;
 }
 
+void LinkGroup::setWaker(std::function<void()> wake) {
+    std::lock_guard lock(mutex_);
+    wake_ = std::move(wake);
+}
+
+void LinkGroup::wakeWatcher() const {
+    std::lock_guard lock(mutex_);
+    if (wake_) wake_();
+}
+
 LinkSilent::LinkSilent(std::string verdict)
-    : BrokenConnection(ServerFailure{verdict, 2013, "HY000", {}, LinkSide::Unnamed}), verdict_(std::move(verdict)) {}
+    : BrokenConnection(ServerFailure{verdict, kLostDuringQuery, "HY000", {}, LinkSide::Unnamed}),
+      verdict_(std::move(verdict)) {}
 
 LinkWait::LinkWait(LinkActivity* link) : link_(link), outer_(current) {
     if (!link_) return;

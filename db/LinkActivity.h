@@ -3,13 +3,16 @@
 // waits in the client library on it (LinkWait, around each call that may block), the socket, and
 // the server's id for it. A link made from settings that carry a LinkGroup joins that group while
 // it is logged in, so that one monitor per server knows every link of a run on it, the links made
-// later (a row stream's, a count's) too.
+// later (a row stream's, a lane's) too.
 //
 // The watcher may shut the socket down (the owner's blocked call then fails as a lost link) and
 // may leave a verdict on the group: a lost link of the group then fails with that text instead.
+// The owner may ask the watcher to interrupt the link's statement (a count nobody waits for any
+// more), as a stop interrupts every link's.
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -57,6 +60,12 @@ public:
     // asked to probe an idle link every `seconds`.
     void probeEvery(unsigned seconds);
 
+    // The link's statement is to be interrupted (KILL QUERY) by its group's watcher, again and
+    // again until the owner takes the request back; false when no group watches the link.
+    bool askInterrupt();
+    void takeBackInterrupt();
+    bool interruptAsked() const { return interrupt_.load(std::memory_order_acquire); }
+
     std::shared_ptr<LinkGroup> group() const;
     // A link logged in before its group was made joins it, and leaves it again.
     void join(const std::shared_ptr<LinkGroup>& group);
@@ -69,6 +78,7 @@ private:
     std::atomic<int> waiting_{0};
     std::atomic<std::uint64_t> calls_{0};
     std::atomic<unsigned long long> serverId_{0};
+    std::atomic<bool> interrupt_{false};
     mutable std::mutex mutex_;  // the socket: taken by the watcher, let go by the owner
     std::intptr_t socket_ = -1;  // the watcher's own handle on it (db/SocketWatch.h)
     std::weak_ptr<LinkGroup> group_;
@@ -85,10 +95,15 @@ public:
     void setVerdict(std::string text);
     std::optional<std::string> verdict() const;
 
+    // The watcher's: how it is woken when a link asks to be interrupted (empty: none is).
+    void setWaker(std::function<void()> wake);
+    void wakeWatcher() const;
+
 private:
     mutable std::mutex mutex_;
     std::vector<std::shared_ptr<LinkActivity>> links_;
     std::optional<std::string> verdict_;
+    std::function<void()> wake_;
 };
 
 // A lost link that a watcher found dead: what() is the verdict as it is.

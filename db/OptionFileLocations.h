@@ -7,6 +7,8 @@
 namespace db {
 
 const char* standardOptionFilesShown();
+// Where --defaults-extra-file's file comes among them, as the help says it.
+const char* extraOptionFilePlaceShown();
 // A regular file every user may write. Always false on Windows, whose permissions are ACLs the
 // MySQL clients do not look at either.
 bool writableByAnyone(const std::string& path);

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "db/OptionFileLocations.h"
+#include "db/SystemLink.h"
 #include "values/Text.h"
 
 namespace db {
@@ -115,12 +116,13 @@ void readInto(const std::string& path, const std::string& text, int depth, std::
     linesUpTo(parsed.lines.size());
 }
 
-ClientOptions settingsOf(const std::vector<OptionLine>& lines, const std::vector<std::string>& groups) {
+ClientOptions settingsOf(const std::vector<OptionLine>& lines, const OptionGroups& groups) {
     ClientOptions options;
-    for (const std::string& group : groups) {
-        const std::string wanted = values::lowercase(group);
+    for (const std::vector<std::string>& tier : groups.tiers) {
+        std::vector<std::string> wanted;
+        for (const std::string& group : tier) wanted.push_back(values::lowercase(group));
         for (const OptionLine& line : lines)
-            if (line.group == wanted) options.take(line);
+            if (std::find(wanted.begin(), wanted.end(), line.group) != wanted.end()) options.take(line);
     }
     return options;
 }
@@ -177,7 +179,13 @@ void ClientOptions::overlay(const ClientOptions& other) {
         if (theirs) mine = theirs;
     };
     over(user, other.user);
-    over(password, other.password);
+    if (other.password) {
+        password = other.password;
+        askPassword = false;
+    } else if (other.askPassword) {
+        password.reset();
+        askPassword = true;
+    }
     over(host, other.host);
     over(port, other.port);
     over(socket, other.socket);
@@ -187,16 +195,23 @@ void ClientOptions::overlay(const ClientOptions& other) {
     over(sslCert, other.sslCert);
     over(sslKey, other.sslKey);
     over(netTimeout, other.netTimeout);
+    over(lockSourceTables, other.lockSourceTables);
+    over(jobs, other.jobs);
 }
 
 void ClientOptions::take(const OptionLine& line) {
     const std::string& name = line.name;
     if (name == "password") {
         password = line.value;  // bare: asked for, as the tools do
+        askPassword = !line.value;
         return;
     }
     if (name == "ssl-verify-server-cert") {
         if (!line.value || !isFalse(*line.value)) sslMode = "VERIFY_IDENTITY";
+        return;
+    }
+    if (name == "lock-source-tables") {
+        lockSourceTables = line.value.value_or("1");
         return;
     }
     if (name == "skip-ssl" || name == "disable-ssl" || (name == "ssl" && line.value && isFalse(*line.value))) {
@@ -204,17 +219,18 @@ void ClientOptions::take(const OptionLine& line) {
         return;
     }
     if (!line.value) return;
-    std::optional<std::string>* target = name == "user"         ? &user
-                                         : name == "host"       ? &host
-                                         : name == "port"       ? &port
-                                         : name == "socket"     ? &socket
-                                         : name == "ssl-mode"   ? &sslMode
-                                         : name == "ssl-ca"     ? &sslCa
-                                         : name == "ssl-capath" ? &sslCapath
-                                         : name == "ssl-cert"   ? &sslCert
-                                         : name == "ssl-key"    ? &sslKey
+    std::optional<std::string>* target = name == "user"          ? &user
+                                         : name == "host"        ? &host
+                                         : name == "port"        ? &port
+                                         : name == "socket"      ? &socket
+                                         : name == "ssl-mode"    ? &sslMode
+                                         : name == "ssl-ca"      ? &sslCa
+                                         : name == "ssl-capath"  ? &sslCapath
+                                         : name == "ssl-cert"    ? &sslCert
+                                         : name == "ssl-key"     ? &sslKey
                                          : name == "net-timeout" ? &netTimeout
-                                                                : nullptr;
+                                         : name == "jobs"        ? &jobs
+                                                                 : nullptr;
     // Other tools' settings share the [client] group: they are not ours to refuse.
     if (target) *target = *line.value;
 }
@@ -233,11 +249,15 @@ TlsSettings tlsSettingsOf(const ClientOptions& options) {
     return tls;
 }
 
-std::vector<std::string> optionGroupsFor(const std::string& side) {
-    return {"client", "conversor", "conversor-" + side};
+OptionGroups::OptionGroups(std::initializer_list<std::string> groups) {
+    for (const std::string& group : groups) tiers.push_back({group});
 }
 
-ClientOptions readClientOptions(const std::vector<std::string>& files, const std::vector<std::string>& groups,
+OptionGroups optionGroupsFor(const std::string& side) {
+    return OptionGroups({{"client", "client-server", "client-mariadb"}, {"conversor"}, {"conversor-" + side}});
+}
+
+ClientOptions readClientOptions(const std::vector<std::string>& files, const OptionGroups& groups,
                                 std::vector<std::string>* ignored) {
     std::vector<std::string> passedOver;
     std::vector<OptionLine> lines;
@@ -247,7 +267,7 @@ ClientOptions readClientOptions(const std::vector<std::string>& files, const std
     return settingsOf(lines, groups);
 }
 
-ClientOptions readClientOptions(const OptionFileChoice& choice, const std::vector<std::string>& groups,
+ClientOptions readClientOptions(const OptionFileChoice& choice, const OptionGroups& groups,
                                 std::vector<std::string>* ignored) {
     switch (choice.kind) {
         case OptionFileChoice::Kind::None: return ClientOptions{};
@@ -286,6 +306,12 @@ ClientOptions withEnvironment(const ClientOptions& files) {
     ClientOptions options = environmentOptions();
     options.overlay(files);
     return options;
+}
+
+std::string localSocketFor(const std::string& host, bool portGiven, const ClientOptions& files) {
+    if (host != "localhost" || portGiven) return std::string();
+    if (files.socket && !files.socket->empty()) return *files.socket;
+    return defaultLocalSocket();
 }
 
 std::string ignoredFileWarning(const std::string& file) {

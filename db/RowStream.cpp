@@ -6,13 +6,15 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <exception>
+#include <functional>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 #include "db/ClientFailure.h"
 #include "db/Connection.h"
 #include "db/Error.h"
+#include "db/JoiningThread.h"
 #include "db/LinkActivity.h"
 #include "db/LinkSetup.h"
 #include "values/Text.h"
@@ -34,7 +36,9 @@ struct RowStream::Impl {
     std::shared_ptr<LinkActivity> activity = std::make_shared<LinkActivity>("RowStream");
     std::vector<std::string> names;
     std::vector<FieldOrigin> origins;
-    std::thread reader;
+    JoiningThread reader;
+    // Where the reader's new batches come from (RowStream::setBatchMaker); none: plain allocations.
+    std::function<std::unique_ptr<RowBatch>()> makeBatch;
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -44,7 +48,10 @@ struct RowStream::Impl {
     bool ended = true;     // the reader has queued its last row, or failed
     bool stopping = false;
     bool linkLost = false;
+    bool sessionKept = false;  // a lost link is not made again (keepSession)
     std::optional<ServerFailure> failure;  // why the read ended early
+    bool readerFailed = false;  // the reader threw: the link is cut, the failure with it
+    std::exception_ptr thrown;  // what it threw, once the consumer has joined it
     std::string statement;                 // the select being read
     std::atomic<std::uint64_t> rows{0};
 
@@ -66,7 +73,7 @@ struct RowStream::Impl {
                 spare.pop_back();
             }
         }
-        if (!batch) batch = std::make_unique<RowBatch>();
+        if (!batch) batch = makeBatch ? makeBatch() : std::make_unique<RowBatch>();
         batch->clear(fieldCount);
         return batch;
     }
@@ -96,16 +103,37 @@ struct RowStream::Impl {
         link.reset();
     }
 
-    void read(MYSQL_RES* result) {
-        mysql_thread_init();
-        const std::size_t fieldCount = mysql_num_fields(result);
+    // On the reader's thread, which owns the result until the rows end.
+    void read(ResultSet result) {
+        try {
+            readRows(result);
+        } catch (...) {
+            // A failure of the reader's own (no room for a batch): the rest of the rows are still
+            // on the link, so it is cut before the result goes (freeing it would read the rest of
+            // the table) and logged in again next time. The consumer has the failure from the
+            // joined reader.
+            cutLink();
+            result = ResultSet();
+            {
+                std::lock_guard lock(mutex);
+                linkLost = true;
+                readerFailed = true;
+                ended = true;
+            }
+            changed.notify_all();
+            throw;
+        }
+    }
+
+    void readRows(ResultSet& result) {
+        const std::size_t fieldCount = mysql_num_fields(result.get());
         std::unique_ptr<RowBatch> batch = takeSpare(fieldCount);
         // The first rows reach the consumer soon, so that its writes start early: the first batch
         // is small, and each next one twice the last up to the limit.
         std::size_t batchRows = std::min(limits.rowsPerBatch, kFirstBatchRows);
         bool handedAll = true;
-        while (MYSQL_ROW row = fetch(result)) {
-            batch->appendRow(row, mysql_fetch_lengths(result));
+        while (MYSQL_ROW row = fetch(result.get())) {
+            batch->appendRow(row, mysql_fetch_lengths(result.get()));
             rows.fetch_add(1, std::memory_order_relaxed);
             if (batch->rowCount() >= batchRows || batch->byteCount() >= limits.bytesPerBatch) {
                 if (!hand(std::move(batch))) {
@@ -119,7 +147,7 @@ struct RowStream::Impl {
         const unsigned errorNumber = mysql_errno(link.get());
         ServerFailure error = lastFailure(link.get(), statement);
         error.side = settings.side;
-        mysql_free_result(result);  // at the end of the rows there is nothing left to drain
+        result = ResultSet();  // at the end of the rows there is nothing left to drain
         if (handedAll && errorNumber == 0 && batch->rowCount() > 0) hand(std::move(batch));
         {
             std::lock_guard lock(mutex);
@@ -131,7 +159,21 @@ struct RowStream::Impl {
             ended = true;
         }
         changed.notify_all();
-        mysql_thread_end();
+    }
+
+    // A reader inside a network read, or a result with rows left, would otherwise wait for or
+    // drain the rest of the table: the link is cancelled instead, and logged in again next time.
+    // Its close resets the connection, so the server stops sending at once.
+    void cutLink() {
+        if (!activity->shutDown()) mariadb_cancel(link.get());
+    }
+
+    // On the consumer's thread, once the reader has failed on its own: its failure, thrown here.
+    [[noreturn]] void raiseReaderFailure() {
+        if (std::exception_ptr failure = reader.finish()) thrown = failure;
+        // never without one: the reader only fails so by throwing; a word all the same, not an end of rows
+        if (!thrown) thrown = std::make_exception_ptr(Error("Erro SQL: a leitura das linhas falhou"));
+        std::rethrow_exception(thrown);
     }
 
     // A batch grown by large rows is let go rather than kept: spares hold ordinary batches only.
@@ -142,7 +184,7 @@ struct RowStream::Impl {
     }
 
     void stop() {
-        if (!reader.joinable()) return;
+        if (!reader.running()) return;
         bool cut = false;
         {
             std::lock_guard lock(mutex);
@@ -150,11 +192,9 @@ struct RowStream::Impl {
             cut = !ended;
         }
         changed.notify_all();
-        // A reader inside a network read, or a result with rows left, would otherwise wait for or
-        // drain the rest of the table: cancel the link instead, and log in again next time. Its
-        // close resets the connection, so the server stops sending at once.
-        if (cut && !activity->shutDown()) mariadb_cancel(link.get());
-        reader.join();
+        if (cut) cutLink();
+        // The rows are no longer wanted; a failure of the reader's own is kept for a next() all the same.
+        if (std::exception_ptr failure = reader.finish()) thrown = failure;
         std::lock_guard lock(mutex);
         if (cut) linkLost = true;
         while (!ready.empty()) {
@@ -183,7 +223,27 @@ void RowStream::connect() {
     Impl& d = *impl_;
     d.stop();
     if (d.linkLost) d.letGo();
+    if (!d.link && d.sessionKept)
+        raiseFailure(
+            ServerFailure{"Lost connection to server during query", kLostDuringQuery, "HY000", {}, d.settings.side},
+            d.settings.side);
     if (!d.link) d.connectLink();
+}
+
+void RowStream::keepSession() { impl_->sessionKept = true; }
+
+void RowStream::execute(std::string_view sql) {
+    Impl& d = *impl_;
+    connect();
+    const LinkWait waiting(d.activity);
+    MYSQL* link = d.link.get();
+    if (mysql_real_query(link, sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
+        ServerFailure failure = lastFailure(link, sql);
+        if (meansLinkLost(failure.number)) d.linkLost = true;
+        raiseFailure(std::move(failure), d.settings.side);
+    }
+    // A statement of the session has no rows; any it had would hold the link.
+    if (MYSQL_RES* rows = mysql_store_result(link)) mysql_free_result(rows);
 }
 
 void RowStream::open(std::string_view sql) {
@@ -192,6 +252,8 @@ void RowStream::open(std::string_view sql) {
     d.names.clear();
     d.origins.clear();
     d.failure.reset();
+    d.readerFailed = false;
+    d.thrown = nullptr;
     d.statement.assign(sql);
     d.rows = 0;
     d.stopping = false;
@@ -204,14 +266,14 @@ void RowStream::open(std::string_view sql) {
         raiseFailure(std::move(failure), d.settings.side);
     };
     if (mysql_real_query(link, sql.data(), static_cast<unsigned long>(sql.size())) != 0) fail();
-    MYSQL_RES* result = mysql_use_result(link);
+    ResultSet result(mysql_use_result(link));
     if (!result) {
         if (mysql_errno(link) != 0) fail();
         d.ended = true;  // a statement without rows
         return;
     }
-    const unsigned int count = mysql_num_fields(result);
-    const MYSQL_FIELD* fields = mysql_fetch_fields(result);
+    const unsigned int count = mysql_num_fields(result.get());
+    const MYSQL_FIELD* fields = mysql_fetch_fields(result.get());
     for (unsigned int i = 0; i < count; ++i) {
         const MYSQL_FIELD& field = fields[i];
         d.names.emplace_back(field.name, field.name_length);
@@ -224,7 +286,7 @@ void RowStream::open(std::string_view sql) {
         origin.column.assign(field.org_name, field.org_name_length);
     }
     d.ended = false;
-    d.reader = std::thread([&d, result] { d.read(result); });
+    d.reader.start([&d, result = std::move(result)]() mutable { d.read(std::move(result)); });
 }
 
 const std::vector<std::string>& RowStream::fieldNames() const { return impl_->names; }
@@ -243,12 +305,18 @@ std::unique_ptr<RowBatch> RowStream::next() {
         return batch;
     }
     // the read ends early only when it fails: its link lost, or the server cutting the select
+    if (d.readerFailed) {
+        lock.unlock();
+        d.raiseReaderFailure();
+    }
     if (d.failure) {
         raiseIfSilenced(*d.failure, d.activity.get());
         raiseFailure(*d.failure);
     }
     return nullptr;
 }
+
+void RowStream::setBatchMaker(std::function<std::unique_ptr<RowBatch>()> maker) { impl_->makeBatch = std::move(maker); }
 
 void RowStream::recycle(std::unique_ptr<RowBatch> batch) {
     Impl& d = *impl_;

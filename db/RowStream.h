@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,6 +49,12 @@ public:
 
     // Logs the stream's link in, if it is not (open does it too); closes a read still going first.
     void connect();
+    // Runs a statement of the link's session that returns no rows (its transaction's), logging in
+    // first; closes a read still going first. A refusal throws as open does.
+    void execute(std::string_view sql);
+    // From now on the link's session matters (it holds a transaction of the run's): a link cut or
+    // lost is not logged in again, and what would log it in throws db::BrokenConnection instead.
+    void keepSession();
     // Sends the select and starts reading its rows. A failure to log in or a refused select throws
     // before any row is read: db::BrokenConnection "Erro SQL: <text>" when the link is lost (a
     // server that never answers the login within the connect timeout too), db::SqlError with the
@@ -63,6 +70,10 @@ public:
     std::unique_ptr<RowBatch> next();
     // Hands a used batch back, so the reader reuses its memory.
     void recycle(std::unique_ptr<RowBatch> batch);
+    // Where the reader takes a new batch from when no used one is back (by default a plain
+    // allocation); set before open. Whatever the reader's own work throws (no memory for a batch)
+    // ends the read: next() throws it on the consumer's thread, and the next open logs in again.
+    void setBatchMaker(std::function<std::unique_ptr<RowBatch>()> maker);
 
     // Waits at most `limit`: true when next() would not wait (a batch is ready, or the read ended).
     bool waitForBatch(std::chrono::milliseconds limit);

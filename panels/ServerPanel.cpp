@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "db/Error.h"
 #include "values/Error.h"
 #include "values/IntegerText.h"
 #include "values/Text.h"
@@ -39,6 +40,10 @@ ServerFields withOptionFiles(ServerFields typed, const std::string& side, const 
         for (const std::string& file : ignored) std::fprintf(stderr, "%s\n", db::ignoredFileWarning(file).c_str());
         if (typed.password.empty() && files.password) typed.password = *files.password;
         typed.tls = db::tlsSettingsOf(files);
+        // "localhost" with the port left empty is the local server's socket, as the MySQL clients
+        // take it; any port typed means TCP to it.
+        if (typed.socket.empty()) typed.socket = db::localSocketFor(typed.host, !typed.port.empty(), files);
+        if (!typed.socket.empty() && typed.port.empty()) typed.port.push_back('0');  // no port: the socket alone
     } catch (const db::OptionFileError& failure) {
         throw ConnectFailure(failure.what());
     }
@@ -76,6 +81,8 @@ std::vector<std::string> connectServerPanel(db::Connection& connection, db::Quer
         connection.connect();
         listQuery.open("show databases");
         return companyDatabases(listQuery);
+    } catch (const db::SqlError& failure) {
+        throw ConnectFailure(failure.what(), failure.number());
     } catch (const std::exception& failure) {
         throw ConnectFailure(failure.what());
     }

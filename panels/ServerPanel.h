@@ -29,7 +29,13 @@ struct ServerFields {
 // The login or the listing failed; what() is the database layer's text.
 class ConnectFailure : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ConnectFailure(const std::string& what, unsigned int number = 0)
+        : std::runtime_error(what), number_(number) {}
+    // The server's (or the client library's) error number; 0 when neither gave one.
+    unsigned int number() const { return number_; }
+
+private:
+    unsigned int number_;
 };
 
 // A database whose lowercased name begins with "emp".
@@ -41,7 +47,9 @@ std::int32_t parsePort(const std::string& text);
 
 // The fields with what the option files give the side ("source" or "destination"): the password
 // when the field is empty, and the TLS settings (PREFERRED unless they say otherwise). Host, user
-// and port stay as typed. A file that cannot be used throws ConnectFailure saying why.
+// and port stay as typed, but for "localhost" with the port left empty: the local server's socket
+// (the files', else the usual one; on Linux). A file that cannot be used throws ConnectFailure
+// saying why.
 ServerFields withOptionFiles(ServerFields typed, const std::string& side, const db::OptionFileChoice& choice = {});
 
 // The host, user and port a panel starts with: the option files' for the side (and MYSQL_HOST and

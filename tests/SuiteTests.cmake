@@ -10,6 +10,10 @@ execute_process(COMMAND "${SUITE_EXECUTABLE}" --gtest_list_tests
 if(NOT listed EQUAL 0)
   message(FATAL_ERROR "${SUITE_EXECUTABLE} --gtest_list_tests failed (${listed}):\n${listing}")
 endif()
+# Only the suites' names matter here. A case's parameter may hold a "[" without its "]" (an IPv6
+# address refused for it), which would keep CMake from splitting the list after it and lose every
+# suite listed later: brackets and semicolons go before the split.
+string(REGEX REPLACE "[][;]" "_" listing "${listing}")
 string(REPLACE "\n" ";" lines "${listing}")
 foreach(line IN LISTS lines)
   # A suite's line is its name and a dot, a parameterised one's behind its instantiation's name

@@ -20,4 +20,6 @@ bool writableByAnyone(const std::string& path) {
 
 const char* standardOptionFilesShown() { return "/etc/my.cnf, /etc/mysql/my.cnf, ~/.my.cnf"; }
 
+const char* extraOptionFilePlaceShown() { return "antes de ~/.my.cnf"; }
+
 }  // namespace db

@@ -59,4 +59,7 @@ const char* standardOptionFilesShown() {
            "                 C:\\my.ini, C:\\my.cnf, my.ini e my.cnf na pasta do programa";
 }
 
+// Windows has no user's own file to come before: the extra one is read last.
+const char* extraOptionFilePlaceShown() { return "depois dos outros"; }
+
 }  // namespace db

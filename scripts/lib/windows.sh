@@ -3,11 +3,14 @@
 # functions.
 
 # The ready archive of the toolchain, when the machine has one: beside the checkout (CI's
-# ../shared/toolchains), or named by CONVERSOR_WINDOWS_ARCHIVE.
+# ../shared/toolchains; for a git worktree, beside its main checkout too), or named by
+# CONVERSOR_WINDOWS_ARCHIVE.
 windows_archive_name=mingw-qt6.4.2-mariadb10.11.tar.xz
 windows_archive() {
-    local candidate
-    for candidate in "${CONVERSOR_WINDOWS_ARCHIVE:-}" "$root/../shared/toolchains/$windows_archive_name"; do
+    local candidate main
+    main=$(git -C "$root" rev-parse --path-format=absolute --git-common-dir 2>/dev/null || true)
+    for candidate in "${CONVERSOR_WINDOWS_ARCHIVE:-}" "$root/../shared/toolchains/$windows_archive_name" \
+        ${main:+"${main%/.git}/../shared/toolchains/$windows_archive_name"}; do
         [ -n "$candidate" ] && [ -f "$candidate" ] && { echo "$candidate"; return 0; }
     done
     return 1

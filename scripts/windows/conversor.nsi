@@ -1,7 +1,8 @@
 ; The Windows installer (scripts/windows-build): the program's folder as staged for the zip, a
 ; Start-menu entry with the program's icon, an uninstaller; /S installs silently.
 ; Given by makensis -D: VERSION (1.0.0.44), PRODUCT_VERSION (1.0.0.0), STAGE (the staged folder),
-; OUTFILE, ICON, FILES_NSH (the uninstaller's list of the staged files).
+; OUTFILE, ICON, FILES_NSH (the uninstaller's list of the staged files), SIZE_KIB (what the staged
+; folder takes, for the uninstall entry).
 ; A 64-bit installer for a 64-bit program (it also runs where only 64-bit Windows programs can).
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -47,6 +48,7 @@ Section "Conversor"
   WriteRegStr HKLM "${KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKLM "${KEY}" "UninstallString" '"$INSTDIR\desinstalar.exe"'
   WriteRegStr HKLM "${KEY}" "QuietUninstallString" '"$INSTDIR\desinstalar.exe" /S'
+  WriteRegDWORD HKLM "${KEY}" "EstimatedSize" ${SIZE_KIB}
   WriteRegDWORD HKLM "${KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${KEY}" "NoRepair" 1
 SectionEnd

@@ -99,6 +99,7 @@ ConsoleOutcome runConversor(const ConsoleCall& call) {
     if (pipe(outPipe) != 0) throw std::runtime_error("no pipe");
     Fd outRead(outPipe[0]), outWrite(outPipe[1]);
     fcntl(outRead.get(), F_SETFL, O_NONBLOCK);
+    if (call.outputClosed) outRead.reset();
     if (call.terminal) {
         master.reset(posix_openpt(O_RDWR | O_NOCTTY));
         if (master.get() < 0 || grantpt(master.get()) != 0 || unlockpt(master.get()) != 0)
@@ -123,9 +124,20 @@ ConsoleOutcome runConversor(const ConsoleCall& call) {
     for (std::string& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);
 
+    // An ignored signal stays ignored across exec: the test process's client library ignores
+    // SIGPIPE, a shell does not.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, CONVERSOR_BINARY, &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawn(&child, CONVERSOR_BINARY, &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     if (spawned != 0) throw std::runtime_error(std::string("cannot start the program: ") + std::strerror(spawned));
     slave.reset();
     outWrite.reset();
@@ -136,10 +148,10 @@ ConsoleOutcome runConversor(const ConsoleCall& call) {
     int status = 0;
     bool shown = call.awaited.empty();
     for (;;) {
-        pollfd watch[2] = {{outRead.get(), POLLIN, 0}, {master.get(), POLLIN, 0}};
+        pollfd watch[2] = {{outRead.get(), POLLIN, 0}, {master.get(), POLLIN, 0}};  // -1: not watched
         poll(watch, call.terminal ? 2 : 1, 20);
         drain(outRead.get(), outcome.out);
-        if (!shown && outcome.out.find(call.awaited) != std::string::npos) {
+        if (!shown && (call.awaitedOnError ? err.contents() : outcome.out).find(call.awaited) != std::string::npos) {
             shown = true;
             outcome.shownWhileRunning = waitpid(child, &status, WNOHANG) == 0;
             if (call.whenShown) call.whenShown();
@@ -166,6 +178,7 @@ ConsoleOutcome runConversor(const ConsoleCall& call) {
     drain(outRead.get(), outcome.out);
     if (call.terminal) drain(master.get(), outcome.terminal);
     outcome.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     outcome.err = err.contents();
     return outcome;
 }

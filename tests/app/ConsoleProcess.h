@@ -1,6 +1,7 @@
 #pragma once
 // The conversor program run as a child process, the way a script or a person over SSH runs it:
-// no display in its environment, its output captured.
+// no display in its environment, its output captured, every signal at the disposition a shell
+// gives it (SIGPIPE at its default, whatever the test process does with it).
 
 #include <functional>
 #include <map>
@@ -19,15 +20,21 @@ struct ConsoleCall {
     bool terminal = false;
     std::string prompt;
     std::string typed;
-    // Once standard output (a pipe) shows `awaited` while the program still runs, whenShown runs.
+    // Once standard output (a pipe), or standard error with awaitedOnError, shows `awaited` while
+    // the program still runs, whenShown runs.
     std::string awaited;
+    bool awaitedOnError = false;
     std::function<void()> whenShown;
     int signalWhenShown = 0;  // sent to the program once whenShown has run (0: none)
     int timeoutSeconds = 120;  // then the program is killed and the outcome says so
+    // Standard output a pipe whose reader has gone before the program starts (a `| head` that
+    // ended): out stays empty.
+    bool outputClosed = false;
 };
 
 struct ConsoleOutcome {
     int exitStatus = -1;       // -1: ended by a signal, or killed for taking too long
+    int signal = 0;  // the signal that ended it (SIGKILL when it took too long); 0: none
     std::string out;           // standard output
     std::string err;           // standard error, when not on the terminal
     std::string terminal;      // everything the terminal showed

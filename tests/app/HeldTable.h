@@ -21,11 +21,13 @@ inline constexpr const char* kCopyStatements =
 
 class HeldTable {
 public:
-    // table: the destination table of `destination` to hold.
-    HeldTable(testsupport::ScratchDatabase& destination, const std::string& table) : destination_(destination) {
+    // table: the destination table of `destination` to hold; event: the statements held (INSERT, DELETE).
+    // The gate lives on the destination's server, so that a server of a test's own can hold too.
+    HeldTable(testsupport::ScratchDatabase& destination, const std::string& table, const std::string& event = "INSERT")
+        : destination_(destination), gate_{"gate", destination.port()}, holder_{gate_.port(), gate_.name()} {
         gate_.sql().exec("CREATE TABLE gate (id INT PRIMARY KEY, n INT) ENGINE=InnoDB; INSERT INTO gate VALUES (1, 0)");
-        destination.sql().exec("CREATE TRIGGER held BEFORE INSERT ON `" + table + "` FOR EACH ROW UPDATE `" +
-                               gate_.name() + "`.gate SET n = n + 1 WHERE id = 1");
+        destination.sql().exec("CREATE TRIGGER `held_" + table + "` BEFORE " + event + " ON `" + table +
+                               "` FOR EACH ROW UPDATE `" + gate_.name() + "`.gate SET n = n + 1 WHERE id = 1");
         holder_.exec("LOCK TABLES gate WRITE");
     }
 
@@ -58,8 +60,8 @@ public:
 
 private:
     testsupport::ScratchDatabase& destination_;
-    testsupport::ScratchDatabase gate_{"gate"};
-    testsupport::SqlClient holder_{gate_.port(), gate_.name()};
+    testsupport::ScratchDatabase gate_;
+    testsupport::SqlClient holder_;
 };
 
 }  // namespace canceltest

@@ -18,6 +18,7 @@
 #include "app/Application.h"
 #include "app/MessageBoxes.h"
 #include "app/TfmMain.h"
+#include "tests/support/ScopedEnvironment.h"
 
 // Texts in failure messages as text, not as arrays of UTF-16 units.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -75,6 +76,18 @@ protected:
     }
     void TearDown() override { window.reset(); }
 
+    // The run's tables `n` at a time, as the operator's option file asks ([conversor] jobs=n in
+    // ~/.my.cnf, a home of the test's own), for the window and for the program it starts alike.
+    void tablesAtOnce(int n) {
+        ASSERT_TRUE(home.isValid());
+        QFile file(home.filePath(QStringLiteral(".my.cnf")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[conversor]\njobs=" + QByteArray::number(n) + "\n");
+        file.close();
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        environment.set("HOME", QFile::encodeName(home.path()).constData());
+    }
+
     // Replaces a field's text the way an operator does: select everything, type over it.
     static void typeInto(QWidget* field, const QString& text) {
         field->setFocus();
@@ -123,6 +136,8 @@ protected:
     QTemporaryDir dataHome{QDir::tempPath() + QStringLiteral("/conversor-data-XXXXXX")};
     BoxRecorder boxes;
     std::unique_ptr<app::TfmMain> window;
+    QTemporaryDir home{QDir::tempPath() + QStringLiteral("/conversor-home-XXXXXX")};
+    testsupport::ScopedEnvironment environment;
 };
 
 }  // namespace windowtest

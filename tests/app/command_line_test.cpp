@@ -314,8 +314,23 @@ TEST(ConsoleSide, TheFilesFillWhatTheAddressLeavesOut) {
     EXPECT_EQ(
         app::addressText(app::resolveConsoleSide(app::parseServerAddress("ana@localhost:3309/emp1"), files).address),
         "ana@localhost:3309/emp1");
-    EXPECT_EQ(app::serverText(app::resolveConsoleSide(app::parseServerAddress("ana@localhost/emp1"), {}).address),
-              "ana@localhost:3306");
+    // Without one from the files, "localhost" without a port is still the local server's socket, as
+    // the MySQL clients take it on Linux (MYSQL_UNIX_PORT, else the client library's own); on
+    // Windows TCP, as theirs.
+    auto localhost = [](const char* address) {
+        return app::serverText(app::resolveConsoleSide(app::parseServerAddress(address), {}).address);
+    };
+    testsupport::ScopedEnvironment environment;
+    environment.set("MYSQL_UNIX_PORT", nullptr);
+#ifdef _WIN32
+    EXPECT_EQ(localhost("ana@localhost/emp1"), "ana@localhost:3306");
+#else
+    EXPECT_EQ(localhost("ana@localhost/emp1"), "ana@localhost (socket /run/mysqld/mysqld.sock)");
+    environment.set("MYSQL_UNIX_PORT", "/run/outro/mysqld.sock");
+    EXPECT_EQ(localhost("ana@localhost/emp1"), "ana@localhost (socket /run/outro/mysqld.sock)");
+#endif
+    EXPECT_EQ(localhost("ana@localhost:0/emp1"), "ana@localhost:3306");
+    EXPECT_EQ(localhost("ana@127.0.0.1/emp1"), "ana@127.0.0.1:3306");
 
     db::ClientOptions badPort;
     badPort.port = "x";

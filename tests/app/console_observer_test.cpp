@@ -86,23 +86,25 @@ TEST(ProgressLine, KeepsTheCounterWhileTheServerIsTold) {
     File progress = scratchFile();  // 80 columns: the state is short enough to show whole
     app::ConsoleObserver observer(log.get(), progress.get(), false, false);
     observer.logLine("Tabela: pontos");
-    observer.serverState("Destino: User lock", 2);  // before the table's first row
+    observer.serverState("Destino: Updating", 2);  // before the table's first row
     observer.serverState("", 0);
     observer.progress("pontos", 1, 9);
-    observer.serverState("Destino: User lock", 3);
+    observer.serverState("Destino: Updating", 3);
     observer.progress("pontos", 9, 9);  // the last row always draws
-    observer.serverState("Destino: User lock", 4);
+    observer.serverState("Destino: Updating", 4);
     observer.serverState("", 0);
 
     std::vector<std::string> drawn = drawings(contentsOf(progress.get()));
     ASSERT_EQ(drawn.size(), 7u) << ::testing::PrintToString(drawn);
-    EXPECT_EQ(drawn[0], "Tabela: pontos - Destino: User lock (2 s)");
+    // The server's state in Portuguese, its side's name kept.
+    EXPECT_EQ(drawn[0], "Tabela: pontos - Destino: Atualizando (2 s)");
     EXPECT_EQ(drawn[1], "Tabela: pontos");
     drawn.erase(drawn.begin(), drawn.begin() + 2);
     for (const std::string& line : drawn) EXPECT_EQ(line.rfind("pontos - Registro: ", 0), 0u) << line;
-    EXPECT_EQ(drawn[1], "pontos - Registro: 1/9 - Destino: User lock (3 s)");
+    EXPECT_EQ(drawn[1], "pontos - Registro: 1/9 - Destino: Atualizando (3 s)");
     EXPECT_EQ(drawn[2].rfind("pontos - Registro: 9/9", 0), 0u) << drawn[2];
-    for (std::size_t i = 1; i <= 3; ++i) EXPECT_NE(drawn[i].find(" - Destino: User lock ("), std::string::npos) << drawn[i];
+    for (std::size_t i = 1; i <= 3; ++i)
+        EXPECT_NE(drawn[i].find(" - Destino: Atualizando ("), std::string::npos) << drawn[i];
     EXPECT_NE(drawn[3].find("(4 s)"), std::string::npos) << drawn[3];
     EXPECT_EQ(drawn[4].find("Destino"), std::string::npos) << drawn[4];
 }
@@ -122,7 +124,7 @@ TEST(Notices, WithoutAProgressLineAtMostOneLinePerTable) {
     observer.finish();
 
     EXPECT_EQ(contentsOf(notices.get()),
-              "Destino: Waiting for table metadata lock (3 s)\nOrigem: Sending data (5 s)\n");
+              "Destino: Aguardando o bloqueio de metadados da tabela (3 s)\nOrigem: Enviando dados (5 s)\n");
     EXPECT_EQ(contentsOf(log.get()), "Tabela: a OK!\nTabela: b\n");
 }
 

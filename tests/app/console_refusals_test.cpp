@@ -143,9 +143,26 @@ INSTANTIATE_TEST_SUITE_P(Sides, ConsoleFailureSide,
                          ::testing::Values(SideFailureCase{"Source", true}, SideFailureCase{"Destination", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A source "pontos" without "controle" ends the run with the design's report, after the side, its
+// server and the table, as a server's failure is told.
+TEST_F(ConsoleTest, PontosWithoutControleNamesTheSourceAndTheTable) {
+    source.sql().exec("ALTER TABLE pontos DROP COLUMN controle");
+    const ReportFolder folder;
+    const QString reportPath = folder.filePath(QStringLiteral("relatorio.json"));
+    ConsoleCall console = call(destination, {"--report", reportPath.toStdString()});
+    console.environment = {{"CONVERSOR_SOURCE_PASSWORD", ""}, {"CONVERSOR_DESTINATION_PASSWORD", ""}};
+    const ConsoleOutcome run = runConversor(console);
+
+    const std::string expected = "Origem root@127.0.0.1:" + std::to_string(testsupport::serverPort()) +
+                                 ": Tabela pontos: tbParadox: Campo 'controle' não encontrado.\n";
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, expected);
+    EXPECT_EQ(readReport(reportPath)["failure"].toString().toStdString() + "\n", expected);
+}
+
 // What the program says is its own, in Portuguese: none of the client library's, the toolkit's or
 // the system's English texts reaches the operator for the cases below. The servers' own texts are
-// theirs, and "'%s' is not a valid integer value" is the program's on purpose.
+// theirs; "'%s' is not a valid integer value" is the window's on purpose, never the command line's.
 struct PortugueseCase {
     const char* name;
     std::vector<std::string> arguments;  // @PORT@: the test server's port
@@ -173,32 +190,39 @@ TEST_P(ConsoleSpeaksPortuguese, WithNoEnglishLibraryText) {
     EXPECT_EQ(run.exitStatus, c.exitStatus) << run.err;
     const std::string all = run.out + run.err;
     EXPECT_NE(all.find(c.said), std::string::npos) << all;
-    for (const char* english : {"is not a valid port", "No such file", "TLS/SSL error", "unsupported",
-                                "Permission denied", " FILE", "USER[", "[:PASSWORD]", "DATABASE[", "OPTION=VALUE"})
+    for (const char* english :
+         {"is not a valid port", "is not a valid integer", "No such file", "TLS/SSL error", "unsupported",
+          "Permission denied", " FILE", "USER[", "[:PASSWORD]", "DATABASE[", "OPTION=VALUE"})
         EXPECT_EQ(all.find(english), std::string::npos) << english << "\n" << all;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ConsoleSpeaksPortuguese,
-    ::testing::Values(
-        PortugueseCase{"Help", {"--help"}, 0, "--report ARQUIVO"},
-        PortugueseCase{"PortOutOfRange",
-                       {"--source", "root@127.0.0.1:70000/emp1", "--destination", "root@127.0.0.1:@PORT@/emp2"},
-                       2,
-                       "'70000' não é um número de porta válido"},
-        PortugueseCase{"ReportFolderMissing",
-                       {"--source", "root@127.0.0.1:@PORT@/emp1", "--destination", "root@127.0.0.1:@PORT@/emp2",
-                        "--report", "@FOLDER@/falta/r.json"},
-                       2,
-                       "a pasta do relatório '"},
-        PortugueseCase{"CertificateWithoutKey",
-                       {"--source", "root@127.0.0.1:@PORT@/emp1",
-                        "--destination", "root@127.0.0.1:@PORT@/emp2?ssl-cert=@FOLDER@/client.pem"},
-                       1,
-                       "ssl-cert sem ssl-key"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ConsoleSpeaksPortuguese,
+                         ::testing::Values(PortugueseCase{"Help", {"--help"}, 0, "--report ARQUIVO"},
+                                           PortugueseCase{"PortOutOfRange",
+                                                          {"--source", "root@127.0.0.1:70000/emp1", "--destination",
+                                                           "root@127.0.0.1:@PORT@/emp2"},
+                                                          2,
+                                                          "'70000' não é um número de porta válido"},
+                                           PortugueseCase{"PortNotAnInteger",
+                                                          {"--source", "root@127.0.0.1:34a0/emp1", "--destination",
+                                                           "root@127.0.0.1:@PORT@/emp2"},
+                                                          2,
+                                                          "('34a0' não é um número de porta válido)"},
+                                           PortugueseCase{
+                                               "ReportFolderMissing",
+                                               {"--source", "root@127.0.0.1:@PORT@/emp1", "--destination",
+                                                "root@127.0.0.1:@PORT@/emp2", "--report", "@FOLDER@/falta/r.json"},
+                                               2,
+                                               "a pasta do relatório '"},
+                                           PortugueseCase{"CertificateWithoutKey",
+                                                          {"--source", "root@127.0.0.1:@PORT@/emp1", "--destination",
+                                                           "root@127.0.0.1:@PORT@/emp2?ssl-cert=@FOLDER@/client.pem"},
+                                                          1,
+                                                          "ssl-cert sem ssl-key"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-// Arguments the program cannot use: exit status 2, the reason and the usage on standard error.
+// Arguments the program cannot use: exit status 2, the reason on one line of standard error and
+// where to read on, never the whole usage.
 struct BadArguments {
     const char* name;
     std::vector<std::string> arguments;
@@ -209,14 +233,13 @@ void PrintTo(const BadArguments& c, std::ostream* out) { *out << c.name; }
 
 class ConsoleUsage : public ::testing::TestWithParam<BadArguments> {};
 
-TEST_P(ConsoleUsage, WithExitStatusTwoAndTheUsage) {
+TEST_P(ConsoleUsage, WithExitStatusTwoAndOneLine) {
     ConsoleCall c;
     c.arguments = GetParam().arguments;
     const ConsoleOutcome run = runConversor(c);
     EXPECT_EQ(run.exitStatus, 2);
     EXPECT_EQ(run.out, "");
-    const std::string start = "conversor: " + GetParam().reason + "\n\nuso: conversor --source ";
-    EXPECT_EQ(run.err.substr(0, start.size()), start) << run.err;
+    EXPECT_EQ(run.err, "conversor: " + GetParam().reason + "\nUse --help para ver as opções.\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -228,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "opção desconhecida: --force"},
         BadArguments{"PortNotAnInteger",
                      {"--source", "root@h:abc/emp1", "--destination", "root@h:1/emp2"},
-                     "endereço 'root@h:abc/emp1' inválido ('abc' is not a valid integer value); a forma é "
+                     "endereço 'root@h:abc/emp1' inválido ('abc' não é um número de porta válido); a forma é "
                      "USUÁRIO[:SENHA]@SERVIDOR[:PORTA]/BANCO[?OPÇÃO=VALOR&...]"},
         BadArguments{"UnknownAddressOption",
                      {"--source", "root@h/emp1?compress=1", "--destination", "root@h:1/emp2"},
@@ -392,7 +415,7 @@ TEST_F(ConsoleTest, ReportPathThatBecomesAPipeDuringTheRunIsLeftAlone) {
         EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
         destination.sql().exec("UNLOCK TABLES");
     };
-    c.timeoutSeconds = 30;
+    c.timeoutSeconds = 120;  // a bound for a slow machine
     const ConsoleOutcome run = runConversor(c);
     EXPECT_TRUE(run.shownWhileRunning);
     EXPECT_EQ(run.exitStatus, 1);

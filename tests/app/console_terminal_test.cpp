@@ -42,7 +42,8 @@ using testsupport::ScratchDatabase;
 TEST_F(ConsoleTest, OnATerminalAsksThePasswordWithoutEchoAndDrawsProgress) {
     TestUser user("S3gredo!", "ALL", {&source});
     ConsoleCall c;
-    c.arguments = {"--source", address(user.name(), source), "--destination", address("root", destination)};
+    c.arguments = {"--source", address(user.name(), source), "--destination", address("root", destination), "--jobs",
+                   "1"};
     c.environment = {{"CONVERSOR_DESTINATION_PASSWORD", ""}};
     c.terminal = true;
     c.prompt = "Senha de " + user.name() + "@127.0.0.1:" + std::to_string(testsupport::serverPort()) + " (origem): ";
@@ -60,13 +61,66 @@ TEST_F(ConsoleTest, OnATerminalAsksThePasswordWithoutEchoAndDrawsProgress) {
     EXPECT_EQ(destination.sql().value("SELECT COUNT(*) FROM pontos"), "3");
 }
 
+// A password is asked only when the user asks for it or the server refused the login made without
+// one: an account with an empty password is never asked; a password typed for one server serves
+// the other side on it, so it is asked once; ?password asks before the login.
+TEST_F(ConsoleTest, OnATerminalAPasswordIsAskedOnlyWhenNeeded) {
+    const std::string prompt = "Senha de ";
+    ConsoleCall empty;
+    empty.arguments = {"--source", address("root", source), "--destination", address("root", destination), "--plan"};
+    empty.terminal = true;
+    const ConsoleOutcome notAsked = runConversor(empty);
+    EXPECT_EQ(notAsked.exitStatus, 0) << notAsked.terminal;
+    EXPECT_EQ(notAsked.terminal.find(prompt), std::string::npos) << notAsked.terminal;
+
+    TestUser user("S3gredo!", "ALL", {&source, &destination});
+    const std::string server = user.name() + "@127.0.0.1:" + std::to_string(testsupport::serverPort());
+    ConsoleCall once;
+    once.arguments = {"--source", address(user.name(), source), "--destination", address(user.name(), destination),
+                      "--plan"};
+    once.terminal = true;
+    once.prompt = "Senha de " + server + " (destino): ";  // the destination logs in first
+    once.typed = "S3gredo!\n";
+    const ConsoleOutcome askedOnce = runConversor(once);
+    EXPECT_EQ(askedOnce.exitStatus, 0) << askedOnce.terminal;
+    const auto first = askedOnce.terminal.find(prompt);
+    ASSERT_NE(first, std::string::npos) << askedOnce.terminal;
+    EXPECT_EQ(askedOnce.terminal.find(prompt, first + 1), std::string::npos) << askedOnce.terminal;
+
+    // Asked for: on the terminal before the login, even with a password in the environment.
+    ConsoleCall asked;
+    asked.arguments = {"--source", address(user.name(), source) + "?password", "--destination",
+                       address("root", destination), "--plan"};
+    asked.environment = {{"CONVERSOR_SOURCE_PASSWORD", "errada"}};
+    asked.terminal = true;
+    asked.prompt = "Senha de " + server + " (origem): ";
+    asked.typed = "S3gredo!\n";
+    const ConsoleOutcome askedFor = runConversor(asked);
+    EXPECT_EQ(askedFor.exitStatus, 0) << askedFor.terminal;
+    EXPECT_NE(askedFor.terminal.find(asked.prompt), std::string::npos) << askedFor.terminal;
+
+    // Without a terminal a refused login stays refused, and an asked one is an argument error.
+    ConsoleCall noTerminal = once;
+    noTerminal.terminal = false;
+    const ConsoleOutcome refused = runConversor(noTerminal);
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_NE(refused.err.find("Access denied"), std::string::npos) << refused.err;
+    asked.terminal = false;
+    const ConsoleOutcome cannotAsk = runConversor(asked);
+    EXPECT_EQ(cannotAsk.exitStatus, 2);
+    EXPECT_EQ(cannotAsk.err, "conversor: a senha de " + server +
+                                 " (origem) é pedida no terminal, mas a entrada não é um terminal\n"
+                                 "Use --help para ver as opções.\n");
+}
+
 // A long step takes the progress line while it lasts: here emptying "pontos", whose one old row
 // holds the delete up.
 TEST_F(ConsoleTest, OnATerminalALongStepShowsOnTheProgressLine) {
     destination.sql().exec("INSERT INTO pontos (matricula) VALUES (99);"
                            "CREATE TRIGGER slow_delete BEFORE DELETE ON pontos FOR EACH ROW SET @pause = SLEEP(1.3)");
     ConsoleCall c;
-    c.arguments = {"--source", address("root", source), "--destination", address("root", destination), "--delete"};
+    c.arguments = {
+        "--source", address("root", source), "--destination", address("root", destination), "--delete", "--jobs", "1"};
     c.environment = {{"CONVERSOR_SOURCE_PASSWORD", ""}, {"CONVERSOR_DESTINATION_PASSWORD", ""}};
     c.terminal = true;
     const ConsoleOutcome run = runConversor(c);
@@ -78,6 +132,26 @@ TEST_F(ConsoleTest, OnATerminalALongStepShowsOnTheProgressLine) {
     EXPECT_NE(ticked, std::string::npos) << run.terminal;
     EXPECT_LT(shown, ticked);
     EXPECT_NE(run.terminal.find("\rpontos - Registro: 3/3", ticked), std::string::npos) << run.terminal;
+    EXPECT_EQ(destination.sql().value("SELECT COUNT(*) FROM pontos"), "3");
+}
+
+// Several tables at once: the progress line shows the tables in work and the whole, and goes at the end.
+TEST_F(ConsoleTest, OnATerminalTheTablesInWorkShowOnTheProgressLine) {
+    destination.sql().exec(
+        "INSERT INTO pontos (matricula) VALUES (99);"
+        "CREATE TRIGGER slow_delete BEFORE DELETE ON pontos FOR EACH ROW SET @pause = SLEEP(1.3)");
+    ConsoleCall c;
+    c.arguments = {
+        "--source", address("root", source), "--destination", address("root", destination), "--delete", "--jobs", "2"};
+    c.environment = {{"CONVERSOR_SOURCE_PASSWORD", ""}, {"CONVERSOR_DESTINATION_PASSWORD", ""}};
+    c.terminal = true;
+    const ConsoleOutcome run = runConversor(c);
+
+    EXPECT_EQ(run.exitStatus, 0) << run.terminal;
+    EXPECT_NE(run.terminal.find("Em andamento: Apagando registros: pontos - "), std::string::npos) << run.terminal;
+    EXPECT_NE(run.terminal.find(" tabelas prontas"), std::string::npos) << run.terminal;
+    EXPECT_EQ(run.terminal.substr(run.terminal.size() - 4), "\r\x1b[K");
+    EXPECT_EQ(linesOf(run.out).back(), kCompletion);
     EXPECT_EQ(destination.sql().value("SELECT COUNT(*) FROM pontos"), "3");
 }
 
@@ -95,27 +169,31 @@ TEST_F(ConsoleTest, PlanTellsWhatARunWouldDoAndWritesNothing) {
     const std::map<std::string, std::vector<std::string>> linesFor = {
         {"funcionarios",
          {"funcionarios: copiada, 3 registros da origem, apagada antes",
-          "  idponto int(11): não copiada, o destino a preenche",
-          "  matricula int(11): inteiro",
-          "  nome varchar(40): texto",
-          "  admissao date: data",
-          "  salario float: decimal",
-          "  bonus decimal(10,2): texto numérico",
+          "  idponto int(11): não copiada, o destino a preenche", "  matricula int(11): inteiro",
+          "  nome varchar(40): texto", "  admissao date: data", "  salario float: decimal",
+          "  bonus decimal(10,2): texto numérico, NULL mantido (o destino ajustaria o valor padrão)",
           "  ramal varchar(5): texto, ausente na origem (valor padrão em todos os registros)"}},
         {"pontos",
          {"pontos: copiada, 3 registros da origem, apagada antes",
-          "  idponto int(11): não copiada, o destino a preenche",
-          "  matricula int(11): inteiro",
+          "  idponto int(11): não copiada, o destino a preenche", "  matricula int(11): inteiro",
           "  controle char(1): texto, regra do controle"}},
         {"turnos", {"turnos: ignorada"}},
         {"visitantes", {"visitantes: não encontrada na origem"}},
     };
     std::vector<std::string> expected = {"origem: " + address(reader.name(), source),
                                          "destino: " + address(reader.name(), destination),
-                                         "criptografia da origem: nenhuma", "criptografia do destino: nenhuma"};
+                                         "criptografia da origem: nenhuma", "criptografia do destino: nenhuma",
+                                         // A login that may neither lock the tables nor the server.
+                                         "instantâneo da origem: conexões de leitura iniciadas uma após a outra, "
+                                         "sem um instante comum (faltam os privilégios LOCK TABLES e RELOAD)"};
     for (const std::string& table : tablesOf(destination))
         for (const std::string& line : linesFor.at(table)) expected.push_back(line);
-    EXPECT_EQ(linesOf(run.out), expected);
+    // After the encryption, the lanes the run would copy on, which the machine's cores decide.
+    std::vector<std::string> lines = linesOf(run.out);
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_TRUE(lines[4].starts_with("Vias de cópia: ")) << lines[4];
+    lines.erase(lines.begin() + 4);
+    EXPECT_EQ(lines, expected);
     EXPECT_EQ(contentsOf(destination), before);
 }
 
@@ -193,9 +271,11 @@ TEST(ConsoleServerSettings, TextsInstantsAndMidnightArriveAsTheyWere) {
     const ConsoleOutcome planned = runConversor(plan);
     EXPECT_EQ(planned.exitStatus, 0) << planned.err;
     const std::vector<std::string> planLines = linesOf(planned.out);
-    EXPECT_NE(std::find(planLines.begin(), planLines.end(),
-                        "  quando timestamp: texto na forma do servidor, o mesmo instante (aaaa-mm-dd hh:nn:ss em UTC)"),
-              planLines.end())
+    EXPECT_NE(
+        std::find(planLines.begin(), planLines.end(),
+                  "  quando timestamp: texto na forma do servidor, o mesmo instante (aaaa-mm-dd hh:nn:ss em UTC), "
+                  "NULL mantido (o destino ajustaria o valor padrão)"),
+        planLines.end())
         << planned.out;
 
     const ConsoleOutcome run = runConversor(c);

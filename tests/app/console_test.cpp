@@ -97,6 +97,7 @@ INSTANTIATE_TEST_SUITE_P(WindowIntoMysql, ConsoleBesideWindow,
                          ::testing::Values(std::tuple{true, MysqlSide::Window}), deleteAndSide);
 
 TEST_F(ConsoleTest, FailedRunTellsWhatTheWindowsStopBoxTellsAndIsReported) {
+    tablesAtOnce(1);  // one table after another, for the window and the program: the run ends in the second
     // The gatehouse's "pontos" lacks "controle": the run stops in that table.
     for (ScratchDatabase* target : {&destination, &twin}) target->sql().exec("ALTER TABLE pontos DROP COLUMN controle");
     convertInTheWindow(twin, false);
@@ -128,7 +129,7 @@ TEST_F(ConsoleTest, EachLineReachesAPipeAsItHappens) {
     ConsoleCall c = call(destination);
     c.awaited = "Tabela: funcionarios";
     c.whenShown = [this] { destination.sql().exec("UNLOCK TABLES"); };
-    c.timeoutSeconds = 20;
+    c.timeoutSeconds = 120;  // a bound for a slow machine
     const ConsoleOutcome run = runConversor(c);
     EXPECT_TRUE(run.shownWhileRunning);
     EXPECT_EQ(run.exitStatus, 0);
@@ -136,21 +137,20 @@ TEST_F(ConsoleTest, EachLineReachesAPipeAsItHappens) {
 }
 
 TEST_F(ConsoleTest, WithoutATerminalAStatementThatWaitsIsToldInOneLineOnStandardError) {
-    // Another client holds the gatehouse's table for a while: the run's statement on it waits.
+    // Another client holds the gatehouse's table until the run has told its statement's wait.
     destination.sql().exec("LOCK TABLES funcionarios WRITE");
     ConsoleCall c = call(destination);
-    c.awaited = "Tabela: funcionarios";
-    c.whenShown = [this] {
-        std::this_thread::sleep_for(std::chrono::seconds(6));
-        destination.sql().exec("UNLOCK TABLES");
-    };
-    c.timeoutSeconds = 40;
+    c.awaited = "Destino: Aguardando o bloqueio de metadados da tabela (";
+    c.awaitedOnError = true;
+    c.whenShown = [this] { destination.sql().exec("UNLOCK TABLES"); };
+    c.timeoutSeconds = 120;
     const ConsoleOutcome run = runConversor(c);
+    EXPECT_TRUE(run.shownWhileRunning) << run.err;
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(linesOf(run.out).back(), kCompletion);
     const std::vector<std::string> told = linesOf(run.err);
     ASSERT_EQ(told.size(), 1u) << run.err;
-    EXPECT_EQ(told[0].rfind("Destino: Waiting for table metadata lock (", 0), 0u) << told[0];
+    EXPECT_EQ(told[0].rfind("Destino: Aguardando o bloqueio de metadados da tabela (", 0), 0u) << told[0];
     EXPECT_TRUE(told[0].ends_with(" s)")) << told[0];
 }
 
@@ -183,6 +183,50 @@ TEST_F(ConsoleTest, TwoRunsAtOnceWithTheDeleteOptionLeaveEachRowOnce) {
               (std::vector<Row>{Row{"1", "O"}, Row{"2", "I"}, Row{"2", "X"}}));
     EXPECT_EQ(destination.sql().rows("SELECT matricula FROM funcionarios ORDER BY matricula"),
               (std::vector<Row>{Row{"1"}, Row{"2"}}));
+}
+
+// A source account that may not line the run's links up, and a source table without transactions:
+// the run goes on, says each once, and the report tells what was not consistent.
+TEST_F(ConsoleTest, WhatTheSnapshotCouldNotMakeConsistentIsSaidOnceAndReported) {
+    source.sql().exec("CREATE TABLE marcas (n INT) ENGINE=MyISAM; INSERT INTO marcas VALUES (1)");
+    destination.sql().exec("CREATE TABLE marcas (idponto INT AUTO_INCREMENT PRIMARY KEY, n INT)");
+    TestUser reader("", "SELECT", {&source});
+    const ReportFolder folder;
+    const QString reportPath = folder.filePath(QStringLiteral("relatorio.json"));
+    ConsoleCall c;
+    c.arguments = {"--source", address(reader.name(), source), "--destination", address("root", destination),
+                   "--report", reportPath.toStdString()};
+    const ConsoleOutcome run = runConversor(c);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(destination.sql().value("SELECT COUNT(*) FROM marcas"), "1");
+
+    std::vector<std::string> said;
+    for (const std::string& line : linesOf(run.out))
+        if (line.rfind("Origem: ", 0) == 0) said.push_back(line);
+    ASSERT_EQ(said.size(), 2u) << run.out;
+    // Every lane's reader and stream read the source.
+    const QJsonObject report = readReport(reportPath);
+    const int links = 2 * report["lanes"].toInt();
+    ASSERT_GE(links, 2);
+    const std::string unaligned = "Origem: as " + std::to_string(links) +
+                                  " conexões de leitura começaram uma após a outra, sem um instante "
+                                  "comum (Access denied for user '" +
+                                  reader.name() + "'";
+    EXPECT_EQ(said[0].rfind(unaligned, 0), 0u) << said[0];
+    EXPECT_EQ(said[1],
+              "Origem: tabelas sem transações, lidas como estiverem quando a cópia chegar a elas: "
+              "marcas (MyISAM)");
+
+    QJsonObject snapshot = report["source_snapshot"].toObject();
+    EXPECT_TRUE(snapshot.take("not_aligned_because").toString().startsWith(QStringLiteral("Access denied for user")));
+    const QJsonObject marcas{{"name", QStringLiteral("marcas")}, {"engine", QStringLiteral("MyISAM")}};
+    EXPECT_EQ(snapshot, (QJsonObject{{"consistent", false},
+                                     {"links", links},
+                                     {"start", QStringLiteral("one_after_another")},
+                                     {"aligned_by", QJsonValue()},
+                                     {"tables_outside", QJsonArray{marcas}},
+                                     {"tables_locked", QJsonArray{}},
+                                     {"lock_refused_because", QJsonValue()}}));
 }
 
 // The console's run into the server as it is, or into it behind a MySQL face.
@@ -264,9 +308,20 @@ TEST_P(ConsoleReport, TellsTheRunTableByTable) {
     EXPECT_EQ(byName.at("visitantes")["outcome"].toString(), QStringLiteral("not_found"));
     EXPECT_EQ(byName.at("turnos")["outcome"].toString(), QStringLiteral("skipped"));
     // The report holds no password anywhere: the addresses are all it says of the servers.
-    EXPECT_EQ(report.keys(),
-              (QStringList{"broken_foreign_keys", "delete", "destination", "destination_cluster", "destination_tls",
-                           "failure", "finished", "outcome", "source", "source_tls", "started", "tables"}));
+    EXPECT_EQ(report.keys(), (QStringList{"broken_foreign_keys", "delete", "destination", "destination_cluster",
+                                          "destination_tls", "failure", "finished", "lanes", "outcome", "source",
+                                          "source_snapshot", "source_tls", "started", "tables", "verify"}));
+    // Every source table has transactions: the run read them all at one moment, on every lane's
+    // reader and stream.
+    EXPECT_GE(report["lanes"].toInt(), 1);
+    EXPECT_EQ(report["source_snapshot"].toObject(), (QJsonObject{{"consistent", true},
+                                                                 {"links", 2 * report["lanes"].toInt()},
+                                                                 {"start", QStringLiteral("together")},
+                                                                 {"aligned_by", QStringLiteral("LOCK TABLES ... READ")},
+                                                                 {"not_aligned_because", QJsonValue()},
+                                                                 {"tables_outside", QJsonArray{}},
+                                                                 {"tables_locked", QJsonArray{}},
+                                                                 {"lock_refused_because", QJsonValue()}}));
     EXPECT_EQ(report["broken_foreign_keys"], QJsonValue(QJsonArray{}));
     // The test server offers no TLS.
     EXPECT_TRUE(report["source_tls"].isNull());

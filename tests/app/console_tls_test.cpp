@@ -213,4 +213,37 @@ TEST_F(ConsoleTls, ASocketLogsInAndCopies) {
     EXPECT_EQ(linesOf(planned.out).at(0), "origem: root@localhost/" + local.name() + " (socket " + socket + ")");
 }
 
+// "localhost" without a port is the local server's socket, as the MySQL clients take it: the one
+// the option files give (here in MariaDB's [client-server], where Debian keeps it), else
+// MYSQL_UNIX_PORT's; with a port it stays TCP.
+TEST_F(ConsoleTls, LocalhostWithoutAPortIsTheLocalServersSocket) {
+    ScratchDatabase local("empsock");
+    fillSource(local);
+    const std::string socket = testsupport::serverSocket();
+    const testsupport::TempFolder folder;
+    const std::string files = folder.write("my.cnf", "[client-server]\nsocket = " + socket + "\n");
+    const std::string viaSocket = "root@localhost/" + local.name();
+    const std::string shown = "origem: " + viaSocket + " (socket " + socket + ")";
+
+    ConsoleCall fromFiles;
+    fromFiles.arguments = {"--defaults-file", files,           "--source",
+                           viaSocket,         "--destination", address("root", destination)};
+    const ConsoleOutcome run = runConversor(fromFiles);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(copiedRows(), "2");
+
+    ConsoleCall usual;
+    usual.arguments = {"--no-defaults", "--plan", "--source", viaSocket, "--destination", address("root", destination)};
+    usual.environment = {{"MYSQL_UNIX_PORT", socket}};
+    const ConsoleOutcome planned = runConversor(usual);
+    ASSERT_EQ(planned.exitStatus, 0) << planned.err;
+    EXPECT_EQ(linesOf(planned.out).at(0), shown);
+
+    ConsoleCall withPort = usual;
+    withPort.arguments[3] = "root@localhost:" + std::to_string(testsupport::serverPort()) + "/" + local.name();
+    const ConsoleOutcome overTcp = runConversor(withPort);
+    ASSERT_EQ(overTcp.exitStatus, 0) << overTcp.err;
+    EXPECT_EQ(linesOf(overTcp.out).at(0), "origem: " + withPort.arguments[3]);
+}
+
 }  // namespace

@@ -262,7 +262,7 @@ TEST_F(WindowTest, AltCPressesConvertFromAnywhere) {
         control->setFocus();
         const std::size_t before = boxes.boxes.size();
         QTest::keyClick(control, Qt::Key_C, Qt::AltModifier);
-        QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes.size(), before + 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes.size(), before + 1, 20000);  // a bound for a slow machine
         EXPECT_EQ(boxes.boxes.back().text, QStringLiteral("Conecte no banco de dados da Portaria!"));
         EXPECT_EQ(QApplication::focusWidget(), control);
     }

@@ -2,7 +2,6 @@
 // the Convert switch, the boxes, the general error report and closing.
 
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -103,12 +102,14 @@ TEST_F(WindowTest, PendingEventsRunWithoutWaiting) {
     window->letPendingEventsRun();
     EXPECT_TRUE(ran);
 
+    // Due far in the future: a call that waited for the next event would wait for it.
+    bool laterRan = false;
     QTimer later;
-    later.start(5000);  // due far in the future: nothing to wait for
-    QElapsedTimer clock;
-    clock.start();
+    later.setSingleShot(true);
+    QObject::connect(&later, &QTimer::timeout, [&] { laterRan = true; });
+    later.start(60000);
     window->letPendingEventsRun();
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_FALSE(laterRan);
 }
 
 TEST_F(WindowTest, PlainAndInformationBoxes) {
@@ -303,12 +304,15 @@ TEST_F(WindowTest, RealBoxAfterACloseRequestReturnsAtOnce) {
     SeenBox seen;
     const auto watcher = dismissWithKey(seen, Qt::Key_Return);
     window->closeWindow();
-    QElapsedTimer clock;
-    clock.start();
+    // A box, shown or waited for, runs the event loop: this would run in it.
+    bool loopRan = false;
+    QTimer::singleShot(0, window.get(), [&] { loopRan = true; });
     window->infoBox("Fim da conversão! Obrigado por usar o Velmora!");
     app::setBoxPresenter(&boxes);
     EXPECT_FALSE(seen.seen);
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_FALSE(loopRan);
+    QCoreApplication::processEvents();  // while loopRan lives
+    EXPECT_TRUE(loopRan);
 }
 
 }  // namespace

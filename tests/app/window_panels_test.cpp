@@ -120,6 +120,8 @@ TEST_P(PanelButton, RefusedLoginShowsTheBoxAndKeepsTheList) {
     EXPECT_TRUE(boxes.boxes[0].text.startsWith(kBoxStart));
     EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("Access denied for user 'root'")))
         << boxes.boxes[0].text.toStdString();
+    // Under the design's text, the server the panel's fields name.
+    EXPECT_EQ(boxes.boxes[0].detail, QStringLiteral("Servidor: root@localhost:") + serverPort());
     EXPECT_EQ(items(p.list), before);
     EXPECT_EQ(p.list->currentIndex(), 0);
     EXPECT_FALSE(p.connection->connected());
@@ -133,9 +135,11 @@ TEST_P(PanelButton, UnreachablePortShowsTheBoxAndKeepsTheList) {
     const QStringList before = items(p.list);
     const int chosen = p.list->currentIndex();
 
-    connectWith(port(testsupport::unusedPort()));
+    const QString nowhere = port(testsupport::unusedPort());
+    connectWith(nowhere);
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].kind, app::BoxKind::Plain);
+    EXPECT_EQ(boxes.boxes[0].detail, QStringLiteral("Servidor: root@localhost:") + nowhere);
     EXPECT_TRUE(boxes.boxes[0].text.startsWith(kBoxStart));
     EXPECT_GT(boxes.boxes[0].text.size(), kBoxStart.size());
     EXPECT_EQ(items(p.list), before);

@@ -70,10 +70,17 @@ const CopyCase kTemporal[] = {
     {"LongTimeIntoTime", "time", "'100:20:30'", "time", "100:20:30"},
     {"NegativeTimeIntoTime", "time", "'-01:30:00'", "time", "-01:30:00"},
     {"FractionOfTimeDropped", "time(2)", "'20:30:15.75'", "time", "20:30:15"},
-    // Empty values keep the empty text, which the server stores as its zero.
-    {"NullIntoTimestamp", "datetime", "NULL", "timestamp", "0000-00-00 00:00:00"},
-    {"NullIntoTime", "datetime", "NULL", "time", "00:00:00"},
-    {"NullIntoYear", "datetime", "NULL", "year", "0000"},
+    // Empty values keep the empty text, which the server stores as its zero in a column without NULL;
+    // a nullable one keeps the NULL.
+    {"NullIntoTimestamp", "datetime", "NULL", "timestamp not null", "0000-00-00 00:00:00"},
+    {"NullIntoTime", "datetime", "NULL", "time not null", "00:00:00"},
+    {"NullIntoYear", "datetime", "NULL", "year not null", "0000"},
+    {"NullIntoNullableTimestamp", "datetime", "NULL", "timestamp null", std::nullopt},
+    {"NullIntoNullableTime", "datetime", "NULL", "time", std::nullopt},
+    {"NullIntoNullableYear", "datetime", "NULL", "year", std::nullopt},
+    // an old server's partial dates keep their parts where the column holds them
+    {"PartialDateIntoYear", "date", "'2019-00-00'", "year", "2019"},
+    {"PartialDatetimeIntoTime", "datetime", "'2019-05-00 08:30:00'", "time", "08:30:00"},
     {"ZeroIntoTimestamp", "datetime", "'0000-00-00 00:00:00'", "timestamp", "0000-00-00 00:00:00"},
     {"ZeroIntoTime", "datetime", "'0000-00-00 00:00:00'", "time", "00:00:00"},
     {"ZeroIntoYear", "datetime", "'0000-00-00 00:00:00'", "year", "0000"},
@@ -97,7 +104,8 @@ const CopyCase kCharacter[] = {
     {"DateIntoVarchar", "date", "'2010-05-13'", "varchar(20)", "5/13/2010", Locale::enUS},
     {"DateIntoVarchar", "date", "'2010-05-13'", "varchar(20)", "13.05.2010", Locale::deDE},
     {"DateIntoVarchar", "date", "'2010-05-13'", "varchar(20)", "13/05/2010", Locale::ptBR},
-    {"DatetimeIntoVarchar", "datetime", "'2010-05-13 20:30:15'", "varchar(30)", "5/13/2010 8:30:15 pm",
+    {"DatetimeIntoVarchar", "datetime", "'2010-05-13 20:30:15'", "varchar(30)", "5/13/2010 8:30:15 pm", Locale::enUS},
+    {"PartialDatetimeIntoVarchar", "datetime", "'2019-05-00 08:30:00'", "varchar(30)", "5/0/2019 8:30:00 am",
      Locale::enUS},
 };
 
@@ -328,16 +336,128 @@ TEST(ExactValuePlan, TellsHowEachColumnKeepsItsValue) {
     EXPECT_EQ(conversion::planLines(plan, false),
               (std::vector<std::string>{
                   "v: copiada, 0 registros da origem",
-                  "  ano year(4): texto, o número da origem",
+                  "  ano year(4): texto, o número da origem, NULL mantido (o destino ajustaria o valor padrão)",
                   "  bits bit(8): texto, o número da origem",
                   "  quando datetime(6): data, com a fração de segundo da origem",
-                  "  hora time(6): texto na forma do servidor (hh:nn:ss), com a fração de segundo da origem",
-                  "  entrada timestamp: texto na forma do servidor (aaaa-mm-dd hh:nn:ss), no fuso do destino",
-                  "  saida timestamp: texto na forma do servidor, o mesmo instante (aaaa-mm-dd hh:nn:ss em UTC)",
+                  "  hora time(6): texto na forma do servidor (hh:nn:ss), com a fração de segundo da origem, NULL "
+                  "mantido (o destino ajustaria o valor padrão)",
+                  "  entrada timestamp: texto na forma do servidor (aaaa-mm-dd hh:nn:ss), no fuso do destino, NULL "
+                  "mantido (o destino ajustaria o valor padrão)",
+                  "  saida timestamp: texto na forma do servidor, o mesmo instante (aaaa-mm-dd hh:nn:ss em UTC), NULL "
+                  "mantido (o destino ajustaria o valor padrão)",
                   "  dados longtext: texto, NULL mantido (JSON)",
                   "  obrigatorio longtext: texto, ausente na origem (valor padrão em todos os registros)",
-                  "  valor decimal(30,10): texto numérico",
+                  "  valor decimal(30,10): texto numérico, NULL mantido (o destino ajustaria o valor padrão)",
               }));
 }
+
+}  // namespace
+
+namespace {
+
+// A company database restored from an old server: latin1 MyISAM tables made under sql_mode='',
+// with dates whose month or day is zero, whole zero dates, a zero date with a time, accents, a
+// CHAR's blanks, ENUM and SET values, and a row of NULLs into nullable columns of every kind. Each
+// value arrives as the source holds it, or as the design's fallback where the column cannot hold
+// it, and then the server's word counts it; a NULL stays NULL where its fallback would be adjusted
+// or would point at no parent. The same whatever modes the destination server runs in.
+const char* const kOldSource = R"(
+    SET SESSION sql_mode = '';
+    CREATE TABLE setores (id INT PRIMARY KEY, nome VARCHAR(20)) ENGINE=MyISAM DEFAULT CHARSET=latin1;
+    INSERT INTO setores VALUES (1, 'Portaria');
+    CREATE TABLE funcionarios (
+        id INT, nome VARCHAR(40), sigla CHAR(6), admissao DATE, demissao DATE, ferias DATE,
+        entrada DATETIME, marcado DATETIME, pausa DATETIME, hora TIME, ano YEAR,
+        turno ENUM('manhã', 'tarde', 'noite'), dias SET('seg', 'ter', 'qua'), setor INT,
+        salario DECIMAL(10,2), cracha BIGINT, nota DOUBLE
+    ) ENGINE=MyISAM DEFAULT CHARSET=latin1;
+    INSERT INTO funcionarios VALUES
+        (1, 'José da Conceição', ' ab', '2019-00-00', '2019-05-00', '1980-02-00',
+         '2019-05-00 08:30:00', '2019-05-00 08:30:00', '0000-00-00 10:30:00', '08:15:00', 2019,
+         'manhã', 'seg,qua', 1, 1234.50, 9000000001, 2.5),
+        (2, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL),
+        (3, 'Ângela Müller', 'xy', '0000-00-00', '2010-05-13', '2010-05-13',
+         '0000-00-00 00:00:00', '2010-05-13 20:30:15', '2010-05-13 20:30:15', '00:00:00', 0,
+         'noite', '', 1, 0, 0, 0);
+)";
+
+const char* const kGatehouseDestination = R"(
+    CREATE TABLE setores (id INT PRIMARY KEY, nome VARCHAR(20)) ENGINE=InnoDB;
+    CREATE TABLE funcionarios (
+        idponto INT AUTO_INCREMENT PRIMARY KEY,
+        id INT, nome VARCHAR(40), sigla CHAR(6), admissao DATE, demissao DATE, ferias VARCHAR(20),
+        entrada DATETIME, marcado TIMESTAMP NULL, pausa DATETIME, hora TIME, ano YEAR,
+        turno ENUM('manhã', 'tarde', 'noite'), dias SET('seg', 'ter', 'qua'), setor INT NULL,
+        salario DECIMAL(10,2), cracha BIGINT, nota DOUBLE,
+        CONSTRAINT fk_setor FOREIGN KEY (setor) REFERENCES setores (id)
+    ) ENGINE=InnoDB;
+)";
+
+class OldCompanyDatabase : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(OldCompanyDatabase, ArrivesAsItsSourceHoldsIt) {
+    testsupport::ExtraServer server({std::string("--sql-mode=") + GetParam()});
+    testsupport::ScratchDatabase source{"empsrc", server.port()};
+    testsupport::ScratchDatabase destination{"empdst", server.port()};
+    source.sql().exec("ALTER DATABASE `" + source.name() + "` CHARACTER SET latin1");
+    source.sql().exec(kOldSource);
+    destination.sql().exec(kGatehouseDestination);
+
+    app::DatabaseObjects objects;
+    objects.regional = values::makeRegionalSettings(",", "dd/MM/yyyy", "HH:mm:ss");
+    testsupport::RecordingObserver window;
+    conversion::RunResult result;
+    testsupport::logIn(objects.ConexaoVelmora, source.port());
+    testsupport::logIn(objects.ConexaoPortaria, destination.port());
+    const auto plan =
+        conversion::planLines(conversion::planConversion(objects.ConexaoPortaria, objects.ConexaoVelmora,
+                                                         objects.regional, destination.name(), source.name()),
+                              false);
+    conversion::runConversion(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional, window,
+                              destination.name(), source.name(), result);
+
+    const std::string columns =
+        "id, nome, sigla, admissao, demissao, ferias, entrada, marcado, pausa, hora, ano, turno, dias, setor, "
+        "salario, cracha, nota";
+    const std::optional<std::string> null;
+    EXPECT_EQ(
+        destination.sql().rows("SELECT " + columns + " FROM funcionarios ORDER BY id"),
+        (std::vector<Row>{
+            // a TIMESTAMP cannot hold 2019-05-00: the server's zero, counted below; the zero
+            // date with a time is the design's 30 December 1899
+            Row{"1", "José da Conceição", " ab", "2019-00-00", "2019-05-00", "00/02/1980", "2019-05-00 08:30:00",
+                "0000-00-00 00:00:00", "1899-12-30 10:30:00", "08:15:00", "2019", "manhã", "seg,qua", "1", "1234.50",
+                "9000000001", "2.5"},
+            // the design's fallbacks where the column takes them as they are; NULL elsewhere
+            Row{"2", "", "", "0000-00-00", "0000-00-00", "", "0000-00-00 00:00:00", null, "0000-00-00 00:00:00", null,
+                null, null, "", null, null, null, "0"},
+            Row{"3", "Ângela Müller", "xy", "0000-00-00", "2010-05-13", "13/05/2010", "0000-00-00 00:00:00",
+                "2010-05-13 20:30:15", "2010-05-13 20:30:15", "00:00:00", "0000", "noite", "", "1", "0.00", "0", "0"},
+        }));
+    // the partial dates themselves, compared with the source's own
+    EXPECT_EQ(destination.sql().rows("SELECT admissao, demissao, entrada FROM funcionarios WHERE id = 1"),
+              source.sql().rows("SELECT admissao, demissao, entrada FROM funcionarios WHERE id = 1"));
+    const auto table = std::find_if(result.tables.begin(), result.tables.end(),
+                                    [](const conversion::TableResult& t) { return t.table == "funcionarios"; });
+    ASSERT_NE(table, result.tables.end());
+    EXPECT_EQ(table->refused, 0) << table->firstRefusal;
+    EXPECT_EQ(table->adjusted, 1) << table->firstWarning;
+    EXPECT_NE(table->firstWarning.find("Data truncated for column 'marcado'"), std::string::npos)
+        << table->firstWarning;
+    EXPECT_TRUE(result.brokenKeys.empty());
+    for (const char* line :
+         {"  marcado timestamp: texto na forma do servidor (aaaa-mm-dd hh:nn:ss), NULL mantido (o "
+          "destino ajustaria o valor padrão)",
+          "  setor int(11): inteiro, NULL mantido (chave estrangeira)",
+          "  turno enum('manhã','tarde','noite'): texto, NULL mantido (o destino ajustaria o valor padrão)",
+          "  admissao date: data", "  dias set('seg','ter','qua'): texto"})
+        EXPECT_NE(std::find(plan.begin(), plan.end(), line), plan.end()) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Destinations, OldCompanyDatabase,
+                         ::testing::Values("", "STRICT_ALL_TABLES,NO_ZERO_IN_DATE,NO_ZERO_DATE,TRADITIONAL"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(*info.param ? "Strict" : "Permissive");
+                         });
 
 }  // namespace

@@ -107,9 +107,9 @@ TEST(Plan, ForetellsTheRunAndWritesNothing) {
         for (std::size_t i = 0; i < columns.size(); ++i) {
             SCOPED_TRACE(expected[i].name);
             EXPECT_EQ(columns[i].name, expected[i].name);
-            EXPECT_EQ(columns[i].takesPart, expected[i].takesPart);
-            EXPECT_EQ(columns[i].kind, expected[i].kind);
-            EXPECT_EQ(columns[i].numberText, expected[i].numberText);
+            EXPECT_EQ(columns[i].takesPart(), expected[i].takesPart);
+            EXPECT_EQ(columns[i].form.kind, expected[i].kind);
+            EXPECT_EQ(columns[i].form.numberColumn, expected[i].numberText);
             EXPECT_EQ(columns[i].controle, expected[i].controle);
             if (expected[i].takesPart) {
                 EXPECT_EQ(columns[i].inSource, expected[i].inSource);
@@ -135,7 +135,7 @@ TEST(Plan, ForetellsTheRunAndWritesNothing) {
         EXPECT_EQ(plan[i].sourceRows, result.tables[i].read);
         std::vector<std::string> missing;
         for (const conversion::ColumnPlan& column : plan[i].columns)
-            if (column.takesPart && !column.inSource) missing.push_back(column.name);
+            if (column.takesPart() && !column.inSource) missing.push_back(column.name);
         EXPECT_EQ(missing, result.tables[i].missingColumns);
     }
     EXPECT_NE(std::find(observer.log.begin(), observer.log.end(), "Tabela: enderecos OK!"), observer.log.end());

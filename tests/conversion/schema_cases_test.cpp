@@ -31,7 +31,7 @@ struct SchemaCase {
     std::vector<std::pair<std::string, std::string>> sameRows;
     // destination select and the rows it must give (what the run must leave alone)
     std::vector<std::pair<std::string, std::vector<Row>>> keeps;
-    std::vector<std::string> logLines;  // each in the run's log
+    std::vector<std::string> logLines;  // each once in the run's log
     std::vector<std::string> planLines;  // each in --plan's text
     std::vector<std::string> notInLog;  // no log line starts with one of these
     std::vector<std::pair<std::string, std::string>> outcomes;  // table, report outcome
@@ -53,6 +53,47 @@ const std::vector<SchemaCase> kCases = {
      {"v: visão, ignorada", "base: não encontrada na origem"},
      {"Tabela: v OK!"},
      {{"base", "not_found"}, {"v", "skipped_view"}},
+     {}},
+    // A sequence is never written through: its next value stays, with the delete option or without.
+    {"Sequence",
+     "CREATE SEQUENCE s START WITH 5000; CREATE TABLE a (x INT); INSERT INTO a VALUES (1);",
+     "CREATE SEQUENCE s START WITH 101; CREATE TABLE a (x INT);",
+     false,
+     {{"select x from a", "select x from a"}},
+     {{"select next_not_cached_value from s", {row({"101"})}}},
+     {"Tabela: s - SEQUÊNCIA, ignorada", "Tabela: a OK!"},
+     {"s: sequência, ignorada", "a: copiada, 1 registros da origem"},
+     {"Tabela: s OK!"},
+     {{"a", "copied"}, {"s", "skipped_sequence"}},
+     {}},
+    {"SequenceWithDelete",
+     "CREATE SEQUENCE s START WITH 5000; CREATE TABLE a (x INT); INSERT INTO a VALUES (1);",
+     "CREATE SEQUENCE s START WITH 101; CREATE TABLE a (x INT); INSERT INTO a VALUES (9);",
+     true,
+     {{"select x from a", "select x from a"}},
+     {{"select next_not_cached_value from s", {row({"101"})}}},
+     {"Tabela: s - SEQUÊNCIA, ignorada", "Tabela: a OK!"},
+     {"s: sequência, ignorada", "a: copiada, 1 registros da origem, apagada antes"},
+     {"Tabela: s OK!"},
+     {{"a", "copied"}, {"s", "skipped_sequence"}},
+     {}},
+    // A trigger of a table copied first writes a table the run empties afterwards: what it wrote
+    // is lost, which the plan and the log say; a trigger that writes no such table is only named.
+    {"TriggerIntoATableTheRunEmpties",
+     "CREATE TABLE a (x INT); INSERT INTO a VALUES (1), (2); CREATE TABLE b (y INT); INSERT INTO b VALUES (7);"
+     "CREATE TABLE c (z INT); INSERT INTO c VALUES (3);",
+     "CREATE TABLE a (x INT); CREATE TABLE b (y INT); CREATE TABLE c (z INT); CREATE TABLE registro (z INT);"
+     "CREATE TRIGGER tg_a AFTER INSERT ON a FOR EACH ROW INSERT INTO b (y) VALUES (NEW.x);"
+     "CREATE TRIGGER tg_c BEFORE INSERT ON c FOR EACH ROW INSERT INTO registro VALUES (NEW.z);",
+     true,
+     {{"select y from b", "select y from b"}, {"select z from registro", "select z from c"}},
+     {},
+     {"Aviso: o gatilho tg_a da tabela a grava em b, que esta conversão apaga (Apagar dados ao importar)",
+      "Tabela: a OK!", "Tabela: b OK!"},
+     {"  gatilho tg_a (AFTER INSERT): grava em b, que esta conversão apaga",
+      "  gatilho tg_c (BEFORE INSERT): grava em registro"},
+     {"Aviso: o gatilho tg_c"},
+     {{"a", "copied"}, {"b", "copied"}, {"c", "copied"}, {"registro", "not_found"}},
      {}},
     {"ViewThatCannotBeUpdated",
      // a source view feeds the destination table of its name
@@ -182,7 +223,8 @@ TEST_P(SchemaCaseTest, PlansAndCopiesAsTheLayoutsAllow) {
     conversion::runConversion(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional, observer,
                               destination.name(), source.name(), result);
 
-    for (const std::string& line : c.logLines) EXPECT_TRUE(contains(observer.log, line)) << "log: " << line;
+    for (const std::string& line : c.logLines)
+        EXPECT_EQ(std::count(observer.log.begin(), observer.log.end(), line), 1) << "log: " << line;
     for (const std::string& start : c.notInLog)
         for (const std::string& line : observer.log) EXPECT_NE(line.rfind(start, 0), 0u) << line;
     for (const auto& [destinationSelect, sourceSelect] : c.sameRows)

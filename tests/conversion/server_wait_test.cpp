@@ -51,7 +51,7 @@ TEST_P(ServerWaitTest, TheServersStateForTheWaitingStatementIsToldUntilItIsOver)
     const auto started = std::chrono::steady_clock::now();
     bool released = false;
     observer.onEvents = [&] {
-        if (released || (observer.serverStates.empty() && std::chrono::steady_clock::now() - started < 20s)) return;
+        if (released || (observer.serverStates.empty() && std::chrono::steady_clock::now() - started < 60s)) return;
         holder.exec("unlock tables");
         released = true;
     };

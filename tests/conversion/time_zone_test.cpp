@@ -223,7 +223,8 @@ TEST(TimeZones, WallClocksIntoTimestampsKeepTheDestinationsClockBesideInstants) 
         const std::vector<Row> expected{
             Row{"1", "2024-05-10 08:00:00.000000", "2024-05-10 08:00:00.00"},
             Row{"2", "2024-05-10 23:59:59.500000", "2024-05-10 21:30:00.25"},
-            Row{"3", "0000-00-00 00:00:00.000000", "0000-00-00 00:00:00.00"},
+            // a NULL stays NULL in a nullable TIMESTAMP, which would take the empty text only as its zero
+            Row{"3", std::nullopt, "0000-00-00 00:00:00.00"},
             Row{"4", "1970-01-01 00:00:00.000000", "0000-00-00 00:00:00.00"},
             Row{"5", "0000-00-00 00:00:00.000000", "2024-05-10 00:00:00.00"},
             Row{"6", "2024-05-10 08:00:00.000000", "2024-05-09 07:05:00.00"},
@@ -238,7 +239,7 @@ TEST(TimeZones, WallClocksIntoTimestampsKeepTheDestinationsClockBesideInstants) 
                   source.sql().rows("SELECT id, UNIX_TIMESTAMP(saida) FROM visitas ORDER BY id"));
         // The same values adjusted in both, with the same first warning.
         ASSERT_EQ(result.tables.size(), 2u);
-        EXPECT_EQ(result.tables[0].adjusted, 4);
+        EXPECT_EQ(result.tables[0].adjusted, 3);
         EXPECT_EQ(result.tables[1].adjusted, result.tables[0].adjusted);
         EXPECT_EQ(result.tables[1].firstWarning, result.tables[0].firstWarning);
         EXPECT_EQ(objects.ConexaoPortaria.textRows("select @@session.time_zone"),

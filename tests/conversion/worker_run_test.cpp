@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <stdexcept>
 #include <string>
@@ -69,14 +70,17 @@ TEST(WorkerRun, LinesArriveInOrderOnTheWatchersThread) {
 TEST(WorkerRun, DeleteOptionIsAskedWhenTheRunAsks) {
     testsupport::RecordingObserver observer;
     std::vector<bool> answers;
-    // The operator ticks the option once the first table's line is there.
+    // The operator ticks the option once the first table's line is there; the run asks again after.
+    std::atomic<bool> ticked{false};
     observer.onEvents = [&] {
-        if (!observer.log.empty()) observer.deleteTicked = true;
+        if (observer.log.empty()) return;
+        observer.deleteTicked = true;
+        ticked = true;
     };
     conversion::runOnWorker(observer, [&](conversion::RunObserver& relay) {
         answers.push_back(relay.deleteBeforeCopy());
         relay.logLine("Tabela: a");
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        while (!ticked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         answers.push_back(relay.deleteBeforeCopy());
     });
     EXPECT_EQ(answers, (std::vector<bool>{false, true}));
@@ -84,11 +88,18 @@ TEST(WorkerRun, DeleteOptionIsAskedWhenTheRunAsks) {
 
 TEST(WorkerRun, WatcherStaysResponsiveWhileTheWorkBlocks) {
     testsupport::RecordingObserver observer;
-    conversion::runOnWorker(observer, [](conversion::RunObserver&) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    std::atomic<int> rounds{0};
+    observer.onEvents = [&] { ++rounds; };
+    // The work blocks until the watcher has ticked four times (a generous bound: a slow machine).
+    bool ticksCame = false;
+    conversion::runOnWorker(observer, [&](conversion::RunObserver&) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (rounds < 4 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ticksCame = rounds >= 4;
     });
     // The watcher ticked again and again during the long step, not once at its end.
-    EXPECT_GE(observer.eventRounds, 4);
+    EXPECT_TRUE(ticksCame);
 }
 
 TEST(WorkerRun, FailureReachesTheWatcherWithItsKindAndTheLinesBeforeIt) {

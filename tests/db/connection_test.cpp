@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <vector>
 #include <string>
 #include <thread>
 
@@ -8,6 +10,7 @@
 #include "db/Error.h"
 #include "db/PreparedInsert.h"
 #include "db/Query.h"
+#include "tests/support/LoopbackProxy.h"
 #include "tests/support/TestServer.h"
 
 namespace {
@@ -347,6 +350,35 @@ TEST(ConnectionTest, RefusalsCarryTheServersNumberAndState) {
     }
 }
 
+// A refusal that comes without its text is a refusal all the same: a count read through it must
+// never come back as an empty answer (0 rows). Each way of sending a statement says so in words of
+// ours, with the server's number and SQLSTATE, and the link goes on.
+TEST(ConnectionTest, ARefusalWithoutATextIsRaisedAllTheSame) {
+    ScratchDatabase scratch("mute");
+    scratch.sql().exec("create table t (k int)");
+    testsupport::LoopbackProxy proxy(serverPort(), testsupport::ProxyTraffic::RefusalsWithoutText);
+    db::Connection connection("c");
+    pointAtTestServer(connection, scratch.name());
+    connection.setPort(proxy.port());
+    const std::string count = "select count(*) from nada";
+    const std::vector<std::function<void()>> ways = {
+        [&] { connection.textRows(count); }, [&] { connection.openStatement(count); },
+        [&] { connection.executeStatement("insert into nada values (1)"); }};
+    for (std::size_t way = 0; way < ways.size(); ++way) {
+        try {
+            ways[way]();
+            ADD_FAILURE() << "way " << way << ": a refusal let through as an answer";
+        } catch (const db::SqlError& e) {
+            EXPECT_EQ(std::string(e.what()), "Erro SQL: o servidor recusou a instrução sem dizer por quê (erro 1146)")
+                << way;
+            EXPECT_EQ(e.number(), db::kNoSuchTable) << way;
+            EXPECT_EQ(e.sqlState(), "42S02") << way;
+            EXPECT_EQ(dynamic_cast<const db::BrokenConnection*>(&e), nullptr) << way;
+        }
+    }
+    EXPECT_EQ(firstValue(connection, "select count(*) from t"), "0");
+}
+
 // A link killed while its statement runs is lost too, whatever the server sends for it (its own
 // "connection killed" or nothing at all), and the operator still sees the server's words.
 TEST(ConnectionTest, ALinkKilledInTheMiddleOfAStatementIsLost) {
@@ -377,7 +409,7 @@ TEST(ConnectionTest, ALinkKilledInTheMiddleOfAStatementIsLost) {
 }
 
 // The settings a connection logs in with are one value it hands out, so other links are made
-// alike; the connect timeout the README promises is its default.
+// alike; the connect timeout the DBA guide promises is its default.
 TEST(ConnectionTest, HandsOutTheSettingsItLogsInWith) {
     db::Connection connection("c");
     EXPECT_EQ(connection.linkSettings().connectTimeoutSeconds, 15u);

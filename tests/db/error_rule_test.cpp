@@ -70,6 +70,36 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"MysqlServerNumberAbove5000", 13000, false}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// The numbers a second link's login, LOCK TABLES and the rest are judged by: a server that takes no
+// more links (the count, the stream and the monitor go without), and a refusal for want of a right.
+struct NumberCase {
+    const char* what;
+    unsigned int number;
+    bool anotherLinkRefused;
+    bool noRight;
+};
+
+void PrintTo(const NumberCase& c, std::ostream* out) { *out << c.what; }
+
+class NamedNumberRuleTest : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(NamedNumberRuleTest, TellsARefusedLinkAndAMissingRight) {
+    EXPECT_EQ(db::refusesAnotherLink(GetParam().number), GetParam().anotherLinkRefused);
+    EXPECT_EQ(db::meansNoRight(GetParam().number), GetParam().noRight);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, NamedNumberRuleTest,
+    ::testing::Values(NumberCase{"TooManyConnections", 1040, true, false},
+                      NumberCase{"TooManyUserConnections", 1203, true, false},
+                      NumberCase{"UserLimitReached", 1226, true, false},
+                      NumberCase{"PrivilegeNeeded", 1227, true, true},
+                      NumberCase{"DatabaseAccessDenied", 1044, false, true},
+                      NumberCase{"TableAccessDenied", 1142, false, true}, NumberCase{"LoginDenied", 1045, false, false},
+                      NumberCase{"LockWait", 1205, false, false}, NumberCase{"Deadlock", 1213, false, false},
+                      NumberCase{"LostDuringQuery", 2013, false, false}, NumberCase{"GoneAway", 2006, false, false}),
+    [](const auto& info) { return std::string(info.param.what); });
+
 // The operator sees the server's words after one prefix; the statement rides along unseen.
 TEST(SqlErrorTest, ShowsTheServerTextAndCarriesTheStatement) {
     const db::SqlError error({"Table 'x.nada' doesn't exist", 1146, "42S02", "select * from nada"});

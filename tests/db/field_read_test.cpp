@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <variant>
@@ -394,6 +395,38 @@ TEST(FieldReadSettings, ReadsFollowTheCurrentSettings) {
     us.dateOrder = values::DateOrder::MonthDayYear;
     settings = us;
     EXPECT_EQ(field.asText(), "5/1/10 8:30:00 am");
+}
+
+// An old server's dates with a zero month or day keep their parts beside the reads, which take
+// them for NULL; whole zero dates, real dates and impossible days are no partial dates.
+TEST(PartialDate, KeepsTheParts) {
+    const values::RegionalSettings settings;
+    const auto partial = [&](FieldKind kind, const char* stored) {
+        const std::string bytes = stored;
+        const db::Field field("quando", kind, bytes.data(), bytes.size(), settings);
+        const auto parts = field.partialDate();
+        if (!parts) return std::string("none");
+        char text[40];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", parts->year, parts->month, parts->day,
+                      parts->hour, parts->minute, parts->second);
+        return std::string(text);
+    };
+    EXPECT_EQ(partial(FieldKind::Date, "2019-00-00"), "2019-00-00 00:00:00");
+    EXPECT_EQ(partial(FieldKind::Date, "1980-02-00"), "1980-02-00 00:00:00");
+    EXPECT_EQ(partial(FieldKind::Date, "0000-05-10"), "0000-05-10 00:00:00");
+    EXPECT_EQ(partial(FieldKind::DateTime, "2019-05-00 08:30:00"), "2019-05-00 08:30:00");
+    EXPECT_EQ(partial(FieldKind::DateTime, "2019-05-00 08:30:00.250"), "2019-05-00 08:30:00");
+    for (const char* whole : {"0000-00-00", "2019-05-10", "2019-02-30", "2019-13-00", "2019-05-32"})
+        EXPECT_EQ(partial(FieldKind::Date, whole), "none") << whole;
+    EXPECT_EQ(partial(FieldKind::DateTime, "0000-00-00 10:30:00"), "none");
+    EXPECT_EQ(partial(FieldKind::Text, "2019-05-00"), "none");
+    const db::Field null("quando", FieldKind::Date, nullptr, 0, settings);
+    EXPECT_FALSE(null.partialDate());
+    // the reads stay as they were: NULL's
+    const std::string stored = "2019-05-00";
+    const db::Field field("quando", FieldKind::Date, stored.data(), stored.size(), settings);
+    EXPECT_EQ(field.asText(), "");
+    EXPECT_EQ(field.asDateTime(), 0.0);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // A link has one owner at a time: the thread that uses it first, or another while that one lends it
-// (db::LinkLoan). Builds without NDEBUG stop the program when another thread uses the link; the
-// death tests below exist only there (the sanitizer builds are Debug builds).
+// (db::LinkLoan). Every build stops the program when another thread uses the link, the default
+// build (NDEBUG) too: the death tests below run in each, and fail where the check is missing.
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,6 @@ TEST(LinkOwner, UnusedLinkIsTheFirstUsersOwn) {
     worker.join();
 }
 
-#ifndef NDEBUG
 class LinkOwnerDeathTest : public ::testing::Test {
 protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
@@ -85,6 +84,5 @@ TEST_F(LinkOwnerDeathTest, SecondBorrowerWhileTheFirstHoldsTheLinkStopsTheProgra
         },
         "db::Connection ConexaoVelmora: link adopted while another thread owns it");
 }
-#endif
 
 }  // namespace

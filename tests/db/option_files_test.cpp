@@ -144,8 +144,31 @@ TEST_F(OptionFiles, ASidesGroupWinsOverConversorWhichWinsOverClientWhereverTheyS
     EXPECT_EQ(source.password, std::nullopt);
     const db::ClientOptions destination = db::readClientOptions({first, second}, db::optionGroupsFor("destination"));
     EXPECT_EQ(destination.port, "2");
+    EXPECT_TRUE(source.askPassword);  // the bare one asks for it
     // A file that does not exist is passed over.
     EXPECT_EQ(db::readClientOptions({folder_ + "/none.cnf", second}, {"client"}).password, "p");
+}
+
+// MariaDB's clients read [client-server] and [client-mariadb] as they read [client] (Debian keeps
+// its socket in [client-server]): among the three the last line read wins, in the files' order;
+// the program's own groups still win over them all.
+TEST_F(OptionFiles, TheMariadbClientGroupsAreReadAsTheClientGroup) {
+    const std::string machine = write("my.cnf",
+                                      "[client-server]\nsocket=/run/mysqld/mysqld.sock\nport=1\n"
+                                      "[client]\nport=2\nssl-ca=/etc/ca.pem\n[client-mariadb]\nuser=maria\n"
+                                      "[client-mysql]\nuser=mysql-only\n[server]\nsocket=/server/only\n");
+    const std::string user = write("user.cnf", "[client-mariadb]\nport=3\n[client]\nuser=later\n");
+    const db::ClientOptions machineOnly = db::readClientOptions({machine}, db::optionGroupsFor("source"));
+    EXPECT_EQ(machineOnly.socket, "/run/mysqld/mysqld.sock");
+    EXPECT_EQ(machineOnly.port, "2");  // [client] came after [client-server]
+    EXPECT_EQ(machineOnly.sslCa, "/etc/ca.pem");
+    EXPECT_EQ(machineOnly.user, "maria");  // [client-mysql] is the MySQL clients' only
+
+    const db::ClientOptions both = db::readClientOptions({machine, user}, db::optionGroupsFor("source"));
+    EXPECT_EQ(both.port, "3");
+    EXPECT_EQ(both.user, "later");
+    const std::string own = write("own.cnf", "[conversor]\nport=9\n[client-server]\nport=8\n");
+    EXPECT_EQ(db::readClientOptions({machine, own}, db::optionGroupsFor("destination")).port, "9");
 }
 
 TEST_F(OptionFiles, IncludesReadTheirFilesWhereTheyStand) {

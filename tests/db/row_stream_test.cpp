@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -258,6 +260,40 @@ TEST_F(RowStreamTest, StopsInTheMiddleAndReportsALostLink) {
     }
     stream.open("select count(*) from t");
     EXPECT_EQ(drain(stream), (std::vector<Row>{{"100000"}}));
+}
+
+// A failure of the reader's own (no memory for a batch, here its fourth) ends the read, not the
+// program: the consumer has the batches read before it, in order, then next() throws it on the
+// consumer's thread. The link the reader was cut on is left; the next select logs in again.
+TEST_F(RowStreamTest, TheReadersOwnFailureIsThrownToTheConsumer) {
+    seed("t", 20000);
+    db::RowStream::Limits limits;
+    limits.rowsPerBatch = 500;
+    limits.batchesAhead = 1;
+    db::RowStream stream(source_, limits);
+    stream.open("select connection_id()");
+    const std::string firstLink = *drain(stream).at(0).at(0);  // its batch is kept for the next read
+
+    int made = 0;
+    stream.setBatchMaker([&made]() -> std::unique_ptr<db::RowBatch> {
+        if (++made == 3) throw std::bad_alloc();
+        return std::make_unique<db::RowBatch>();
+    });
+    stream.open("select * from t order by n");
+    std::size_t rows = 0;
+    try {
+        while (auto batch = stream.next()) rows += batch->rowCount();  // none handed back: each next one is new
+        ADD_FAILURE() << "read to the end without the batches it could not have";
+    } catch (const std::bad_alloc&) {
+        EXPECT_EQ(rows, 1500u);  // the kept batch and the two made
+    }
+    EXPECT_THROW(stream.next(), std::bad_alloc);  // asked again, the same answer, never an end of rows
+
+    stream.setBatchMaker(nullptr);
+    stream.open("select connection_id()");
+    EXPECT_NE(*drain(stream).at(0).at(0), firstLink);
+    stream.open("select * from t order by n");
+    EXPECT_EQ(drain(stream), database_.sql().rows("select * from t order by n"));
 }
 
 }  // namespace

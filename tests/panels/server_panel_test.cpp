@@ -15,6 +15,7 @@
 #include "db/Query.h"
 #include "panels/ServerPanel.h"
 #include "tests/support/TestServer.h"
+#include "tests/support/TlsServer.h"
 
 namespace {
 
@@ -31,6 +32,14 @@ struct Panel {
                                                     const std::string& host = "127.0.0.1") {
         try {
             return panels::connectServerPanel(connection, query, {host, "root", password, port});
+        } catch (const panels::ConnectFailure& failure) {
+            plainBoxes.push_back(panels::connectFailureText(failure.what()));
+            return std::nullopt;
+        }
+    }
+    std::optional<std::vector<std::string>> connect(const panels::ServerFields& fields) {
+        try {
+            return panels::connectServerPanel(connection, query, fields);
         } catch (const panels::ConnectFailure& failure) {
             plainBoxes.push_back(panels::connectFailureText(failure.what()));
             return std::nullopt;
@@ -240,6 +249,57 @@ TEST(ServerPanel, PortOutOfRangeNeverReachesAServer) {
     EXPECT_THROW(panel.connect(wrapped), values::Error);
     EXPECT_FALSE(panel.connection.connected());
     EXPECT_TRUE(panel.plainBoxes.empty());
+}
+
+// "localhost" with the port left empty is the local server's socket, as the MySQL clients take it:
+// the files' (in MariaDB's groups as in [client]), else MYSQL_UNIX_PORT's; a port typed, or another
+// host, is TCP as the panels always took it.
+TEST(LocalSocket, LocalhostWithThePortLeftEmptyIsTheLocalServersSocket) {
+    char folder[] = "/tmp/conversor-socket-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    const std::string path = std::string(folder) + "/my.cnf";
+    const std::string socket = testsupport::serverSocket();
+    const db::OptionFileChoice only{db::OptionFileChoice::Kind::Only, path};
+    const db::OptionFileChoice none{db::OptionFileChoice::Kind::None, ""};
+    // How the server sees the link: "localhost" through the socket, "127.0.0.1:<port>" over TCP.
+    auto linkHost = [](Panel& panel) {
+        panel.query.open("SELECT host FROM information_schema.processlist WHERE id = connection_id()");
+        return panel.query.field(0).asText();
+    };
+    for (const char* group : {"client", "client-server", "client-mariadb"}) {
+        SCOPED_TRACE(group);
+        std::FILE* file = std::fopen(path.c_str(), "w");
+        ASSERT_TRUE(file);
+        std::fprintf(file, "[%s]\nsocket=%s\n", group, socket.c_str());
+        std::fclose(file);
+        const panels::ServerFields fields = panels::withOptionFiles({"localhost", "root", "", ""}, "source", only);
+        EXPECT_EQ(fields.socket, socket);
+        Panel panel;
+        ASSERT_TRUE(panel.connect(fields)) << ::testing::PrintToString(panel.plainBoxes);
+        EXPECT_EQ(linkHost(panel), "localhost");
+    }
+
+    setenv("MYSQL_UNIX_PORT", socket.c_str(), 1);
+    const panels::ServerFields usual = panels::withOptionFiles({"localhost", "root", "", ""}, "source", none);
+    const panels::ServerFields typedPort =
+        panels::withOptionFiles({"localhost", "root", "", std::to_string(testsupport::serverPort())}, "source", only);
+    const panels::ServerFields otherHost = panels::withOptionFiles({"127.0.0.1", "root", "", ""}, "source", only);
+    unsetenv("MYSQL_UNIX_PORT");
+    std::remove(path.c_str());
+    rmdir(folder);
+
+    EXPECT_EQ(usual.socket, socket);
+    Panel panel;
+    ASSERT_TRUE(panel.connect(usual)) << ::testing::PrintToString(panel.plainBoxes);
+    EXPECT_EQ(linkHost(panel), "localhost");
+
+    EXPECT_EQ(typedPort.socket, "");
+    ASSERT_TRUE(panel.connect(typedPort)) << ::testing::PrintToString(panel.plainBoxes);
+    EXPECT_EQ(linkHost(panel).rfind("127.0.0.1:", 0), 0u);
+
+    // The design's rule for an empty port stands for any other host.
+    EXPECT_EQ(otherHost.socket, "");
+    EXPECT_THROW(panel.connect(otherHost), values::Error);
 }
 
 // A panel starts from the files' host, user and port, the MySQL variables below them, the

@@ -42,8 +42,8 @@ for file in /usr/bin/conversor /usr/share/applications/conversor.desktop \
 done
 
 contents=$(dpkg-deb -c "$deb")
-for file in /usr/share/man/man1/conversor.1.gz /usr/share/doc/conversor/copyright \
-            /usr/share/doc/conversor/changelog.gz; do
+for file in /usr/share/man/man1/conversor.1.gz /usr/share/man/pt_BR/man1/conversor.1.gz \
+            /usr/share/doc/conversor/copyright /usr/share/doc/conversor/changelog.gz; do
     grep -q " \.$file\$" <<<"$contents" || fail "the package does not hold $file"
 done
 command -v lintian >/dev/null || fail "lintian is not installed (scripts/install-deps installs it)"
@@ -60,6 +60,14 @@ done
 for text in "--defaults-file FILE" "USER[:PASSWORD]@HOST[:PORT]/DATABASE" "[conversor-destination]" \
             CONVERSOR_SOURCE_PASSWORD MYSQL_PWD --defaults-extra-file --print-defaults "conversor $version"; do
     grep -qF -- "$text" <<<"$page" || fail "the manual page does not say '$text'"
+done
+
+# The Portuguese page beside it, rendered the same way.
+pagePt=$(MANWIDTH=100 LC_ALL=C.UTF-8 man -l "$work/root/usr/share/man/pt_BR/man1/conversor.1.gz" 2>"$work/man.err") ||
+    fail "man -l fails on the pt_BR page: $(cat "$work/man.err")"
+[ ! -s "$work/man.err" ] || fail "man -l warns on the pt_BR page: $(cat "$work/man.err")"
+for heading in NOME SINOPSE OPÇÕES ENDEREÇO "ARQUIVOS DE OPÇÕES" AMBIENTE "STATUS DE SAÍDA" EXEMPLOS; do
+    grep -qx "$heading" <<<"$pagePt" || fail "the pt_BR manual page has no $heading section"
 done
 
 [ "$(/usr/bin/conversor --version)" = "conversor $version" ] || fail "--version says '$(/usr/bin/conversor --version)'"

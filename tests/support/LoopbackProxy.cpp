@@ -40,11 +40,30 @@ bool isCommit(const std::string& packet) {
     return at + word.size() == packet.size() || !std::isalnum(static_cast<unsigned char>(packet[at + word.size()]));
 }
 
+constexpr unsigned char kErrorPacket = 0xFF;
+
+// A server packet (header included) without its error text: the marker, the number, and "#" with
+// the SQLSTATE when it has one. Every other packet as it is: no row or answer starts with 0xFF.
+std::string withoutErrorText(const std::string& packet) {
+    if (packet.size() < 7 || static_cast<unsigned char>(packet[4]) != kErrorPacket) return packet;
+    std::string payload = packet.substr(4, 3);
+    if (packet.size() >= 13 && packet[7] == '#') payload += packet.substr(7, 6);
+    std::string out;
+    out += static_cast<char>(payload.size() & 0xFF);
+    out += static_cast<char>((payload.size() >> 8) & 0xFF);
+    out += static_cast<char>((payload.size() >> 16) & 0xFF);
+    out += packet[3];  // the sequence number
+    return out + payload;
+}
+
 }  // namespace
 
 struct LoopbackProxy::State {
     int serverPort = 0;
+    ProxyTraffic traffic = ProxyTraffic::Packets;
     std::atomic<int> connections{0};
+    std::atomic<std::size_t> cutAfter{0};  // 0: no cut
+    std::atomic<int> cuts{0};
     std::atomic<bool> commitDropped{false};
     std::mutex mutex;
     std::condition_variable changed;  // silence or the watch for a COMMIT changed
@@ -66,6 +85,13 @@ struct LoopbackProxy::State {
             closeQuietly(client);
             return;
         }
+        // A small window on a connection to be cut: what the client has sent, the proxy has
+        // nearly all read, so a client with a statement larger than its own send buffer still
+        // writes when the cut comes.
+        if (cutAfter != 0) {
+            const int bytes = 16384;
+            ::setsockopt(client, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+        }
         const int server = connectToLoopback(serverPort);
         if (server >= 0) pump(client, server);
         closeQuietly(server);
@@ -73,10 +99,13 @@ struct LoopbackProxy::State {
     }
 
     // Bytes both ways until either side closes. The client's side goes by whole packets, so that a
-    // COMMIT can be told; the server's goes as it comes.
+    // COMMIT can be told, unless the links are encrypted; the server's goes as it comes, or by
+    // whole packets when its refusals lose their text.
     void pump(int client, int server) {
         char buffer[65536];
         std::string pending;  // the client's bytes not yet forwarded: an incomplete packet
+        std::string serverPending;  // the same of the server's, when it goes by packets
+        std::size_t clientSent = 0;
         for (;;) {
             if (!waitWhileSilent()) return;
             pollfd fds[3] = {{client, POLLIN, 0}, {server, POLLIN, 0}, {acceptor->stopSignal(), POLLIN, 0}};
@@ -92,12 +121,36 @@ struct LoopbackProxy::State {
             if (fds[1].revents) {
                 const ssize_t got = ::recv(server, buffer, sizeof buffer, 0);
                 if (got == 0 || (got < 0 && errno != EINTR)) return;
-                if (got > 0 && !writeAll(client, buffer, static_cast<std::size_t>(got))) return;
+                if (got > 0 && traffic != ProxyTraffic::RefusalsWithoutText &&
+                    !writeAll(client, buffer, static_cast<std::size_t>(got)))
+                    return;
+                if (got > 0 && traffic == ProxyTraffic::RefusalsWithoutText) {
+                    serverPending.append(buffer, static_cast<std::size_t>(got));
+                    while (serverPending.size() >= 4 && serverPending.size() >= 4 + packetLength(serverPending)) {
+                        const std::size_t size = 4 + packetLength(serverPending);
+                        const std::string packet = withoutErrorText(serverPending.substr(0, size));
+                        serverPending.erase(0, size);
+                        if (!writeAll(client, packet.data(), packet.size())) return;
+                    }
+                }
             }
             if (fds[0].revents) {
                 const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
                 if (got == 0 || (got < 0 && errno != EINTR)) return;
-                if (got > 0) pending.append(buffer, static_cast<std::size_t>(got));
+                if (got <= 0) continue;
+                clientSent += static_cast<std::size_t>(got);
+                if (const std::size_t limit = cutAfter; limit != 0 && clientSent > limit) {
+                    // What the client sends next meets a closed socket.
+                    ++cuts;
+                    ::shutdown(client, SHUT_WR);
+                    ::shutdown(server, SHUT_RDWR);
+                    return;
+                }
+                if (traffic == ProxyTraffic::Encrypted) {
+                    if (!writeAll(server, buffer, static_cast<std::size_t>(got))) return;
+                    continue;
+                }
+                pending.append(buffer, static_cast<std::size_t>(got));
                 while (pending.size() >= 4 && pending.size() >= 4 + packetLength(pending)) {
                     const std::size_t size = 4 + packetLength(pending);
                     const std::string packet = pending.substr(0, size);
@@ -130,9 +183,10 @@ struct LoopbackProxy::State {
     }
 };
 
-LoopbackProxy::LoopbackProxy(int serverPort) : state_(std::make_unique<State>()) {
+LoopbackProxy::LoopbackProxy(int serverPort, ProxyTraffic traffic) : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.serverPort = serverPort;
+    s.traffic = traffic;
     s.acceptor.emplace("LoopbackProxy", [&s](int client) { s.forward(client); });
 }
 
@@ -158,6 +212,10 @@ void LoopbackProxy::dropAfterNextCommit() {
 }
 
 bool LoopbackProxy::commitDropped() const { return state_->commitDropped; }
+
+void LoopbackProxy::cutWhenAClientHasSent(std::size_t bytes) { state_->cutAfter = bytes; }
+
+int LoopbackProxy::cuts() const { return state_->cuts; }
 
 int LoopbackProxy::connections() const { return state_->connections; }
 

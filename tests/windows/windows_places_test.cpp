@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CommandLine.h"
 #include "app/DeviceNames.h"
 #include "app/JsonReport.h"
 #include "db/OptionFiles.h"
@@ -28,6 +29,17 @@ TEST(WindowsOptionFiles, TheWindowsFolderThenTheRootOfCThenTheProgramsFolder) {
     EXPECT_TRUE(files[5].ends_with("\\my.cnf")) << files[5];
     EXPECT_EQ(files[4].substr(0, files[4].size() - 6), files[5].substr(0, files[5].size() - 6));
     EXPECT_NE(files[4].find(':'), std::string::npos) << "a full path: " << files[4];
+}
+
+// The help names the places the program reads on Windows, and none of Linux's.
+TEST(WindowsOptionFiles, TheHelpNamesTheWindowsPlaces) {
+    const std::string help = app::usageText();
+    for (const char* place :
+         {"%WINDIR%\\my.ini", "%WINDIR%\\my.cnf", "C:\\my.ini", "C:\\my.cnf", "my.ini e my.cnf na pasta do programa",
+          "--defaults-extra-file ARQUIVO  lê também este arquivo, depois dos outros"})
+        EXPECT_NE(help.find(place), std::string::npos) << place;
+    for (const char* other : {"~/.my.cnf", "/etc/", "@FILES@", "@EXTRA@"})
+        EXPECT_EQ(help.find(other), std::string::npos) << other;
 }
 
 struct PathCase {
