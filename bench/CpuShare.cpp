@@ -19,7 +19,7 @@ double wallNow() {
 
 }  // namespace
 
-double CpuShare::machineBusy() const {
+double machineBusySeconds() {
     std::ifstream stat("/proc/stat");
     std::string cpu;
     double user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0, steal = 0;
@@ -27,9 +27,9 @@ double CpuShare::machineBusy() const {
     return (user + nice + system + irq + softirq + steal) / ticks();  // steal: the host's other guests
 }
 
-double CpuShare::serverBusy() const {
-    if (serverPid_ <= 0) return 0;
-    std::ifstream stat("/proc/" + std::to_string(serverPid_) + "/stat");
+double processCpuSeconds(pid_t pid) {
+    if (pid <= 0) return 0;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string text;
     std::getline(stat, text);
     // Fields after the command's closing parenthesis; utime and stime are the 14th and 15th.
@@ -47,6 +47,10 @@ double CpuShare::serverBusy() const {
     }
     return (utime + stime) / ticks();
 }
+
+double CpuShare::machineBusy() const { return machineBusySeconds(); }
+
+double CpuShare::serverBusy() const { return processCpuSeconds(serverPid_); }
 
 void CpuShare::start() {
     busyAtStart_ = machineBusy();

@@ -7,6 +7,11 @@
 
 namespace bench {
 
+// CPU seconds (user and system) a process has used so far; 0 for a process not found.
+double processCpuSeconds(pid_t pid);
+// The machine's busy core-seconds since it started.
+double machineBusySeconds();
+
 class CpuShare {
 public:
     // serverPid 0: the server's time is not known and counts as foreign.
