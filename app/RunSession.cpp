@@ -44,17 +44,21 @@ void RunSession::startCopy(DatabaseObjects& objects, const std::string& destinat
 void RunSession::startVerify(DatabaseObjects& objects, const std::string& destinationDatabase,
                              const std::string& sourceDatabase, bool afterCopy, conversion::CopyOptions options) {
     options.stop = stop_;
-    record_.verify.emplace();
+    verifies_ = true;
     copy_ = std::make_unique<conversion::WorkerRun>(
         std::vector<db::Connection*>{&objects.ConexaoPortaria, &objects.ConexaoVelmora},
         [this, &objects, destinationDatabase, sourceDatabase, afterCopy, options](conversion::RunObserver& relay) {
             conversion::runStoppable(*stop_, record_.result, [&] {
+                // The record tells a verify once it is done: a failed one has no verdicts to tell.
+                conversion::VerifyResult verified;
                 if (afterCopy)
-                    conversion::runConversion(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional, relay,
-                                              destinationDatabase, sourceDatabase, record_.result, options);
-                conversion::verifyConversion(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional, relay,
-                                             destinationDatabase, sourceDatabase, *record_.verify, options,
-                                             afterCopy ? &record_.result : nullptr);
+                    conversion::runConversion(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional,
+                                              relay, destinationDatabase, sourceDatabase, record_.result, options,
+                                              &verified);
+                else
+                    conversion::verifyConversion(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional,
+                                                 relay, destinationDatabase, sourceDatabase, verified, options);
+                record_.verify = std::move(verified);
             });
         },
         stop_, record_.deleteFirst);

@@ -43,6 +43,8 @@ public:
     // verify of the tables it copied; else the verify alone. record().verify gets what it found.
     void startVerify(DatabaseObjects& objects, const std::string& destinationDatabase,
                      const std::string& sourceDatabase, bool afterCopy, conversion::CopyOptions options = {});
+    // A verify was started (startVerify): the record gets its verdicts once it is done.
+    bool verifies() const { return verifies_; }
     // On the face's thread: hands `observer` what the copy said so far, after waiting at most
     // `wait` for news; true once the copy is over (or none was started).
     bool deliver(conversion::RunObserver& observer, std::chrono::milliseconds wait = {});
@@ -62,6 +64,7 @@ private:
     conversion::StopRequest* stop_;
     RunRecord record_;
     std::unique_ptr<conversion::WorkerRun> copy_;
+    bool verifies_ = false;
 };
 
 }  // namespace app

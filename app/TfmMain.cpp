@@ -165,7 +165,7 @@ void TfmMain::closeEvent(QCloseEvent* event) {
         // The window goes once the run is over; the operator is asked whether to stop it first.
         event->ignore();
         if (closeAfterRun_) return;
-        const bool stop = askQuestion(session_->record().verify ? QStringLiteral("Interromper a conferência?")
+        const bool stop = askQuestion(session_->verifies() ? QStringLiteral("Interromper a conferência?")
                                                                 : QStringLiteral("Interromper a conversão?"));
         if (!stop) return;
         if (!session_) {  // it ended while the question was open

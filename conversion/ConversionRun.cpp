@@ -1,7 +1,5 @@
 #include "conversion/ConversionRun.h"
 
-#include <set>
-
 #include "conversion/VerifyRun.h"
 #include "values/Text.h"
 
@@ -66,7 +64,7 @@ std::string runHeader(const std::string& sourceDatabase) { return "IMPORTANDO EM
 
 void runConversion(db::Connection& destination, db::Connection& source, const values::RegionalSettings& regional,
                    RunObserver& observer, const std::string& destinationDatabase, const std::string& sourceDatabase,
-                   RunResult& result, const CopyOptions& options) {
+                   RunResult& result, const CopyOptions& options, VerifyResult* verifyAfter) {
     PrintableObserver printable(observer);
     result.destinationDatabase = destinationDatabase;
     result.sourceDatabase = sourceDatabase;
@@ -75,25 +73,19 @@ void runConversion(db::Connection& destination, db::Connection& source, const va
     printable.logLine(runHeader(sourceDatabase));
     pointAt(destination, destinationDatabase);
     pointAt(source, sourceDatabase);
-    ImportaTabelas(destination, source, regional, printable, result, options);
+    ImportaTabelas(destination, source, regional, printable, result, options, verifyAfter);
 }
 
 void verifyConversion(db::Connection& destination, db::Connection& source, const values::RegionalSettings& regional,
-                      RunObserver& observer, const std::string& destinationDatabase, const std::string& sourceDatabase,
-                      VerifyResult& result, const CopyOptions& options, const RunResult* copied) {
+                      RunObserver& observer, const std::string& destinationDatabase,
+                      const std::string& sourceDatabase, VerifyResult& result, const CopyOptions& options) {
     PrintableObserver printable(observer);
-    std::set<std::string> only;
-    if (copied) {
-        for (const TableResult& table : copied->tables)
-            if (table.outcome == TableOutcome::Copied) only.insert(table.table);
-    } else {
-        pointAt(destination, destinationDatabase);
-        pointAt(source, sourceDatabase);
-    }
+    pointAt(destination, destinationDatabase);
+    pointAt(source, sourceDatabase);
     printable.logLine("");
     printable.logLine("Iniciando conferência");
     printable.logLine("");
-    verifyTables(destination, source, regional, printable, result, options, copied ? &only : nullptr);
+    verifyTables(destination, source, regional, printable, result, options);
 }
 
 }  // namespace conversion

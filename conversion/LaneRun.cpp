@@ -90,7 +90,14 @@ std::vector<std::unique_ptr<Lane>> moreLanes(Lane& first, unsigned lanes, const 
 
 void runOnLanes(RunContext& run, const std::vector<Lane*>& lanes, MonitorFront& monitors, StopRequest& stop,
                 RunResult& result) {
+    runOnLanes(run, lanes, monitors, stop, result, {}, nullptr);
+}
+
+void runOnLanes(RunContext& run, const std::vector<Lane*>& lanes, MonitorFront& monitors, StopRequest& stop,
+                RunResult& result, const TableWork& tableWork, const std::set<std::string>* only) {
     const std::vector<std::string>& names = run.planner.tables();
+    // Another work than the copy tells nothing of the tables it leaves.
+    const bool copying = !tableWork;
     LaneLog log(names, run.observer.deleteBeforeCopy());
 
     // Every table planned as far as the destination's catalog decides, before any lane starts.
@@ -101,7 +108,10 @@ void runOnLanes(RunContext& run, const std::vector<Lane*>& lanes, MonitorFront& 
         TableResult& table = result.tables.emplace_back();
         table.table = names[i];
         TablePlan plan = run.planner.startPlan(names[i]);
-        if (plan.outcome == TableOutcome::Skipped) {
+        if (!copying && (plan.outcome != TableOutcome::NotFound || (only && only->count(names[i]) == 0))) {
+            table.outcome = plan.outcome == TableOutcome::NotFound ? TableOutcome::NotStarted : plan.outcome;
+            log.settle(i, {});
+        } else if (plan.outcome == TableOutcome::Skipped) {
             table.outcome = TableOutcome::Skipped;
             log.settle(i, {});
         } else if (plan.outcome == TableOutcome::View) {
@@ -149,7 +159,8 @@ void runOnLanes(RunContext& run, const std::vector<Lane*>& lanes, MonitorFront& 
                     lane.channel.workOn(place);
                     log.begin(place);
                     job->result.outcome = TableOutcome::Failed;  // until it is told otherwise
-                    TableRun(run, *lane.lane, *job).run();
+                    if (copying) TableRun(run, *lane.lane, *job).run();
+                    else tableWork(*lane.lane, *job);
                     log.end(place);
                 }
             } catch (...) {

@@ -11,13 +11,17 @@
 // does); a stop stops them all. Either way every table's result says what became of it: copied,
 // failed (in work as the run ended), in doubt, or not started.
 
+#include <functional>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "conversion/Lane.h"
 #include "conversion/LaneLog.h"
 #include "conversion/RunContext.h"
 #include "conversion/RunResult.h"
+#include "conversion/TableJob.h"
 #include "conversion/StopRequest.h"
 #include "values/RegionalSettings.h"
 
@@ -36,5 +40,12 @@ std::vector<std::unique_ptr<Lane>> moreLanes(Lane& first, unsigned lanes, const 
 // table, in order. A failure leaves as the first lane's failure, after every lane is over.
 void runOnLanes(RunContext& run, const std::vector<Lane*>& lanes, MonitorFront& monitors, StopRequest& stop,
                 RunResult& result);
+
+// The same lanes for other work than a copy: `tableWork` done for each table a run would copy (those in
+// `only`, when given), handed out the same way, its lines kept in the destination's order; the
+// tables left out say nothing. A failure leaves as above.
+using TableWork = std::function<void(Lane& lane, TableJob& job)>;
+void runOnLanes(RunContext& run, const std::vector<Lane*>& lanes, MonitorFront& monitors, StopRequest& stop,
+                RunResult& result, const TableWork& tableWork, const std::set<std::string>* only);
 
 }  // namespace conversion

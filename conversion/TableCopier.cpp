@@ -49,6 +49,7 @@ TableCopier::TableCopier(RunContext& run, Lane& lane, const TablePlan& plan, Ope
     : destination_(lane.destination),
       observer_(lane.observer()),
       table_(plan.table),
+      target_(plan.target()),
       result_(result),
       ticker_(lane.ticker),
       total_(opened.total),
@@ -80,13 +81,13 @@ TableCopier::TableCopier(RunContext& run, Lane& lane, const TablePlan& plan, Ope
     }
     if (!forms_.empty()) forms_.resize(columns_.size());
     // A table without transactions keeps what a failed copy wrote: its rows before, to tell.
-    if (!transactional_) rowsBefore_ = db::countRows(destination_, table_).value_or(0);
+    if (!transactional_) rowsBefore_ = db::countRows(destination_, target_).value_or(0);
     // A table whose only column is "idponto" has nothing to bind: its rows go one by one.
     if (!run.options.oneInsertPerRow && !columns_.empty()) {
         traits.valueForms = forms_;
-        bulk_.emplace(destination_, table_, names, traits, run.options.bulk);
+        bulk_.emplace(destination_, target_, names, traits, run.options.bulk);
     } else {
-        head_ = db::insertHead(table_, names);
+        head_ = db::insertHead(target_, names);
     }
 }
 
@@ -147,7 +148,7 @@ std::optional<long long> TableCopier::rowsNowIn() {
     // A stop interrupts the link's statements every little while: a count may meet one.
     for (int attempt = 0; attempt < 3; ++attempt) {
         try {
-            return db::countRows(destination_, table_);
+            return db::countRows(destination_, target_);
         } catch (const db::BrokenConnection&) {
             break;  // the server let go of the link and of its hold on the table
         } catch (const std::exception&) {
@@ -156,7 +157,7 @@ std::optional<long long> TableCopier::rowsNowIn() {
     }
     db::Connection counter("TableCount");
     db::logInSideLink(counter, destination_.linkSettings());
-    return db::countRows(counter, table_);
+    return db::countRows(counter, target_);
 }
 
 // The counter shows once the table's count is in, which a big table's copy does not wait for;

@@ -43,7 +43,8 @@ private:
 
     db::Connection& destination_;
     RunObserver& observer_;
-    const std::string& table_;
+    const std::string& table_;   // the table's name, as the lines and the counter say it
+    const std::string& target_;  // where the rows go: the table, or a twin of it
     TableResult& result_;
     Ticker& ticker_;
     RowTotal& total_;

@@ -9,6 +9,7 @@
 #include "conversion/RunResult.h"
 #include "conversion/ServerMonitor.h"
 #include "conversion/StopRequest.h"
+#include "conversion/VerifyResult.h"
 #include "db/Connection.h"
 #include "values/RegionalSettings.h"
 
@@ -44,7 +45,10 @@ struct CopyOptions {
 // Needs both connections on their databases; the source's fields are read with `regional`. Each
 // destination table visited gets its entry in `result` as it goes, its plan worked out when the
 // copy comes to it; a failure leaves as an exception with the table in work marked failed.
+// verifyAfter: the tables copied then verified (VerifyRun.h) in the copy's own snapshot, their
+// verdicts there.
 void ImportaTabelas(db::Connection& destination, db::Connection& source, const values::RegionalSettings& regional,
-                    RunObserver& observer, RunResult& result, const CopyOptions& options = {});
+                    RunObserver& observer, RunResult& result, const CopyOptions& options = {},
+                    VerifyResult* verifyAfter = nullptr);
 
 }  // namespace conversion

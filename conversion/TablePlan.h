@@ -52,6 +52,9 @@ struct ColumnPlan {
 
 struct TablePlan {
     std::string table;
+    // The table the rows go into: the table itself (empty), or a verify's twin of it.
+    std::string insertInto;
+    const std::string& target() const { return insertInto.empty() ? table : insertInto; }
     TableOutcome outcome = TableOutcome::NotFound;  // Copied, NotFound, Skipped, View or Sequence
     long long sourceRows = 0;                       // Copied, when the planner was asked for exact counts
     std::string engine;                             // the destination table's engine

@@ -6,6 +6,7 @@
 
 #include "conversion/DestinationSession.h"
 #include "conversion/Planner.h"
+#include "conversion/RunFrame.h"
 #include "conversion/ServerMonitor.h"
 #include "conversion/SourceRows.h"
 #include "conversion/SourceTable.h"
@@ -41,33 +42,6 @@ private:
     std::string twin_;
 };
 
-// What the run tells of its twin it tells of the table: the counter names the table.
-class TwinObserver : public RunObserver {
-public:
-    explicit TwinObserver(RunObserver& observer) : observer_(observer) {}
-    void showAs(const std::string& twin, const std::string& table) {
-        twin_ = twin;
-        table_ = table;
-    }
-
-    void logLine(const std::string& line) override { observer_.logLine(line); }
-    void appendToLastLine(const std::string& text) override { observer_.appendToLastLine(text); }
-    void progress(const std::string& table, long long done, long long total) override {
-        observer_.progress(table == twin_ ? table_ : table, done, total);
-    }
-    void tick() override { observer_.tick(); }
-    bool deleteBeforeCopy() override { return false; }
-    void tableStarted(long long place, long long count) override { observer_.tableStarted(place, count); }
-    void stepStarted(const std::string& text) override { observer_.stepStarted(text); }
-    void stepEnded() override { observer_.stepEnded(); }
-    void serverState(const std::string& state, long long seconds) override { observer_.serverState(state, seconds); }
-    bool serverStateFromAnyThread() const override { return observer_.serverStateFromAnyThread(); }
-
-private:
-    RunObserver& observer_;
-    std::string twin_, table_;
-};
-
 // A column as the comparison reads it: texts and bytes as bytes, a FLOAT through a double.
 ComparedColumn comparedColumn(const ColumnPlan& column) {
     const DeclaredType& type = column.type;
@@ -76,18 +50,6 @@ ComparedColumn comparedColumn(const ColumnPlan& column) {
         compared.asBytes = true;
     compared.singleFloat = values::startsWithIgnoringCase(type.text, 0, "float");
     return compared;
-}
-
-// A name for the twins that no destination table has, in any letter case.
-std::string twinName(const std::vector<std::string>& tables) {
-    std::string name = "conversor_conferencia";
-    for (bool taken = true; taken;) {
-        taken = false;
-        for (const std::string& table : tables)
-            if (values::equalsIgnoringCase(table, name)) taken = true;
-        if (taken) name += "_";
-    }
-    return name;
 }
 
 }  // namespace
@@ -103,7 +65,7 @@ std::string verdictLine(const TableVerdict& verdict) {
 void VerifyRun::fillTwin(OpenedSource& opened) {
     const TablePlan& plan = job_.plan;
     TablePlan twinPlan = plan;
-    twinPlan.table = twin_;
+    twinPlan.insertInto = twin_;
     // A big table's count holds the query's link meanwhile: only a stream reads it.
     const bool streamed = opened.streamed;
     db::RowStream* rows = nullptr;
@@ -193,39 +155,10 @@ bool VerifyRun::run() {
 void verifyTables(db::Connection& destination, db::Connection& source, const values::RegionalSettings& regional,
                   RunObserver& observer, VerifyResult& result, const CopyOptions& options,
                   const std::set<std::string>* only) {
-    ServerMonitor destinationMonitor(destination, observer, options.watch, WatchedSide{"Destino", false}, options.stop);
-    ServerMonitor sourceMonitor(source, observer, options.watch, WatchedSide{"Origem", true}, options.stop);
-    TwinObserver twinObserver(observer);
-    Lane lane(source, destination, regional, twinObserver, options);
-    Planner planner(destination, source);
-    RunContext run{planner, observer, options, planner.cluster()};
-    // The source read as a run reads it: every link in one snapshot taken now, the stream's too.
-    SnapshotLinks links{{&lane.source}, {}};
-    if (streamLinkIn(lane.stream, observer, run.streamRefused)) links.streams.push_back(&lane.stream);
-    SourceSnapshot snapshot(links, planner.tablesRead(),
-                            SnapshotOptions{options.lockSourceTables, planner.intoItself()});
-    run.snapshot = &snapshot;
-    for (const std::string& line : snapshotLogLines(snapshot.description())) observer.logLine(line);
-    const std::string twin = twinName(planner.tables());
-
-    const auto tableCount = static_cast<long long>(planner.tables().size());
-    long long place = 0;
-    for (const std::string& name : planner.tables()) {
-        stopIfRequested(options.stop);
-        ++place;
-        if (only && !only->count(name)) continue;
-        TableResult scratch;
-        TableJob job{planner.startPlan(name), scratch, place};
-        if (job.plan.outcome != TableOutcome::NotFound) continue;  // skipped, a view: a run writes nothing there
-        observer.tableStarted(place, tableCount);
-        twinObserver.showAs(twin, name);
-        TableVerdict verdict;
-        if (VerifyRun(run, lane, job, verdict, twin).run()) result.tables.push_back(std::move(verdict));
-    }
-    snapshot.end();
-    lane.restoreSession();
-    destinationMonitor.finish();
-    sourceMonitor.finish();
+    RunResult run;  // the frame's record: the cluster, the lanes, the snapshot
+    RunFrame frame(destination, source, regional, observer, options, run);
+    frame.verifyTables(result, only);
+    frame.end();
 }
 
 }  // namespace conversion

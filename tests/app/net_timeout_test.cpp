@@ -1,5 +1,6 @@
 // --net-timeout and the option files' net-timeout: whole seconds from 1 to a day, the command line's
-// winning; anything else is an argument error that names where it came from.
+// winning; anything else is an argument error that names where it came from. --jobs and jobs
+// likewise: 1 to 64 tables at once.
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,35 @@ TEST(NetTimeoutOption, ComesFromTheOptionFilesGroups) {
 
     std::ofstream(file) << "[conversor]\nnet-timeout = soon\n";
     EXPECT_FALSE(app::optionFilesNetTimeout(only).has_value());  // the window passes it over
+    EXPECT_THROW(app::resolveConsoleSide(app::parseServerAddress("u@h/emp001"),
+                                         db::readClientOptions(only, db::optionGroupsFor("source"))),
+                 app::UsageError);
+}
+
+TEST(JobsOption, TakesOneToSixtyFourTablesAtOnce) {
+    EXPECT_EQ(app::parseCommandLine(withTimeout({"--jobs", "1"})).jobs, 1u);
+    EXPECT_EQ(app::parseCommandLine(withTimeout({"--jobs=64"})).jobs, 64u);
+    EXPECT_FALSE(app::parseCommandLine(withTimeout({})).jobs.has_value());
+    for (const char* bad : {"0", "-1", "2.5", "abc", "", "65", "008"})
+        EXPECT_THROW(app::parseCommandLine(withTimeout({"--jobs", bad})), app::UsageError) << bad;
+    EXPECT_THROW(app::parseCommandLine(withTimeout({"--jobs", "2", "--jobs", "3"})), app::UsageError);
+}
+
+TEST(JobsOption, ComesFromTheOptionFilesGroups) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string file = folder.filePath("my.cnf").toStdString();
+    std::ofstream(file) << "[conversor]\njobs = 6\n[conversor-destination]\njobs = 3\n";
+    db::OptionFileChoice only;
+    only.kind = db::OptionFileChoice::Kind::Only;
+    only.file = file;
+    EXPECT_EQ(app::optionFilesJobs(only), 3u);  // the fewer of the sides'
+    const app::ConsoleSide source = app::resolveConsoleSide(app::parseServerAddress("u@h/emp001"),
+                                                            db::readClientOptions(only, db::optionGroupsFor("source")));
+    EXPECT_EQ(source.jobs, 6u);
+
+    std::ofstream(file) << "[conversor]\njobs = many\n";
+    EXPECT_FALSE(app::optionFilesJobs(only).has_value());  // the window passes it over
     EXPECT_THROW(app::resolveConsoleSide(app::parseServerAddress("u@h/emp001"),
                                          db::readClientOptions(only, db::optionGroupsFor("source"))),
                  app::UsageError);

@@ -167,6 +167,54 @@ TEST(Lanes, AnAccountAllowedTwoConnectionsCopiesOnOneLane) {
     admin.exec("DROP USER '" + user + "'@'%'");
 }
 
+// Every lane reads the source at the run's one moment: rows another client commits into every
+// source table while two lanes are held mid-table never arrive, in the tables in work or in those
+// no lane has reached yet.
+TEST(Lanes, CommitsOfAnotherClientDuringTheRunNeverArriveOnAnyLane) {
+    testsupport::ScratchDatabase source{"empsrc"};
+    testsupport::ScratchDatabase destination{"empdst"};
+    const std::vector<std::string> tables = {"big1", "big2", "s1", "s2", "s3", "s4"};
+    for (const std::string& table : tables) {
+        const int rows = table.starts_with("big") ? 5000 : 20;
+        source.sql().exec("CREATE TABLE " + table + " (k INT) ENGINE=InnoDB; INSERT INTO " + table +
+                          " SELECT seq FROM seq_1_to_" + std::to_string(rows));
+        destination.sql().exec("CREATE TABLE " + table + " (k INT) ENGINE=InnoDB");
+    }
+    source.sql().exec("ANALYZE TABLE big1, big2, s1, s2, s3, s4");
+    canceltest::HeldTable held1(destination, "big1");
+    canceltest::HeldTable held2(destination, "big2");
+    testsupport::SqlClient writer(source.port(), source.name());
+    testsupport::RecordingObserver window;
+    bool written = false;
+    window.onEvents = [&] {
+        if (written || !held1.runWaits() || !held2.runWaits()) return;
+        written = true;
+        for (const std::string& table : tables) writer.exec("INSERT INTO " + table + " VALUES (-1)");
+        held1.release();
+        held2.release();
+    };
+    app::DatabaseObjects objects;
+    testsupport::logIn(objects.ConexaoVelmora, source.port(), "root", "", source.name());
+    testsupport::logIn(objects.ConexaoPortaria, destination.port(), "root", "", destination.name());
+    conversion::RunResult result;
+    conversion::CopyOptions options;
+    options.jobs = 2;
+    options.streamAbove = 100;
+    conversion::ImportaTabelas(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional, window, result,
+                               options);
+
+    ASSERT_TRUE(written);
+    EXPECT_EQ(result.lanes, 2);
+    ASSERT_TRUE(result.snapshot);
+    EXPECT_TRUE(result.snapshot->consistent());
+    EXPECT_EQ(result.snapshot->links, 4);  // each lane's reader and stream
+    for (const std::string& table : tables) {
+        SCOPED_TRACE(table);
+        EXPECT_EQ(destination.sql().rows("SELECT COUNT(*), MIN(k) FROM " + table),
+                  (std::vector<Row>{{table.starts_with("big") ? "5000" : "20", "1"}}));
+    }
+}
+
 // ---- Faults with several lanes at work ----
 
 enum class Fault { Stop, DestinationKilled, DestinationSilent };

@@ -46,6 +46,13 @@ constexpr const char* kDestination = R"(
     CREATE VIEW resumo AS SELECT COUNT(*) n FROM funcionarios;
 )";
 
+const conversion::TableDifference& of(const conversion::VerifyResult& result, const std::string& table) {
+    const auto found = std::find_if(result.tables.begin(), result.tables.end(),
+                                    [&](const conversion::TableVerdict& verdict) { return verdict.table == table; });
+    if (found == result.tables.end()) throw std::runtime_error("no verdict for " + table);
+    return found->difference;
+}
+
 class VerifyTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
@@ -220,6 +227,93 @@ TEST(VerifyZones, AnotherZonesSourceAgreesAndAMovedInstantDoesNot) {
     ASSERT_EQ(moved.tables.size(), 1u);
     EXPECT_EQ(moved.tables[0].difference.different, 1);
     EXPECT_EQ(moved.tables[0].difference.missing + moved.tables[0].difference.extra, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// On several lanes a verify finds what it finds on one, its lines in the destination's order; after
+// a run it reads the source in the run's own snapshot, so that rows another client commits meanwhile
+// are neither copied nor missing, while a verify of its own later sees them.
+class VerifyAcrossRuns : public ::testing::Test {
+protected:
+    void SetUp() override {
+        source.sql().exec(kSource);
+        destination.sql().exec(kDestination);
+    }
+    void logIn() {
+        testsupport::logIn(objects.ConexaoVelmora, source.port());
+        testsupport::logIn(objects.ConexaoPortaria, destination.port());
+    }
+    conversion::VerifyResult verify(unsigned jobs, testsupport::RecordingObserver& observer) {
+        logIn();
+        conversion::CopyOptions options;
+        options.jobs = jobs;
+        conversion::VerifyResult result;
+        conversion::verifyConversion(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional, observer,
+                                     destination.name(), source.name(), result, options);
+        return result;
+    }
+    static std::vector<std::string> verdictLines(const std::vector<std::string>& log) {
+        std::vector<std::string> lines;
+        for (const std::string& line : log)
+            if (line.starts_with("Tabela: ") || line.starts_with("  ")) lines.push_back(line);
+        return lines;
+    }
+
+    testsupport::ScratchDatabase source{"emp"};
+    testsupport::ScratchDatabase destination{"emp"};
+    app::DatabaseObjects objects;
+};
+
+TEST_F(VerifyAcrossRuns, FourLanesFindWhatOneFinds) {
+    logIn();
+    testsupport::RecordingObserver copying;
+    copying.deleteTicked = true;
+    conversion::RunResult copied;
+    conversion::runConversion(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional, copying,
+                              destination.name(), source.name(), copied);
+    destination.sql().exec("UPDATE funcionarios SET nome = 'Ana Maria' WHERE matricula = 1;"
+                           "DELETE FROM avisos WHERE codigo = 7; DELETE FROM pontos WHERE controle = 'X' LIMIT 1");
+
+    testsupport::RecordingObserver one, four;
+    const conversion::VerifyResult onOne = verify(1, one);
+    const conversion::VerifyResult onFour = verify(4, four);
+    ASSERT_EQ(onFour.tables.size(), 3u);
+    EXPECT_EQ(verdictLines(four.log), verdictLines(one.log));
+    EXPECT_EQ(verdictLines(four.log).front(), "Tabela: avisos - DIFERE: 1 faltando, 0 a mais, 0 diferentes");
+    for (std::size_t i = 0; i < onOne.tables.size(); ++i) {
+        EXPECT_EQ(onFour.tables[i].table, onOne.tables[i].table);
+        EXPECT_EQ(onFour.tables[i].difference.missing, onOne.tables[i].difference.missing);
+        EXPECT_EQ(onFour.tables[i].difference.different, onOne.tables[i].difference.different);
+    }
+}
+
+TEST_F(VerifyAcrossRuns, AfterARunItReadsTheSourceAsTheRunDid) {
+    logIn();
+    testsupport::SqlClient writer(source.port(), source.name());
+    testsupport::RecordingObserver observer;
+    observer.deleteTicked = true;
+    bool written = false;
+    // Another client commits into the source once the copy is over and the verify about to start.
+    observer.onEvents = [&] {
+        if (written || std::find(observer.log.begin(), observer.log.end(), "Iniciando conferência") == observer.log.end())
+            return;
+        writer.exec("INSERT INTO avisos VALUES (9001, 'durante')");
+        written = true;
+    };
+    conversion::RunResult copied;
+    conversion::VerifyResult after;
+    conversion::runConversion(objects.ConexaoPortaria, objects.ConexaoVelmora, objects.regional, observer,
+                              destination.name(), source.name(), copied, {}, &after);
+    ASSERT_TRUE(written);
+    ASSERT_EQ(after.tables.size(), 3u);
+    EXPECT_TRUE(after.agrees());
+
+    testsupport::RecordingObserver later;
+    const conversion::VerifyResult alone = verify(1, later);
+    EXPECT_EQ(of(alone, "avisos").missing, 1);
 }
 
 }  // namespace
