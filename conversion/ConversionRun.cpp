@@ -1,6 +1,10 @@
 #include "conversion/ConversionRun.h"
 
+#include <chrono>
+#include <thread>
+
 #include "conversion/VerifyRun.h"
+#include "db/Error.h"
 #include "values/Text.h"
 
 namespace conversion {
@@ -57,7 +61,18 @@ private:
 void pointAt(db::Connection& connection, const std::string& database) {
     connection.disconnect();
     connection.setDatabase(database);
-    connection.connect();
+    // The server lets the link just closed go on its own time: an account allowed few links may be
+    // refused the new one until it has. Only that refusal is tried again, for a moment.
+    constexpr int kTries = 40;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            connection.connect();
+            return;
+        } catch (const db::SqlError& refused) {
+            if (attempt == kTries || !db::refusesAnotherLink(refused.number())) throw;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 }
 
 std::string runHeader(const std::string& sourceDatabase) { return "IMPORTANDO EMPVELM" + runNumber(sourceDatabase); }

@@ -40,20 +40,22 @@ void TableRun::run() {
     if (lostLink) tableCommit_->rethrowNote(lostLink, lane_.observer());
 }
 
+void openForRows(RunContext& run, Lane& lane, TablePlan& plan, std::optional<OpenedSource>& opened) {
+    const CopyOptions& options = run.options;
+    const StepNotice reading(lane.observer(), "Lendo registros: " + plan.table);
+    // Opened for its rows: the table's judgement costs no question of its own.
+    run.planner.finishPlan(plan, lane.reader, [&](db::Query& query, const TablePlan& planned) {
+        const auto estimate = planned.estimate ? std::optional(planned.estimate->rows) : std::nullopt;
+        const bool bulky =
+            planned.estimate && planned.estimate->bytes > static_cast<long long>(options.streamAboveBytes);
+        opened.emplace(openSourceTable(query, planned.table, planned.readWhole || run.streamRefused,
+                                       options.streamAbove, estimate, planned.instants.selectList(), bulky));
+    });
+}
+
 bool TableRun::open() {
     const std::string& name = plan_.table;
-    const CopyOptions& options = run_.options;
-    {
-        const StepNotice reading(lane_.observer(), "Lendo registros: " + name);
-        // Opened for its rows: the table's judgement costs no question of its own.
-        run_.planner.finishPlan(plan_, lane_.reader, [&](db::Query& query, const TablePlan& planned) {
-            const auto estimate = planned.estimate ? std::optional(planned.estimate->rows) : std::nullopt;
-            const bool bulky =
-                planned.estimate && planned.estimate->bytes > static_cast<long long>(options.streamAboveBytes);
-            opened_.emplace(openSourceTable(query, name, planned.readWhole || run_.streamRefused, options.streamAbove,
-                                            estimate, planned.instants.selectList(), bulky));
-        });
-    }
+    openForRows(run_, lane_, plan_, opened_);
     if (plan_.outcome == TableOutcome::NotFound) {
         lane_.observer().logLine("Tabela: " + name + " - NÃO ENCONTRADA ");
         table_.outcome = TableOutcome::NotFound;

@@ -20,6 +20,11 @@
 
 namespace conversion {
 
+// The table's source opened on the lane for a copy of its rows, its plan finished by the opening
+// into `opened` (NotFound: the source has no such table, and nothing is open). "Lendo registros: T"
+// shows meanwhile.
+void openForRows(RunContext& run, Lane& lane, TablePlan& plan, std::optional<OpenedSource>& opened);
+
 class TableRun {
 public:
     // job: its plan started, and neither skipped nor a view; its result filled as it goes.

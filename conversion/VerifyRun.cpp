@@ -11,6 +11,7 @@
 #include "conversion/SourceRows.h"
 #include "conversion/SourceTable.h"
 #include "conversion/TableCopier.h"
+#include "conversion/TableRun.h"
 #include "db/Identifier.h"
 #include "db/JoiningThread.h"
 #include "values/Text.h"
@@ -89,18 +90,8 @@ bool VerifyRun::run() {
     const auto started = std::chrono::steady_clock::now();
     TablePlan& plan = job_.plan;
     const std::string& name = plan.table;
-    const CopyOptions& options = run_.options;
     std::optional<OpenedSource> opened;
-    {
-        const StepNotice reading(lane_.observer(), "Lendo registros: " + name);
-        run_.planner.finishPlan(plan, lane_.reader, [&](db::Query& query, const TablePlan& planned) {
-            const auto estimate = planned.estimate ? std::optional(planned.estimate->rows) : std::nullopt;
-            const bool bulky =
-                planned.estimate && planned.estimate->bytes > static_cast<long long>(options.streamAboveBytes);
-            opened.emplace(openSourceTable(query, name, planned.readWhole || run_.streamRefused, options.streamAbove,
-                                           estimate, planned.instants.selectList(), bulky));
-        });
-    }
+    openForRows(run_, lane_, plan, opened);
     // The source's hold on a table goes once its rows are read, as a run's does.
     const auto tableRead = [&](bool streamed) {
         if (!run_.snapshot) return;
