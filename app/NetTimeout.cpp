@@ -27,33 +27,33 @@ std::optional<unsigned> parseJobs(const std::string& text) {
     return jobs;
 }
 
-std::optional<unsigned> optionFilesJobs(const db::OptionFileChoice& choice) {
-    std::optional<unsigned> fewest;
-    for (const char* side : {"source", "destination"}) {
-        try {
-            const db::ClientOptions files = db::readClientOptions(choice, db::optionGroupsFor(side));
-            if (!files.jobs) continue;
-            if (const auto jobs = parseJobs(*files.jobs)) fewest = std::min(fewest.value_or(*jobs), *jobs);
-        } catch (const std::exception&) {
-            // as for net-timeout: the file's other settings are not the run's to refuse
-        }
-    }
-    return fewest;
-}
+namespace {
 
-std::optional<unsigned> optionFilesNetTimeout(const db::OptionFileChoice& choice) {
-    std::optional<unsigned> shortest;
+// The smaller of the two sides' option-file values of one key: a run takes the stricter of them.
+std::optional<unsigned> smallerOfSides(const db::OptionFileChoice& choice,
+                                       std::optional<std::string> db::ClientOptions::*key,
+                                       std::optional<unsigned> (*parse)(const std::string&)) {
+    std::optional<unsigned> smallest;
     for (const char* side : {"source", "destination"}) {
         try {
             const db::ClientOptions files = db::readClientOptions(choice, db::optionGroupsFor(side));
-            if (!files.netTimeout) continue;
-            if (const auto seconds = parseNetTimeout(*files.netTimeout))
-                shortest = std::min(shortest.value_or(*seconds), *seconds);
+            if (!(files.*key)) continue;
+            if (const auto value = parse(*(files.*key))) smallest = std::min(smallest.value_or(*value), *value);
         } catch (const std::exception&) {
             // as the panels do: the file's other settings are not the run's to refuse
         }
     }
-    return shortest;
+    return smallest;
+}
+
+}  // namespace
+
+std::optional<unsigned> optionFilesJobs(const db::OptionFileChoice& choice) {
+    return smallerOfSides(choice, &db::ClientOptions::jobs, parseJobs);
+}
+
+std::optional<unsigned> optionFilesNetTimeout(const db::OptionFileChoice& choice) {
+    return smallerOfSides(choice, &db::ClientOptions::netTimeout, parseNetTimeout);
 }
 
 }  // namespace app
