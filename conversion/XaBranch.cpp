@@ -1,0 +1,62 @@
+#include "conversion/XaBranch.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <random>
+
+#include "db/Identifier.h"
+
+namespace conversion {
+
+namespace {
+
+std::string hexLiteral(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out = "X'";
+    for (const unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 0xf];
+    }
+    return out + "'";
+}
+
+}  // namespace
+
+std::string newRunId() {
+    static std::atomic<unsigned> counter{0};
+    static const unsigned process = std::random_device{}();
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    return std::string(kRunPrefix) + std::to_string(process) + "-" + std::to_string(millis) + "-" +
+           std::to_string(counter++);
+}
+
+std::string xaStatement(const char* verb, const BranchId& branch) {
+    return std::string(verb) + " " + hexLiteral(branch.gtrid) + "," + hexLiteral(branch.bqual) + "," +
+           std::to_string(branch.format);
+}
+
+bool preparedBranchesOutliveLinks(db::Connection& destination) {
+    const auto rows = destination.textRows("select version()");
+    if (rows.empty() || rows[0].empty() || !rows[0][0]) return false;
+    const std::string& version = *rows[0][0];
+    if (version.find("MariaDB") == std::string::npos) return false;
+    int major = 0, minor = 0;
+    if (std::sscanf(version.c_str(), "%d.%d", &major, &minor) != 2) return false;
+    return major > 10 || (major == 10 && minor >= 5);
+}
+
+void ensureMarkTable(db::Connection& destination) {
+    destination.executeStatement(std::string("create table if not exists ") + db::quoteIdentifier(kMarkTable) +
+                                 " (gtrid varbinary(64) not null primary key, branches int not null,"
+                                 " made timestamp not null default current_timestamp) engine=InnoDB");
+}
+
+std::string markInsert(db::Connection& destination, const std::string& gtrid, int branches) {
+    return std::string("insert into ") + db::quoteIdentifier(kMarkTable) + " (gtrid, branches) values ('" +
+           destination.escape(gtrid) + "', " + std::to_string(branches) + ")";
+}
+
+}  // namespace conversion

@@ -1,0 +1,45 @@
+#pragma once
+// What one run's distributed transaction is called on the destination, and how its statements are
+// written. A big table filled from several lanes is one XA transaction: one branch per lane, all
+// prepared before any is committed. The run's global id starts with kRunPrefix, so that a later
+// run knows which prepared branches are a conversion's own (another program's are never ended
+// here); the decision to commit is written down as a row of kMarkTable in the first branch, which
+// is prepared last and committed first.
+
+#include <string>
+
+#include "db/Connection.h"
+
+namespace conversion {
+
+inline constexpr const char* kRunPrefix = "conversor-";
+// In the destination database while a run splits a table, and after a killed one until the next.
+inline constexpr const char* kMarkTable = "conversor_transacoes";
+// The formatID of every branch a run makes.
+inline constexpr long kBranchFormat = 1;
+
+struct BranchId {
+    std::string gtrid;
+    std::string bqual;
+    long format = kBranchFormat;
+};
+
+// A new run's global id: "conversor-<a random number per process>-<milliseconds since the epoch>-
+// <a counter>": unique across runs and machines.
+std::string newRunId();
+
+// verb: "xa start", "xa end", "xa prepare", "xa commit", "xa rollback". The ids go as hex literals,
+// so whatever bytes a recovered id holds cannot change the statement.
+std::string xaStatement(const char* verb, const BranchId& branch);
+
+// Whether a prepared branch stays prepared when its link is lost, and can be ended by another link
+// afterwards (MariaDB 10.5 and later; before, a lost link rolled it back, which would leave a table
+// half committed). Only then may a table be split.
+bool preparedBranchesOutliveLinks(db::Connection& destination);
+
+// The mark table, made when it is missing (InnoDB, so that its rows commit with a branch).
+void ensureMarkTable(db::Connection& destination);
+// The insert of one run's mark, to be sent inside its first branch.
+std::string markInsert(db::Connection& destination, const std::string& gtrid, int branches);
+
+}  // namespace conversion
