@@ -7,6 +7,7 @@
 // is prepared last and committed first.
 
 #include <string>
+#include <vector>
 
 #include "db/Connection.h"
 
@@ -36,6 +37,10 @@ std::string xaStatement(const char* verb, const BranchId& branch);
 // afterwards (MariaDB 10.5 and later; before, a lost link rolled it back, which would leave a table
 // half committed). Only then may a table be split.
 bool preparedBranchesOutliveLinks(db::Connection& destination);
+
+// The branches prepared on the destination's server (XA RECOVER), of every program; a server that
+// will not list them (no right) gives none, a lost link leaves.
+std::vector<BranchId> preparedBranches(db::Connection& destination);
 
 // The mark table, made when it is missing (InnoDB, so that its rows commit with a branch).
 void ensureMarkTable(db::Connection& destination);
