@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "conversion/BranchRun.h"
+#include "conversion/SplitTable.h"
 #include "conversion/TableJob.h"
 #include "conversion/TableRun.h"
 #include "db/Error.h"
@@ -36,23 +38,49 @@ std::vector<TableJob*> biggestFirst(std::vector<TableJob>& jobs) {
     return order;
 }
 
-// The tables not yet taken, handed out one at a time; none once the lanes are asked to stop.
+// A table's work as a lane takes it: the whole table, or one branch of a split one.
+struct Work {
+    TableJob* job = nullptr;
+    SplitTable* split = nullptr;
+};
+
+// The tables not yet taken, handed out one at a time, a split table once per branch; none once
+// the lanes are asked to stop.
 class JobQueue {
 public:
-    JobQueue(std::vector<TableJob*> order, const StopRequest& stop) : order_(std::move(order)), stop_(stop) {}
+    JobQueue(std::vector<Work> order, const StopRequest& stop) : order_(std::move(order)), stop_(stop) {}
 
-    TableJob* take() {
+    std::optional<Work> take() {
         std::lock_guard lock(mutex_);
-        if (stop_.requested() || next_ >= order_.size()) return nullptr;
+        if (stop_.requested() || next_ >= order_.size()) return std::nullopt;
         return order_[next_++];
     }
 
 private:
     std::mutex mutex_;
-    std::vector<TableJob*> order_;
+    std::vector<Work> order_;
     std::size_t next_ = 0;
     const StopRequest& stop_;
 };
+
+// The work in the order lanes take it: the biggest tables first, a split table's branches
+// side by side at its place.
+std::vector<Work> workOrder(RunContext& run, Lane& first, std::vector<TableJob>& jobs, unsigned lanes,
+                            std::vector<std::unique_ptr<SplitTable>>& splits) {
+    std::vector<Work> order;
+    SplitSupport support;
+    for (TableJob* job : biggestFirst(jobs)) {
+        std::optional<SplitPlan> split = planSplit(run, first, job->plan, lanes, support);
+        if (!split) {
+            order.push_back(Work{job, nullptr});
+            continue;
+        }
+        splits.push_back(std::make_unique<SplitTable>(*job, std::move(*split)));
+        for (int branch = 0; branch < splits.back()->plan().branches; ++branch)
+            order.push_back(Work{job, splits.back().get()});
+    }
+    return order;
+}
 
 // One lane at work: its links (its own, or the run's for the first), its channel into the log,
 // the loan of its links to its thread, and the thread.
@@ -125,7 +153,15 @@ void runOnLanes(RunContext& run, const std::vector<Lane*>& lanes, MonitorFront& 
             jobs.push_back(TableJob{std::move(plan), table, static_cast<long long>(i) + 1});
         }
     }
-    JobQueue queue(biggestFirst(jobs), stop);
+    // Which tables are split is decided on the first lane's links before they are lent.
+    std::vector<std::unique_ptr<SplitTable>> splits;
+    JobQueue queue(copying ? workOrder(run, *lanes.front(), jobs, static_cast<unsigned>(lanes.size()), splits)
+                           : [&] {
+                                 std::vector<Work> order;
+                                 for (TableJob* job : biggestFirst(jobs)) order.push_back(Work{job, nullptr});
+                                 return order;
+                             }(),
+                   stop);
     // The monitors tell the lanes' log while it lives, and the lanes their channels into it.
     struct Diverted {
         MonitorFront& monitors;
@@ -153,16 +189,32 @@ void runOnLanes(RunContext& run, const std::vector<Lane*>& lanes, MonitorFront& 
         lane.thread.start([&] {
             const db::LinkLoan::Hold hold = lane.loan->borrow();
             TableJob* job = nullptr;
+            bool linesOver = true;  // a split table's lines are its coordinator's
             try {
-                while ((job = queue.take())) {
+                while (const std::optional<Work> work = queue.take()) {
+                    job = work->job;
                     const auto place = static_cast<std::size_t>(job->place - 1);
                     lane.channel.workOn(place);
                     log.begin(place);
+                    if (work->split) {
+                        BranchRun branch(run, *lane.lane, *work->split);
+                        linesOver = false;
+                        try {
+                            linesOver = branch.run();
+                        } catch (...) {
+                            linesOver = branch.coordinator();
+                            throw;
+                        }
+                        if (linesOver) log.end(place);
+                        continue;
+                    }
+                    linesOver = true;
                     job->result.outcome = TableOutcome::Failed;  // until it is told otherwise
                     if (copying) TableRun(run, *lane.lane, *job).run();
                     else tableWork(*lane.lane, *job);
                     log.end(place);
                 }
+                job = nullptr;
             } catch (...) {
                 {
                     std::lock_guard lock(failed);
@@ -170,7 +222,7 @@ void runOnLanes(RunContext& run, const std::vector<Lane*>& lanes, MonitorFront& 
                 }
                 // The other lanes stop within a stop's bound: their statements are interrupted.
                 stop.request();
-                if (job) log.end(static_cast<std::size_t>(job->place - 1));
+                if (job && linesOver) log.end(static_cast<std::size_t>(job->place - 1));
             }
             ++over;
             log.wake();

@@ -41,6 +41,7 @@ struct TableResult {
     bool notReplicated = false;  // copied into a cluster that keeps its rows on the node written to
     bool fragmented = false;     // its transaction replicated to the cluster in fragments
     bool commitAnswerLost = false;  // the link dropped during its commit: the outcome is what a count told
+    int parts = 0;  // filled from this many lanes at once, as one XA transaction (0: by one lane)
 };
 
 // A foreign key of the destination that the run left with child rows pointing at no parent row

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -17,11 +18,21 @@ namespace conversion {
 // The source's rows, one at a time: held whole by the source query, or streamed in batches.
 class SourceRows {
 public:
-    SourceRows(db::Query& source, db::RowStream* stream) : source_(source), stream_(stream) {}
+    // more: once the rows open are through, opens the next part of the table on the same query or
+    // stream (a split table's next key range, the same columns): false when there is none.
+    SourceRows(db::Query& source, db::RowStream* stream, std::function<bool()> more = {})
+        : source_(source), stream_(stream), more_(std::move(more)) {}
 
     // Calls copy(row) for every row, in the source's order.
     template <typename Copy>
     void forEach(Copy&& copy) {
+        do forEachOpen(copy);
+        while (more_ && more_());
+    }
+
+private:
+    template <typename Copy>
+    void forEachOpen(Copy& copy) {
         if (!stream_) {
             const QueryRow row(source_);
             for (source_.first(); !source_.eof(); source_.next()) copy(row);
@@ -40,7 +51,6 @@ public:
         }
     }
 
-private:
     class BatchRow : public SourceRow {
     public:
         BatchRow(const db::RowBatch& batch, std::size_t row, const std::vector<std::string>& names,
@@ -62,6 +72,7 @@ private:
 
     db::Query& source_;
     db::RowStream* stream_;
+    std::function<bool()> more_;
 };
 
 }  // namespace conversion

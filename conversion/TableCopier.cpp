@@ -61,7 +61,7 @@ TableCopier::TableCopier(RunContext& run, Lane& lane, const TablePlan& plan, Ope
     std::vector<std::string> names;
     for (const ColumnPlan* column : columns_) {
         names.push_back(column->name);
-        if (column->sourceField < 0) result_.missingColumns.push_back(column->name);
+        if (column->sourceField < 0 && !column->numberedByRun) result_.missingColumns.push_back(column->name);
     }
     // Without a "controle" column the rule fails when a row asks it to rebind one.
     if (plan.controleRule) controle_.emplace(lane.reader, controleValue(columns_, values_), plan.table);
@@ -182,7 +182,9 @@ void TableCopier::copyRow(const SourceRow& row) {
     }
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         const ColumnPlan& column = *columns_[i];
-        if (column.sourceField < 0) {
+        if (column.numberedByRun) {
+            values_[i].setInteger(nextNumber_++);
+        } else if (column.sourceField < 0) {
             bindColumnValue(column.form, nullptr, values_[i]);
         } else {
             const db::Field field = row.field(column.sourceField);

@@ -34,6 +34,9 @@ public:
     // transaction, if any, is then rolled back).
     void run(SourceRows& rows, std::optional<TableLock>& lock);
 
+    // The next row's number, for a column the run numbers (ColumnPlan::numberedByRun).
+    void numberFrom(long long next) { nextNumber_ = next; }
+
 private:
     void tellTally();
     void tellWhatStays() noexcept;
@@ -65,6 +68,7 @@ private:
     std::string statement_;  // one row's insert, its memory reused row after row
     InsertTally tally_;
     long long n_ = 0;
+    long long nextNumber_ = 0;
 };
 
 }  // namespace conversion

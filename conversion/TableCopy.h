@@ -40,6 +40,11 @@ struct CopyOptions {
     // Tables copied at once at most, each on a lane of its own (see LaneCount.h): 0 chooses from
     // the machine and what the servers allow; 1 copies them one after another on the run's links.
     unsigned jobs = 1;
+    // With several lanes, an InnoDB table of at least this many rows (the source's statistics) is
+    // filled from several of them at once, in key ranges of about splitChunkRows (SplitTable.h);
+    // 0: never.
+    long long splitAboveRows = 400000;
+    long long splitChunkRows = 100000;
 };
 
 // Needs both connections on their databases; the source's fields are read with `regional`. Each

@@ -45,6 +45,9 @@ struct ColumnPlan {
     bool controle = false;    // "controle" of "pontos": the controle rule follows the column's own
     bool inSource = true;     // false: the source table lacks it, so every row gets the fallback
     int sourceField = -1;     // the source field its value is read from (an instant's extra field); -1: none
+    // A split table's AUTO_INCREMENT id, numbered by the run in the source's order as one lane's
+    // inserts would have the server number it (SplitTable.h); it then takes part.
+    bool numberedByRun = false;
 
     // Whether the insert names it (see serverFill).
     bool takesPart() const { return serverFill == ServerFill::None; }

@@ -8,9 +8,6 @@
 
 namespace conversion {
 
-namespace {
-
-// "Tabela: T OK!" and the lines that tell what the server did not take as it was.
 void logTableDone(RunObserver& observer, const TableResult& table) {
     observer.appendToLastLine(" OK!");
     if (table.refused > 0)
@@ -19,8 +16,6 @@ void logTableDone(RunObserver& observer, const TableResult& table) {
         observer.logLine("Valores ajustados pelo servidor: " + std::to_string(table.adjusted) + " - " +
                          table.firstWarning);
 }
-
-}  // namespace
 
 void TableRun::run() {
     started_ = std::chrono::steady_clock::now();

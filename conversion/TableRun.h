@@ -25,6 +25,9 @@ namespace conversion {
 // shows meanwhile.
 void openForRows(RunContext& run, Lane& lane, TablePlan& plan, std::optional<OpenedSource>& opened);
 
+// "Tabela: T OK!" and the lines that tell what the server did not take as it was.
+void logTableDone(RunObserver& observer, const TableResult& table);
+
 class TableRun {
 public:
     // job: its plan started, and neither skipped nor a view; its result filled as it goes.
