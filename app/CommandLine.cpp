@@ -232,6 +232,9 @@ ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
         } else if (name == "--jobs") {
             if (options.jobs) throw UsageError(name + " repetido");
             options.jobs = jobsCount(takeValue(), name);
+        } else if (name == "--split-above") {
+            if (options.splitAbove) throw UsageError(name + " repetido");
+            options.splitAbove = splitAboveRows(takeValue(), name);
         } else if (name == "--delete") {
             noValue();
             once(haveDelete);
@@ -281,7 +284,7 @@ ConsoleOptions parseCommandLine(const std::vector<std::string>& arguments) {
     if (haveDefaultsFile) options.optionFiles.kind = db::OptionFileChoice::Kind::Only;
     if (options.printDefaults) {
         if (haveSource || haveDestination || haveReport || haveDelete || havePlan || haveVerify || haveVerifyAfter ||
-            options.netTimeout || haveLockSourceTables || options.jobs)
+            options.netTimeout || haveLockSourceTables || options.jobs || options.splitAbove)
             throw UsageError("--print-defaults vai só com as opções de arquivos de opções");
         return options;
     }
@@ -321,6 +324,13 @@ unsigned jobsCount(const std::string& text, const std::string& origin) {
     throw UsageError(origin + " inválido: '" + text + "' (tabelas ao mesmo tempo, de 1 a 64)");
 }
 
+long long splitAboveRows(const std::string& text, const std::string& origin) {
+    const bool digits = !text.empty() && text.size() <= 13 &&
+                        text.find_first_not_of("0123456789") == std::string::npos;
+    if (digits && std::stoll(text) <= 1000000000000LL) return std::stoll(text);
+    throw UsageError(origin + " inválido: '" + text + "' (registros, 0 para nunca dividir)");
+}
+
 std::string printDefaultsText(const db::ClientOptions& source, const db::ClientOptions& destination) {
     auto line = [](const char* side, const db::ClientOptions& options) {
         std::string text = side;
@@ -356,6 +366,7 @@ const char* usageLines() {
     return "uso: conversor --source ENDEREÇO --destination ENDEREÇO\n"
            "                [--delete] [--report ARQUIVO] [--plan | --verify | --verify-after]\n"
            "                [--net-timeout SEGUNDOS] [--lock-source-tables] [--jobs N]\n"
+           "                [--split-above REGISTROS]\n"
            "                [--defaults-file ARQUIVO | --defaults-extra-file ARQUIVO | --no-defaults]\n"
            "     conversor --print-defaults [--defaults-file ARQUIVO | --defaults-extra-file ARQUIVO]\n"
            "     conversor --help | --version\n"
@@ -381,6 +392,9 @@ const char* usageLines() {
            "  --jobs N       copia até N tabelas ao mesmo tempo, cada uma em uma conexão de cada lado\n"
            "                 (1 a 64; sem isso, escolhido pelos núcleos da máquina e pelas conexões que\n"
            "                 os servidores aceitam; nos arquivos de opções: jobs)\n"
+           "  --split-above REGISTROS  com várias conexões, uma tabela InnoDB vazia no destino com ao\n"
+           "                 menos tantos registros na origem é preenchida por várias delas ao mesmo\n"
+           "                 tempo, numa só transação XA (400000; 0: nunca)\n"
            "  --help         mostra este texto\n"
            "  --version      mostra a versão do programa\n"
            "  --defaults-file ARQUIVO  lê só este arquivo de opções ([client], [client-server],\n"

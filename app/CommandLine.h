@@ -2,7 +2,7 @@
 // The console face's arguments:
 //   conversor --source USER[:PASSWORD]@HOST[:PORT]/DATABASE[?OPTION=VALUE&...] --destination ...
 //             [--delete] [--report FILE] [--plan | --verify | --verify-after] [--net-timeout SECONDS]
-//             [--lock-source-tables] [--jobs N]
+//             [--lock-source-tables] [--jobs N] [--split-above ROWS]
 //             [--defaults-file FILE | --no-defaults]
 //   conversor --help | --version
 // A password in the address is taken, as connection URIs allow, but never shown again: other users
@@ -33,6 +33,7 @@ struct ConsoleOptions {
     std::optional<unsigned> netTimeout;  // --net-timeout SECONDS; else the option files' net-timeout
     bool lockSourceTables = false;  // --lock-source-tables; else the option files' lock-source-tables
     std::optional<unsigned> jobs;  // --jobs N; else the option files' jobs; else chosen by the run
+    std::optional<long long> splitAbove;  // --split-above ROWS; else the run's own (0: never split)
 };
 
 // A lock-source-tables value: 1, on, true, yes or 0, off, false, no (any case); throws UsageError
@@ -41,6 +42,9 @@ bool lockSourceTablesValue(const std::string& text, const std::string& origin);
 
 // The tables copied at once (1 to 64); throws UsageError naming `origin` otherwise.
 unsigned jobsCount(const std::string& text, const std::string& origin);
+
+// A --split-above's rows (0 to 10^12); throws UsageError naming `origin` otherwise.
+long long splitAboveRows(const std::string& text, const std::string& origin);
 
 // A net-timeout's seconds (1 to 86400); throws UsageError naming `origin` otherwise.
 unsigned netTimeoutSeconds(const std::string& text, const std::string& origin);

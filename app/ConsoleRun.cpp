@@ -250,6 +250,7 @@ int runConsole(const std::vector<std::string>& arguments) {
             copy.watch.silence = netTimeoutOf(options, source, destination);
             copy.lockSourceTables = lockSourceTables;
             copy.jobs = jobsOf(options, source, destination);
+            if (options.splitAbove) copy.splitAboveRows = *options.splitAbove;
             stopSignals.runStarted();
             if (options.verify || options.verifyAfter)
                 session.startVerify(objects, options.destination.database, options.source.database, options.verifyAfter,

@@ -38,6 +38,7 @@ QJsonObject tableObject(const conversion::TableResult& table) {
         {"replicated", !table.notReplicated},
         {"fragmented", table.fragmented},
         {"commit_answer_lost", table.commitAnswerLost},
+        {"parts", table.parts},
     };
 }
 

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "conversion/DestinationSession.h"
+#include "conversion/FaultPoint.h"
 #include "conversion/SourceRows.h"
 #include "conversion/SourceTable.h"
 #include "conversion/TableCopier.h"
@@ -226,9 +227,11 @@ bool BranchRun::coordinate() {
     const int branches = split_.joined();
     link.executeStatement(markInsert(link, split_.gtrid(), branches));
     prepare();
+    faultPoint("split-prepared");
     try {
         sendEnding(link, xaStatement("xa commit", id_));
         state_ = State::Ended;
+        faultPoint("split-first-commit");
     } catch (const db::SqlError& failure) {
         if (!db::meansLinkLost(failure.number())) throw;
         // Whether the commit was made is for the mark to tell once the old session is gone; until

@@ -57,6 +57,15 @@ TEST(JobsOption, TakesOneToSixtyFourTablesAtOnce) {
     EXPECT_THROW(app::parseCommandLine(withTimeout({"--jobs", "2", "--jobs", "3"})), app::UsageError);
 }
 
+TEST(SplitAboveOption, TakesRowsOrZeroForNever) {
+    EXPECT_EQ(app::parseCommandLine(withTimeout({"--split-above", "0"})).splitAbove, 0);
+    EXPECT_EQ(app::parseCommandLine(withTimeout({"--split-above=250000"})).splitAbove, 250000);
+    EXPECT_FALSE(app::parseCommandLine(withTimeout({})).splitAbove.has_value());
+    for (const char* bad : {"-1", "2.5", "abc", "", "1e6", "99999999999999"})
+        EXPECT_THROW(app::parseCommandLine(withTimeout({"--split-above", bad})), app::UsageError) << bad;
+    EXPECT_THROW(app::parseCommandLine(withTimeout({"--split-above", "2", "--split-above", "3"})), app::UsageError);
+}
+
 TEST(JobsOption, ComesFromTheOptionFilesGroups) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
