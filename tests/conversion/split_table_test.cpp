@@ -65,7 +65,9 @@ protected:
     // the run's branches are at work; meanwhile another client holds the empty table's every
     // place for a row (a locking read), so that their inserts wait, and `act` comes when two of
     // them wait: the table is being filled from several lanes.
-    using Act = std::function<void(conversion::StopRequest& stop, testsupport::SqlClient& admin)>;
+    // `holder` holds the table; a ROLLBACK on it lets the branches go on.
+    using Act = std::function<void(conversion::StopRequest& stop, testsupport::SqlClient& admin,
+                                   testsupport::SqlClient& holder)>;
     Outcome copy(unsigned jobs, const std::string& prepare = {}, const Act& act = {}) {
         testsupport::ScratchDatabase destination{"empdst"};
         destination.sql().exec(kDestination);
@@ -88,7 +90,7 @@ protected:
                 const auto waiting =
                     admin.value("SELECT COUNT(*) FROM information_schema.innodb_trx WHERE trx_state = 'LOCK WAIT'");
                 if (!waiting || std::stoi(*waiting) < 2) return;
-                act(stop, admin);
+                act(stop, admin, holder);
                 acted = true;
             };
         Outcome outcome;
@@ -180,9 +182,24 @@ TEST_F(SplitTableTest, TablesASplitCannotHoldStayWhole) {
     }
 }
 
+// Another client's commits into the source while the branches copy never arrive: every branch
+// reads the run's one snapshot.
+TEST_F(SplitTableTest, SourceWritesDuringTheSplitNeverArrive) {
+    const Outcome before = copy(1);
+    const Outcome split = copy(4, "", [&](conversion::StopRequest&, auto&, testsupport::SqlClient& holder) {
+        testsupport::SqlClient writer(source.port(), source.name());
+        writer.exec("INSERT INTO pontos (id, matricula) SELECT 10000 + seq, 1 FROM seq_1_to_50;"
+                    "DELETE FROM pontos WHERE id BETWEEN 1 AND 600; UPDATE pontos SET matricula = -1");
+        holder.exec("ROLLBACK");
+    });
+    ASSERT_EQ(split.failure, "");
+    EXPECT_GE(pontos(split).parts, 2);
+    EXPECT_EQ(split.pontos, before.pontos);
+}
+
 // A stop while the branches copy: every branch rolled back, the table as it was.
 TEST_F(SplitTableTest, AStopLeavesTheTableAsItWas) {
-    const Outcome stopped = copy(4, "", [](conversion::StopRequest& stop, testsupport::SqlClient&) { stop.request(); });
+    const Outcome stopped = copy(4, "", [](conversion::StopRequest& stop, auto&, auto&) { stop.request(); });
     EXPECT_EQ(stopped.failure, conversion::RunStopped().what());
     EXPECT_EQ(pontos(stopped).outcome, conversion::TableOutcome::Interrupted);
     EXPECT_TRUE(stopped.pontos.empty());
@@ -191,7 +208,7 @@ TEST_F(SplitTableTest, AStopLeavesTheTableAsItWas) {
 // One branch's link killed on the server while it inserts: the run fails, every other branch is
 // rolled back, the table is as it was.
 TEST_F(SplitTableTest, ALostBranchLeavesTheTableAsItWas) {
-    const Outcome lost = copy(4, "", [](conversion::StopRequest&, testsupport::SqlClient& admin) {
+    const Outcome lost = copy(4, "", [](conversion::StopRequest&, testsupport::SqlClient& admin, auto&) {
         admin.exec("KILL CONNECTION " +
                    *admin.value("SELECT MAX(trx_mysql_thread_id) FROM information_schema.innodb_trx"
                                 " WHERE trx_state = 'LOCK WAIT'"));
