@@ -2,10 +2,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <random>
 
 #include "db/Identifier.h"
+#include "values/Error.h"
 
 namespace conversion {
 
@@ -31,6 +35,39 @@ std::string newRunId() {
                             .count();
     return std::string(kRunPrefix) + std::to_string(process) + "-" + std::to_string(millis) + "-" +
            std::to_string(counter++);
+}
+
+std::string newRunId(const std::string& database) {
+    const std::string plain = newRunId();
+    return std::string(kRunPrefix) + databaseTag(database) + "-" + plain.substr(std::strlen(kRunPrefix));
+}
+
+std::string databaseTag(const std::string& database) {
+    // FNV-1a: fixed, unlike std::hash, so that a later version of the program finds the same tag.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const unsigned char c : database) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
+    return std::string("d") + digits;
+}
+
+bool isRunInto(const std::string& gtrid, const std::string& database) {
+    const std::string prefix = std::string(kRunPrefix) + databaseTag(database) + "-";
+    return gtrid.size() > prefix.size() && gtrid.compare(0, prefix.size(), prefix) == 0;
+}
+
+void takeRunLock(db::Connection& link, const std::string& gtrid) {
+    const auto rows = link.textRows("select get_lock('" + link.escape(gtrid) + "', 0)");
+    if (rows.empty() || rows[0].empty() || rows[0][0] != std::optional<std::string>("1"))
+        throw values::Error("a conversão " + gtrid + " já está em andamento");
+}
+
+bool runLockHeld(db::Connection& link, const std::string& gtrid) {
+    const auto rows = link.textRows("select is_used_lock('" + link.escape(gtrid) + "')");
+    return !rows.empty() && !rows[0].empty() && rows[0][0].has_value();
 }
 
 std::string xaStatement(const char* verb, const BranchId& branch) {
