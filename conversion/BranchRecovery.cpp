@@ -1,7 +1,6 @@
 #include "conversion/BranchRecovery.h"
 
 #include <algorithm>
-#include <charconv>
 #include <map>
 #include <optional>
 #include <set>
@@ -23,52 +22,28 @@ using Marks = std::set<std::string>;
 
 std::string markTable() { return db::quoteIdentifier(kMarkTable); }
 
-// The marks a plain read sees; nullopt when there is no mark table.
-std::optional<Marks> readMarks(db::Connection& link) {
+// What a plain read of the mark table sees: its marks, no table, or a table this account may not
+// read (a missing table is told so too where the account has rights on some tables only).
+struct MarkRead {
+    enum State { Missing, Unreadable, Read } state = Missing;
     Marks marks;
+};
+
+MarkRead readMarks(db::Connection& link) {
+    MarkRead read;
     try {
         for (const auto& row : link.textRows("select gtrid from " + markTable()))
-            if (!row.empty() && row[0]) marks.insert(*row[0]);
+            if (!row.empty() && row[0]) read.marks.insert(*row[0]);
     } catch (const db::BrokenConnection&) {
         throw;
     } catch (const db::SqlError& refused) {
-        if (refused.number() != db::kNoSuchTable) throw;
-        return std::nullopt;
+        if (refused.number() == db::kNoSuchTable) return read;
+        if (!db::meansNoRight(refused.number())) throw;
+        read.state = MarkRead::Unreadable;
+        return read;
     }
-    return marks;
-}
-
-template <typename Number>
-bool parsed(const std::string& text, Number& value) {
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size();
-}
-
-// Every prepared branch of the server, whoever made it; nullopt when the server will not list them.
-std::optional<std::vector<BranchId>> preparedBranches(db::Connection& link) {
-    std::vector<std::vector<std::optional<std::string>>> rows;
-    try {
-        rows = link.textRows("xa recover");
-    } catch (const db::BrokenConnection&) {
-        throw;
-    } catch (const db::SqlError& refused) {
-        if (refused.number() == db::kQueryInterrupted) throw;  // the run's stop
-        return std::nullopt;
-    }
-    std::vector<BranchId> branches;
-    for (const auto& row : rows) {
-        if (row.size() < 4 || !row[0] || !row[1] || !row[2] || !row[3]) continue;
-        BranchId branch;
-        std::size_t gtridLength = 0, bqualLength = 0;
-        const std::string& data = *row[3];
-        if (!parsed(*row[0], branch.format) || !parsed(*row[1], gtridLength) || !parsed(*row[2], bqualLength) ||
-            gtridLength + bqualLength != data.size())
-            continue;
-        branch.gtrid = data.substr(0, gtridLength);
-        branch.bqual = data.substr(gtridLength);
-        branches.push_back(std::move(branch));
-    }
-    return branches;
+    read.state = MarkRead::Read;
+    return read;
 }
 
 // false: the branch is attached to a live session (or gone meanwhile), which only it may end.
@@ -130,8 +105,8 @@ BranchRecovery recoverBranches(db::Connection& destination, bool planOnly) {
 
     // Read before the listing: a mark seen then whose run has no branch listed had every branch
     // committed, and is needed no more.
-    const std::optional<Marks> marksBefore = readMarks(destination);
-    const std::optional<std::vector<BranchId>> listed = preparedBranches(destination);
+    const MarkRead marksBefore = readMarks(destination);
+    const std::optional<std::vector<BranchId>> listed = listedBranches(destination);
     if (!listed) return recovery;
 
     std::set<std::string> listedRuns;
@@ -142,7 +117,7 @@ BranchRecovery recoverBranches(db::Connection& destination, bool planOnly) {
     }
     // Read after the listing: a run that commits meanwhile has committed its first branch, and its
     // mark with it, before any other branch.
-    const std::optional<Marks> marks = runs.empty() ? marksBefore : readMarks(destination);
+    const MarkRead marks = runs.empty() ? marksBefore : readMarks(destination);
 
     Marks done;
     for (auto& [gtrid, branches] : runs) {
@@ -154,7 +129,13 @@ BranchRecovery recoverBranches(db::Connection& destination, bool planOnly) {
             recovery.lines.push_back(runLine(gtrid, {heldText(n)}));
             continue;
         }
-        const bool decided = marks && marks->count(gtrid) > 0;
+        if (marks.state == MarkRead::Unreadable) {  // its decision cannot be told here
+            recovery.counts.left += n;
+            recovery.lines.push_back(
+                runLine(gtrid, {counted(n, "mantida", "mantidas") + ": sem direito de ler " + kMarkTable}));
+            continue;
+        }
+        const bool decided = marks.marks.count(gtrid) > 0;
         if (planOnly) {
             (decided ? recovery.counts.committed : recovery.counts.rolledBack) += n;
             recovery.lines.push_back(runLine(
@@ -186,10 +167,9 @@ BranchRecovery recoverBranches(db::Connection& destination, bool planOnly) {
         if (decided && held == 0) done.insert(gtrid);
     }
 
-    if (planOnly || (!marksBefore && !marks)) return recovery;
-    if (marksBefore)
-        for (const std::string& gtrid : *marksBefore)
-            if (listedRuns.count(gtrid) == 0) done.insert(gtrid);
+    if (planOnly || marksBefore.state != MarkRead::Read || marks.state != MarkRead::Read) return recovery;
+    for (const std::string& gtrid : marksBefore.marks)
+        if (listedRuns.count(gtrid) == 0) done.insert(gtrid);
     clearMarks(destination, done, recovery.counts.left > 0);
     return recovery;
 }

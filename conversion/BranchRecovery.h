@@ -32,7 +32,7 @@ struct BranchRecovery {
 // wait for another session's lock is left for a later run). planOnly writes nothing: XA RECOVER
 // and plain reads only.
 // A server that refuses XA RECOVER (no right, a cluster, no XA) has nothing of ours: nothing
-// recovered. A lost link, and a stop, leave as failures.
+// recovered. A lost link leaves as a failure.
 BranchRecovery recoverBranches(db::Connection& destination, bool planOnly = false);
 
 }  // namespace conversion

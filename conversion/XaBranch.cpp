@@ -8,6 +8,7 @@
 #include <optional>
 #include <random>
 
+#include "db/Error.h"
 #include "db/Identifier.h"
 #include "values/Error.h"
 
@@ -83,6 +84,38 @@ bool preparedBranchesOutliveLinks(db::Connection& destination) {
     int major = 0, minor = 0;
     if (std::sscanf(version.c_str(), "%d.%d", &major, &minor) != 2) return false;
     return major > 10 || (major == 10 && minor >= 5);
+}
+
+std::vector<BranchId> preparedBranches(db::Connection& destination) {
+    return listedBranches(destination).value_or(std::vector<BranchId>{});
+}
+
+std::optional<std::vector<BranchId>> listedBranches(db::Connection& destination) {
+    std::vector<BranchId> branches;
+    std::vector<std::vector<std::optional<std::string>>> rows;
+    try {
+        rows = destination.textRows("xa recover");
+    } catch (const db::BrokenConnection&) {
+        throw;
+    } catch (const db::SqlError& refused) {
+        if (db::meansLinkLost(refused.number())) throw;
+        return std::nullopt;
+    }
+    // formatID, gtrid_length, bqual_length, data: the gtrid's bytes, then the bqual's.
+    for (const auto& row : rows) {
+        if (row.size() < 4 || !row[0] || !row[1] || !row[2] || !row[3]) continue;
+        try {
+            const long format = std::stol(*row[0]);
+            const std::size_t gtridLength = std::stoul(*row[1]);
+            const std::size_t bqualLength = std::stoul(*row[2]);
+            const std::string& data = *row[3];
+            if (gtridLength + bqualLength > data.size()) continue;
+            branches.push_back(BranchId{data.substr(0, gtridLength), data.substr(gtridLength, bqualLength), format});
+        } catch (const std::exception&) {
+            continue;  // not a row of ours to read
+        }
+    }
+    return branches;
 }
 
 void ensureMarkTable(db::Connection& destination) {

@@ -6,7 +6,9 @@
 // here); the decision to commit is written down as a row of kMarkTable in the first branch, which
 // is prepared last and committed first.
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "db/Connection.h"
 
@@ -53,6 +55,12 @@ std::string xaStatement(const char* verb, const BranchId& branch);
 // afterwards (MariaDB 10.5 and later; before, a lost link rolled it back, which would leave a table
 // half committed). Only then may a table be split.
 bool preparedBranchesOutliveLinks(db::Connection& destination);
+
+// The branches prepared on the destination's server (XA RECOVER), of every program; a server that
+// will not list them (no right) gives none, a lost link leaves.
+std::vector<BranchId> preparedBranches(db::Connection& destination);
+// The same, nullopt when the server will not list them: nothing can then be told of any branch.
+std::optional<std::vector<BranchId>> listedBranches(db::Connection& destination);
 
 // The mark table, made when it is missing (InnoDB, so that its rows commit with a branch).
 void ensureMarkTable(db::Connection& destination);

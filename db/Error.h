@@ -74,8 +74,7 @@ constexpr unsigned int kLockWaitTimeout = 1205;  // innodb_lock_wait_timeout or 
 constexpr unsigned int kUserLimitReached = 1226;  // the account's max_user_connections or another resource limit
 constexpr unsigned int kPrivilegeNeeded = 1227;  // a privilege the statement (or a login past the limit) needs
 constexpr unsigned int kQueryInterrupted = 1317;  // KILL QUERY, or a statement timeout
-// XAER_NOTA: no such XA branch, or one still attached to a live session, which only it may end.
-constexpr unsigned int kUnknownXid = 1397;
+constexpr unsigned int kUnknownXid = 1397;  // XAER_NOTA: no such XA branch, or one another live session holds
 constexpr unsigned int kConnectionKilled = 1927;  // KILL: the session ends
 // The client library's own: the link went while a statement waited for its answer.
 constexpr unsigned int kLostDuringQuery = 2013;

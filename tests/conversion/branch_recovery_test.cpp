@@ -48,6 +48,7 @@ struct Case {
     std::string line;  // after "(<our gtrid>): "; empty: no line
     std::vector<int> rows;  // ids in t afterwards; 1 was there before
     bool markTableKept = false;
+    bool limitedLogin = false;  // recovered by a login granted table t alone
 };
 
 bool hasTable(ScratchDatabase& database, const std::string& table) {
@@ -142,6 +143,15 @@ TEST_F(BranchRecoveryTest, EndsWhatAKilledRunLeftByItsMarkAndLeavesWhatIsNotOurs
          "2 em uso por outra conversão, mantidas",
          {1},
          true},
+        {"a login that may not read the mark table: left, its decision unknown there",
+         {{Owner::Ours, "0", 10, 2, Fate::Committed}, {Owner::Ours, "1", 11, 0, Fate::Closed, true}},
+         false,
+         false,
+         {0, 0, 1},
+         "1 mantida: sem direito de ler conversor_transacoes",
+         {1, 10},
+         true,
+         true},
         {"another database's run, another program, another format: untouched",
          {{Owner::OtherDatabase, "1", 11, 0, Fate::Closed, true},
           {Owner::OtherProgram, "1", 12, 0, Fate::Closed, true},
@@ -163,7 +173,15 @@ TEST_F(BranchRecoveryTest, EndsWhatAKilledRunLeftByItsMarkAndLeavesWhatIsNotOurs
         testsupport::SqlClient lockHolder(database.port());
         if (c.runLockHeld) lockHolder.exec("do get_lock('" + left.gtrid + "', 0)");
 
-        const conversion::BranchRecovery recovery = conversion::recoverBranches(link);
+        db::Connection limited{"limited"};
+        const std::string user = "conversor_rec_" + database.name();
+        if (c.limitedLogin) {
+            database.sql().exec("create user '" + user + "'@'%'; grant select, insert, delete on `" + database.name() +
+                                "`.t to '" + user + "'@'%'");
+            testsupport::logIn(limited, database.port(), user, "", database.name());
+        }
+
+        const conversion::BranchRecovery recovery = conversion::recoverBranches(c.limitedLogin ? limited : link);
 
         EXPECT_EQ(recovery.counts.committed, c.counts.committed);
         EXPECT_EQ(recovery.counts.rolledBack, c.counts.rolledBack);
@@ -183,6 +201,7 @@ TEST_F(BranchRecoveryTest, EndsWhatAKilledRunLeftByItsMarkAndLeavesWhatIsNotOurs
             EXPECT_NO_THROW(database.sql().exec("alter table t comment 'livre'"));
         }
 
+        if (c.limitedLogin) database.sql().exec("drop user '" + user + "'@'%'");
         // Once the live run has gone, the next recovery ends what is ours; the rest the test ends.
         lockHolder.exec("do release_all_locks()");
         for (const auto& branchLink : left.links) branchLink->close(database.sql());
