@@ -23,6 +23,7 @@ struct BranchRecovery {
     //   "Transações de uma conversão interrompida (conversor-...): 3 confirmadas"
     //   "Transações de uma conversão interrompida (conversor-...): 4 desfeitas"
     //   "Transações de uma conversão interrompida (conversor-...): 2 em uso por outra conversão, mantidas"
+    //   "Transações de uma conversão interrompida (conversor-...): 2 mantidas: sem direito de ler conversor_transacoes"
     // planOnly: "... 3 a confirmar na próxima conversão", "... 4 a desfazer na próxima conversão".
     std::vector<std::string> lines;
 };
