@@ -99,9 +99,8 @@ void clearMarks(db::Connection& link, const Marks& done, bool anyLeft) {
 
 BranchRecovery recoverBranches(db::Connection& destination, bool planOnly) {
     BranchRecovery recovery;
-    const auto named = destination.textRows("select database()");
-    if (named.empty() || named[0].empty() || !named[0][0]) return recovery;
-    const std::string& database = *named[0][0];
+    const std::string database = runDatabase(destination);
+    if (database.empty()) return recovery;
 
     // Read before the listing: a mark seen then whose run has no branch listed had every branch
     // committed, and is needed no more.

@@ -43,6 +43,11 @@ std::string newRunId(const std::string& database) {
     return std::string(kRunPrefix) + databaseTag(database) + "-" + plain.substr(std::strlen(kRunPrefix));
 }
 
+std::string runDatabase(db::Connection& destination) {
+    const auto rows = destination.textRows("select database()");
+    return rows.empty() || rows[0].empty() || !rows[0][0] ? std::string() : *rows[0][0];
+}
+
 std::string databaseTag(const std::string& database) {
     // FNV-1a: fixed, unlike std::hash, so that a later version of the program finds the same tag.
     std::uint64_t hash = 14695981039346656037ull;

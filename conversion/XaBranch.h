@@ -34,6 +34,9 @@ std::string newRunId();
 // own database only: the next run ends only the branches tagged with its own database, whose mark
 // it can read (BranchRecovery.h).
 std::string newRunId(const std::string& database);
+// The database a link's run ids are tagged with: the server's database() on the link, as the
+// recovery reads it (empty when the link is on none).
+std::string runDatabase(db::Connection& destination);
 // "d" and 16 hex digits of a hash of the database's name, as the server names it: the same in
 // every build and version of the program.
 std::string databaseTag(const std::string& database);

@@ -218,8 +218,16 @@ TEST_F(BranchRecoveryTest, EndsWhatAKilledRunLeftByItsMarkAndLeavesWhatIsNotOurs
 TEST_F(BranchRecoveryTest, APlanSaysWhatItWouldDoAndWritesNothing) {
     Leftovers undecided(database, {{Owner::Ours, "1", 11}, {Owner::Ours, "0", 10, 2}});
     Leftovers decided(database, {{Owner::Ours, "0", 20, 2, Fate::Committed}, {Owner::Ours, "1", 21}});
-    const auto listing = [&] { return database.sql().rows("xa recover"); };
+    // The server's listing, of this database's runs only: other suites' runs come and go meanwhile.
+    const auto listing = [&] {
+        std::vector<testsupport::Row> ours;
+        for (const testsupport::Row& row : database.sql().rows("xa recover"))
+            if (conversion::isRunInto(row[3]->substr(0, std::stoul(*row[1])), database.name())) ours.push_back(row);
+        std::sort(ours.begin(), ours.end());
+        return ours;
+    };
     const auto before = listing();
+    ASSERT_EQ(before.size(), 3u);
 
     const conversion::BranchRecovery plan = conversion::recoverBranches(link, true);
 
