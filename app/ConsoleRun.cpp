@@ -23,6 +23,7 @@
 #include "app/StopSignals.h"
 #include "app/SystemLocale.h"
 #include "app/VerifySummary.h"
+#include "conversion/BranchRecovery.h"
 #include "conversion/LaneCount.h"
 #include "conversion/Plan.h"
 #include "db/Error.h"
@@ -92,6 +93,9 @@ void printPlan(DatabaseObjects& objects, const ConsoleSide& source, const Consol
     writeLine(stdout, values::printable("destino: " + addressText(destination.address)));
     writeLine(stdout, "criptografia da origem: " + db::encryptionText(objects.ConexaoVelmora.encryption()));
     writeLine(stdout, "criptografia do destino: " + db::encryptionText(objects.ConexaoPortaria.encryption()));
+    // What a killed run left, as a run would end it; nothing is ended here.
+    for (const std::string& line : conversion::recoverBranches(objects.ConexaoPortaria, true).lines)
+        writeLine(stdout, values::printable(line));
     const auto cluster = conversion::clusterOf(objects.ConexaoPortaria);
     if (cluster)
         for (const std::string& line : conversion::clusterPlanLines(*cluster, plan))

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "conversion/BranchRecovery.h"
 #include "conversion/BranchRun.h"
 #include "conversion/SplitTable.h"
 #include "conversion/TableJob.h"
@@ -153,8 +154,22 @@ void runOnLanes(RunContext& run, const std::vector<Lane*>& lanes, MonitorFront& 
             jobs.push_back(TableJob{std::move(plan), table, static_cast<long long>(i) + 1});
         }
     }
-    // Which tables are split is decided on the first lane's links before they are lent.
+    // Which tables are split is decided on the first lane's links before they are lent. Their run
+    // locks are held there until every lane is over.
     std::vector<std::unique_ptr<SplitTable>> splits;
+    struct RunLocks {
+        db::Connection& link;
+        const std::vector<std::unique_ptr<SplitTable>>& splits;
+        ~RunLocks() {
+            for (const auto& split : splits) {
+                try {
+                    link.executeStatement("do release_lock('" + link.escape(split->gtrid()) + "')");
+                } catch (...) {
+                    // a lost link let the lock go with it
+                }
+            }
+        }
+    } const runLocks{lanes.front()->destination, splits};
     JobQueue queue(copying ? workOrder(run, *lanes.front(), jobs, static_cast<unsigned>(lanes.size()), splits)
                            : [&] {
                                  std::vector<Work> order;
@@ -251,6 +266,9 @@ void runOnLanes(RunContext& run, const std::vector<Lane*>& lanes, MonitorFront& 
     }
     log.deliver(run.observer, {}, true);
     if (firstFailure) std::rethrow_exception(firstFailure);
+    // Every split ended: the mark table, empty again, goes (what it finds is another run's).
+    if (!splits.empty())
+        for (const std::string& line : recoverBranches(lanes.front()->destination).lines) run.observer.logLine(line);
 }
 
 }  // namespace conversion

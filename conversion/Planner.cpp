@@ -4,6 +4,7 @@
 
 #include "conversion/ControleRule.h"
 #include "conversion/InsertStatement.h"
+#include "conversion/XaBranch.h"
 #include "db/Error.h"
 #include "db/Identifier.h"
 #include "values/Text.h"
@@ -63,8 +64,10 @@ Planner::Planner(db::Connection& destination, db::Connection& source, const Plan
     timestamps_ = sourceTimestampColumns(source);
     nulls_ = keptNulls(destination);
     triggers_ = destinationTriggers(destination);
+    // The table of the runs' marks (XaBranch.h) is the program's own, never the gatehouse's.
     for (const auto& row : destination.textRows("show tables"))
-        if (!row.empty() && row.front()) tables_.push_back(*row.front());
+        if (!row.empty() && row.front() && !values::equalsIgnoringCase(*row.front(), kMarkTable))
+            tables_.push_back(*row.front());
 }
 
 std::set<std::string> Planner::tablesToEmpty() const {

@@ -1,5 +1,6 @@
 #include "conversion/RunFrame.h"
 
+#include "conversion/BranchRecovery.h"
 #include "conversion/ForeignKeys.h"
 #include "conversion/LaneCount.h"
 #include "conversion/LaneRun.h"
@@ -44,7 +45,7 @@ std::string twinName(const std::vector<std::string>& tables) {
 }  // namespace
 
 RunFrame::RunFrame(db::Connection& destination, db::Connection& source, const values::RegionalSettings& regional,
-                   RunObserver& observer, const CopyOptions& options, RunResult& result)
+                   RunObserver& observer, const CopyOptions& options, RunResult& result, FrameUse use)
     : observer_(observer),
       result_(result),
       stop_(options.stop),
@@ -59,6 +60,11 @@ RunFrame::RunFrame(db::Connection& destination, db::Connection& source, const va
       planner_(destination, source),
       run_{planner_, observer, shared_, result.cluster} {
     result.cluster = planner_.cluster();
+    // Before any table is read: a killed run's prepared branches hold their tables' locks, which
+    // the copy's delete, lock or DDL would wait for.
+    const BranchRecovery recovery = recoverBranches(lane_.destination, use == FrameUse::VerifyOnly);
+    for (const std::string& line : recovery.lines) observer.logLine(line);
+    if (use == FrameUse::Copy) result.recoveredBranches = recovery.counts;
     // Every lane's links are logged in before the snapshot, so that every source read of the run,
     // on every lane, shows the source as it is now.
     const unsigned wanted =

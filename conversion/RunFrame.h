@@ -24,12 +24,16 @@
 
 namespace conversion {
 
+// What the frame is for: a copy first ends what a killed run left on the destination (its prepared
+// branches, BranchRecovery.h); a verify alone writes nothing and only says what is left.
+enum class FrameUse { Copy, VerifyOnly };
+
 class RunFrame {
 public:
-    // Both connections on their databases. `result` gets the run's cluster, lanes and snapshot, and
-    // must outlive the frame. Failures leave, what was set up let go.
+    // Both connections on their databases. `result` gets the run's cluster, lanes, snapshot and
+    // recovered branches, and must outlive the frame. Failures leave, what was set up let go.
     RunFrame(db::Connection& destination, db::Connection& source, const values::RegionalSettings& regional,
-             RunObserver& observer, const CopyOptions& options, RunResult& result);
+             RunObserver& observer, const CopyOptions& options, RunResult& result, FrameUse use = FrameUse::Copy);
     RunFrame(const RunFrame&) = delete;
     RunFrame& operator=(const RunFrame&) = delete;
 

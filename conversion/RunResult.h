@@ -54,6 +54,15 @@ struct BrokenForeignKey {
     std::string failure;          // why it could not be checked (no right to read a table); rows is then 0
 };
 
+// What the run found of a killed run's prepared branches and ended before its first table
+// (BranchRecovery.h): committed by the killed run's mark, rolled back without one, or left to the
+// live run that holds them.
+struct RecoveredBranches {
+    long long committed = 0;
+    long long rolledBack = 0;
+    long long left = 0;
+};
+
 struct RunResult {
     std::string sourceDatabase;
     std::string destinationDatabase;
@@ -62,6 +71,7 @@ struct RunResult {
     std::vector<BrokenForeignKey> brokenKeys;  // found after the last table, in the catalog's order
     std::optional<SnapshotDescription> snapshot;  // the source's, once the run has taken it
     int lanes = 1;  // the tables copied at once at most, each on a lane of its own
+    RecoveredBranches recoveredBranches;
 };
 
 }  // namespace conversion

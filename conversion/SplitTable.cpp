@@ -224,10 +224,12 @@ std::optional<SplitPlan> planSplit(RunContext& run, Lane& lane, const TablePlan&
             return true;
         });
     if (!*support.markTable) return std::nullopt;
+    split.gtrid = newRunId(runDatabase(lane.destination));
+    takeRunLock(lane.destination, split.gtrid);
     return split;
 }
 
-SplitTable::SplitTable(TableJob& job, SplitPlan plan) : job_(job), plan_(std::move(plan)), gtrid_(newRunId()) {}
+SplitTable::SplitTable(TableJob& job, SplitPlan plan) : job_(job), plan_(std::move(plan)), gtrid_(plan_.gtrid) {}
 
 std::optional<SplitTable::Joined> SplitTable::join() {
     std::lock_guard lock(mutex_);

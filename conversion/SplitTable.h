@@ -36,6 +36,7 @@ struct SplitPlan {
     std::string key;  // the source's primary key column
     std::vector<KeyRange> chunks;  // in key order, covering every row of the snapshot
     int branches = 0;  // lanes that may take part
+    std::string gtrid;  // the run's XA id for the table, its run lock taken
     long long rows = 0;  // the source's estimate
     // The destination's AUTO_INCREMENT column the server would number, numbered by the run in the
     // source's order instead (each range from its firstNumber); empty: none.
@@ -50,7 +51,9 @@ struct SplitSupport {
 
 // Whether `plan`'s table is split over `lanes` lanes, decided on the run's thread before the lanes
 // start, on the first lane's links (the source's keys read in the run's snapshot). Nothing when it
-// is not split; a refused question leaves it whole too, a lost link leaves.
+// is not split; a refused question leaves it whole too, a lost link leaves. A table split has its
+// id's run lock (XaBranch.h) taken on the first lane's destination link, for the caller to let go
+// once every branch has ended.
 std::optional<SplitPlan> planSplit(RunContext& run, Lane& lane, const TablePlan& plan, unsigned lanes,
                                    SplitSupport& support);
 

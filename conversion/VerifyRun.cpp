@@ -147,7 +147,7 @@ void verifyTables(db::Connection& destination, db::Connection& source, const val
                   RunObserver& observer, VerifyResult& result, const CopyOptions& options,
                   const std::set<std::string>* only) {
     RunResult run;  // the frame's record: the cluster, the lanes, the snapshot
-    RunFrame frame(destination, source, regional, observer, options, run);
+    RunFrame frame(destination, source, regional, observer, options, run, FrameUse::VerifyOnly);
     frame.verifyTables(result, only);
     frame.end();
 }

@@ -2,11 +2,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <random>
 
 #include "db/Error.h"
 #include "db/Identifier.h"
+#include "values/Error.h"
 
 namespace conversion {
 
@@ -34,6 +38,44 @@ std::string newRunId() {
            std::to_string(counter++);
 }
 
+std::string newRunId(const std::string& database) {
+    const std::string plain = newRunId();
+    return std::string(kRunPrefix) + databaseTag(database) + "-" + plain.substr(std::strlen(kRunPrefix));
+}
+
+std::string runDatabase(db::Connection& destination) {
+    const auto rows = destination.textRows("select database()");
+    return rows.empty() || rows[0].empty() || !rows[0][0] ? std::string() : *rows[0][0];
+}
+
+std::string databaseTag(const std::string& database) {
+    // FNV-1a: fixed, unlike std::hash, so that a later version of the program finds the same tag.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const unsigned char c : database) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
+    return std::string("d") + digits;
+}
+
+bool isRunInto(const std::string& gtrid, const std::string& database) {
+    const std::string prefix = std::string(kRunPrefix) + databaseTag(database) + "-";
+    return gtrid.size() > prefix.size() && gtrid.compare(0, prefix.size(), prefix) == 0;
+}
+
+void takeRunLock(db::Connection& link, const std::string& gtrid) {
+    const auto rows = link.textRows("select get_lock('" + link.escape(gtrid) + "', 0)");
+    if (rows.empty() || rows[0].empty() || rows[0][0] != std::optional<std::string>("1"))
+        throw values::Error("a conversão " + gtrid + " já está em andamento");
+}
+
+bool runLockHeld(db::Connection& link, const std::string& gtrid) {
+    const auto rows = link.textRows("select is_used_lock('" + link.escape(gtrid) + "')");
+    return !rows.empty() && !rows[0].empty() && rows[0][0].has_value();
+}
+
 std::string xaStatement(const char* verb, const BranchId& branch) {
     return std::string(verb) + " " + hexLiteral(branch.gtrid) + "," + hexLiteral(branch.bqual) + "," +
            std::to_string(branch.format);
@@ -50,6 +92,10 @@ bool preparedBranchesOutliveLinks(db::Connection& destination) {
 }
 
 std::vector<BranchId> preparedBranches(db::Connection& destination) {
+    return listedBranches(destination).value_or(std::vector<BranchId>{});
+}
+
+std::optional<std::vector<BranchId>> listedBranches(db::Connection& destination) {
     std::vector<BranchId> branches;
     std::vector<std::vector<std::optional<std::string>>> rows;
     try {
@@ -58,7 +104,7 @@ std::vector<BranchId> preparedBranches(db::Connection& destination) {
         throw;
     } catch (const db::SqlError& refused) {
         if (db::meansLinkLost(refused.number())) throw;
-        return branches;
+        return std::nullopt;
     }
     // formatID, gtrid_length, bqual_length, data: the gtrid's bytes, then the bqual's.
     for (const auto& row : rows) {

@@ -308,9 +308,13 @@ TEST_P(ConsoleReport, TellsTheRunTableByTable) {
     EXPECT_EQ(byName.at("visitantes")["outcome"].toString(), QStringLiteral("not_found"));
     EXPECT_EQ(byName.at("turnos")["outcome"].toString(), QStringLiteral("skipped"));
     // The report holds no password anywhere: the addresses are all it says of the servers.
-    EXPECT_EQ(report.keys(), (QStringList{"broken_foreign_keys", "delete", "destination", "destination_cluster",
-                                          "destination_tls", "failure", "finished", "lanes", "outcome", "source",
-                                          "source_snapshot", "source_tls", "started", "tables", "verify"}));
+    EXPECT_EQ(report.keys(),
+              (QStringList{"broken_foreign_keys", "delete", "destination", "destination_cluster", "destination_tls",
+                           "failure", "finished", "lanes", "outcome", "recovered_branches", "source", "source_snapshot",
+                           "source_tls", "started", "tables", "verify"}));
+    // No killed run's branches in this database: nothing ended.
+    EXPECT_EQ(report["recovered_branches"].toObject(),
+              (QJsonObject{{"committed", 0}, {"rolled_back", 0}, {"left", 0}}));
     // Every source table has transactions: the run read them all at one moment, on every lane's
     // reader and stream.
     EXPECT_GE(report["lanes"].toInt(), 1);

@@ -61,7 +61,7 @@ TEST_P(KilledSplit, TheNextRunEndsWhatWasLeftAsDecided) {
         EXPECT_EQ(rows, 0);
     }
     // What stays prepared holds the table: a change of it waits.
-    EXPECT_THROW(destination.sql().exec("SET SESSION lock_wait_timeout = 1; ALTER TABLE pontos COMMENT 'preso'"),
+    EXPECT_THROW(destination.sql().exec("SET SESSION lock_wait_timeout = 1, innodb_lock_wait_timeout = 1; ALTER TABLE pontos COMMENT 'preso'"),
                  std::exception);
 
     call.environment.clear();
@@ -73,7 +73,7 @@ TEST_P(KilledSplit, TheNextRunEndsWhatWasLeftAsDecided) {
     EXPECT_EQ(*destination.sql().value("SELECT COUNT(*) FROM pontos p JOIN " + source.name() +
                                        ".pontos s ON s.matricula = p.matricula AND s.observacao = p.observacao"),
               "3000");
-    destination.sql().exec("SET SESSION lock_wait_timeout = 5; ALTER TABLE pontos COMMENT 'livre'");
+    destination.sql().exec("SET SESSION lock_wait_timeout = 5, innodb_lock_wait_timeout = 5; ALTER TABLE pontos COMMENT 'livre'");
     EXPECT_EQ(*destination.sql().value("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = '" +
                                        destination.name() + "' AND table_name = 'conversor_transacoes'"),
               "0");

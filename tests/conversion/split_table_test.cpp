@@ -45,6 +45,7 @@ struct Outcome {
     std::string failure;
     std::vector<Row> pontos;
     conversion::RunResult result;
+    bool markTableLeft = false;  // the run's decisions' table, which a run that ends drops
 };
 
 // An observer that acts, as another client or the operator would, while the lanes work.
@@ -108,8 +109,9 @@ protected:
         }
         outcome.log = window.log;
         outcome.pontos = destination.sql().rows(kPontos);
+        outcome.markTableLeft = !destination.sql().rows("SHOW TABLES LIKE 'conversor_transacoes'").empty();
         // Nothing of the run holds the table any more: no branch stays prepared.
-        destination.sql().exec("SET SESSION lock_wait_timeout = 5; ALTER TABLE pontos COMMENT 'livre'");
+        destination.sql().exec("SET SESSION lock_wait_timeout = 5, innodb_lock_wait_timeout = 5; ALTER TABLE pontos COMMENT 'livre'");
         return outcome;
     }
 
@@ -147,6 +149,7 @@ TEST_F(SplitTableTest, FourLanesLeaveWhatOneLeaves) {
         EXPECT_EQ(four.pontos.front()[0], prepare.empty() ? "1" : "1000");
         EXPECT_EQ(four.pontos, one.pontos);
         EXPECT_EQ(four.log, one.log);
+        EXPECT_FALSE(four.markTableLeft);
         const conversion::TableResult& a = pontos(one);
         const conversion::TableResult& b = pontos(four);
         EXPECT_EQ(b.outcome, conversion::TableOutcome::Copied);
