@@ -26,6 +26,7 @@
 #include "conversion/BranchRecovery.h"
 #include "conversion/LaneCount.h"
 #include "conversion/Plan.h"
+#include "conversion/SplitTable.h"
 #include "db/Error.h"
 #include "panels/ServerPanel.h"
 #include "values/Text.h"
@@ -109,6 +110,10 @@ void printPlan(DatabaseObjects& objects, const ConsoleSide& source, const Consol
     const conversion::LaneChoice lanes = conversion::chooseLanes(conversion::laneFacts(
         objects.ConexaoVelmora, objects.ConexaoPortaria, jobsOf(options, source, destination), tables, cluster));
     writeLine(stdout, conversion::lanesLine(lanes));
+    const long long splitAbove = options.splitAbove.value_or(conversion::CopyOptions{}.splitAboveRows);
+    for (const std::string& line : conversion::splitPlanLines(objects.ConexaoVelmora, objects.ConexaoPortaria, plan,
+                                                              lanes.lanes, splitAbove, cluster.has_value()))
+        writeLine(stdout, values::printable(line));
     for (const std::string& line : conversion::snapshotPlanLines(conversion::planSnapshot(
              objects.ConexaoVelmora, plan, lockSourceTables, 2 * static_cast<int>(lanes.lanes))))
         writeLine(stdout, values::printable(line));

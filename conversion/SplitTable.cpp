@@ -176,48 +176,69 @@ bool askOrWhole(Ask&& ask) {
 
 }  // namespace
 
-std::optional<SplitPlan> planSplit(RunContext& run, Lane& lane, const TablePlan& plan, unsigned lanes,
-                                   SplitSupport& support) {
-    const CopyOptions& options = run.options;
-    if (lanes < 2 || options.splitAboveRows <= 0 || run.cluster || !plan.transactional || plan.readWhole ||
-        options.oneInsertPerRow)
-        return std::nullopt;
-    if (!values::equalsIgnoringCase(plan.engine, "InnoDB")) return std::nullopt;
-    if (!plan.estimate || plan.estimate->rows < options.splitAboveRows) return std::nullopt;
-    if (!support.branchesOutliveLinks)
-        support.branchesOutliveLinks = askOrWhole([&] { return preparedBranchesOutliveLinks(lane.destination); });
-    if (!*support.branchesOutliveLinks) return std::nullopt;
+namespace {
 
-    SplitPlan split;
+struct Candidate {
+    SplitPlan split;  // its key, branches, rows and numbered column
+    std::optional<long long> firstNumber;  // when the run numbers the rows
+};
+
+// What a run and its plan both ask of a table before splitting it; nothing is written.
+std::optional<Candidate> candidate(db::Connection& source, db::Connection& destination, const TablePlan& plan,
+                                   unsigned lanes, long long splitAboveRows, bool whole, SplitSupport& support) {
+    if (lanes < 2 || splitAboveRows <= 0 || whole || !plan.transactional || plan.readWhole) return std::nullopt;
+    if (!values::equalsIgnoringCase(plan.engine, "InnoDB")) return std::nullopt;
+    if (!plan.estimate || plan.estimate->rows < splitAboveRows) return std::nullopt;
+    if (!support.branchesOutliveLinks)
+        support.branchesOutliveLinks = askOrWhole([&] { return preparedBranchesOutliveLinks(destination); });
+    if (!*support.branchesOutliveLinks) return std::nullopt;
+    Candidate found;
+    SplitPlan& split = found.split;
     // One table's inserts from many links wait on each other inside the server: about half the
     // lanes fill it fastest (measured: 8 lanes, 5 branches), the others copy the other tables.
     split.branches = static_cast<int>(lanes / 2 + 1);
     split.rows = plan.estimate->rows;
-    std::optional<long long> first, last, base;
     const bool splittable = askOrWhole([&] {
-        const auto key = integerKey(lane.source, plan.table);
+        const auto key = integerKey(source, plan.table);
         if (!key) return false;
         split.key = *key;
-        if (!uniqueKeysCannotMeet(lane.destination, plan, split.key)) return false;
-        if (!destinationEmpty(lane.destination, plan.table)) return false;
-        split.numbered = serverNumbered(plan, sourceColumns(lane.source, plan.table));
+        if (!uniqueKeysCannotMeet(destination, plan, split.key)) return false;
+        if (!destinationEmpty(destination, plan.table)) return false;
+        split.numbered = serverNumbered(plan, sourceColumns(source, plan.table));
         if (!split.numbered.empty()) {
-            base = nextAutoNumber(lane.destination, plan.table);
-            if (!base) return false;
+            found.firstNumber = nextAutoNumber(destination, plan.table);
+            if (!found.firstNumber) return false;
         }
+        return true;
+    });
+    if (!splittable) return std::nullopt;
+    return found;
+}
+
+}  // namespace
+
+std::optional<SplitPlan> planSplit(RunContext& run, Lane& lane, const TablePlan& plan, unsigned lanes,
+                                   SplitSupport& support) {
+    const CopyOptions& options = run.options;
+    std::optional<Candidate> found = candidate(lane.source, lane.destination, plan, lanes, options.splitAboveRows,
+                                               run.cluster.has_value() || options.oneInsertPerRow, support);
+    if (!found) return std::nullopt;
+    SplitPlan& split = found->split;
+    // The key's ends and the ranges' numbers, in the run's snapshot.
+    const bool ranged = askOrWhole([&] {
         const std::string quotedKey = db::quoteIdentifier(split.key);
         const auto ends = lane.source.textRows("select min(" + quotedKey + "), max(" + quotedKey + ") from " +
                                                db::quoteIdentifier(plan.table));
         if (ends.empty()) return false;
-        first = wholeNumber(ends[0][0]);
-        last = wholeNumber(ends[0][1]);
+        const std::optional<long long> first = wholeNumber(ends[0][0]);
+        const std::optional<long long> last = wholeNumber(ends[0][1]);
         if (!first || !last) return false;
         split.chunks = keyRanges(*first, *last, split.rows, options.splitChunkRows, split.branches);
-        if (base) numberRanges(lane.source, plan.table, split, *base);
+        if (found->firstNumber) numberRanges(lane.source, plan.table, split, *found->firstNumber);
         if (run.snapshot) run.snapshot->tableRead(lane.source);
         return true;
     });
-    if (!splittable) return std::nullopt;
+    if (!ranged) return std::nullopt;
     if (!support.markTable)
         support.markTable = askOrWhole([&] {
             ensureMarkTable(lane.destination);
@@ -227,6 +248,23 @@ std::optional<SplitPlan> planSplit(RunContext& run, Lane& lane, const TablePlan&
     split.gtrid = newRunId(runDatabase(lane.destination));
     takeRunLock(lane.destination, split.gtrid);
     return split;
+}
+
+std::vector<std::string> splitPlanLines(db::Connection& source, db::Connection& destination,
+                                        const std::vector<TablePlan>& plans, unsigned lanes, long long splitAboveRows,
+                                        bool cluster) {
+    std::vector<std::string> lines;
+    SplitSupport support;
+    for (const TablePlan& plan : plans) {
+        if (plan.outcome != TableOutcome::Copied) continue;
+        const std::optional<Candidate> found =
+            candidate(source, destination, plan, lanes, splitAboveRows, cluster, support);
+        if (!found) continue;
+        lines.push_back(plan.table + ": dividida entre " + std::to_string(found->split.branches) +
+                        " vias, pela chave " + found->split.key + ", numa só transação XA" +
+                        (found->split.numbered.empty() ? "" : "; " + found->split.numbered + " numerado na ordem da origem"));
+    }
+    return lines;
 }
 
 SplitTable::SplitTable(TableJob& job, SplitPlan plan) : job_(job), plan_(std::move(plan)), gtrid_(plan_.gtrid) {}

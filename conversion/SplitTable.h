@@ -57,6 +57,13 @@ struct SplitSupport {
 std::optional<SplitPlan> planSplit(RunContext& run, Lane& lane, const TablePlan& plan, unsigned lanes,
                                    SplitSupport& support);
 
+// What --plan says of the tables a run on `lanes` lanes would split (nothing written; a split a run
+// would still give up for want of the right to make its mark table is listed too):
+// "pontos: dividida entre 5 vias, pela chave id, numa só transação XA; idponto numerado na ordem da origem"
+std::vector<std::string> splitPlanLines(db::Connection& source, db::Connection& destination,
+                                        const std::vector<TablePlan>& plans, unsigned lanes, long long splitAboveRows,
+                                        bool cluster);
+
 // What the branches of one table share. Every call is made by the branches' own lanes.
 class SplitTable {
 public:

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/DatabaseObjects.h"
+#include "conversion/Plan.h"
+#include "conversion/SplitTable.h"
 #include "conversion/StopRequest.h"
 #include "conversion/TableCopy.h"
 #include "tests/conversion/RecordingObserver.h"
@@ -158,6 +160,32 @@ TEST_F(SplitTableTest, FourLanesLeaveWhatOneLeaves) {
         EXPECT_EQ(b.adjusted, a.adjusted);
         EXPECT_GT(b.adjusted, 0);  // the cut observations
         EXPECT_EQ(b.missingColumns, a.missingColumns);
+    }
+}
+
+// The plan names the tables a run would split, and how; the others not.
+TEST_F(SplitTableTest, ThePlanNamesTheTablesARunWouldSplit) {
+    for (const char* prepare : {"", "INSERT INTO pontos (matricula) VALUES (1)"}) {
+        SCOPED_TRACE(prepare);
+        testsupport::ScratchDatabase destination{"empdst"};
+        destination.sql().exec(kDestination);
+        if (*prepare) destination.sql().exec(prepare);
+        app::DatabaseObjects objects;
+        testsupport::logIn(objects.ConexaoVelmora, source.port(), "root", "", source.name());
+        testsupport::logIn(objects.ConexaoPortaria, destination.port(), "root", "", destination.name());
+        const auto plans = conversion::planConversion(objects.ConexaoPortaria, objects.ConexaoVelmora,
+                                                      objects.regional, destination.name(), source.name());
+        const std::vector<std::string> lines =
+            conversion::splitPlanLines(objects.ConexaoVelmora, objects.ConexaoPortaria, plans, 4, 1000, false);
+        if (*prepare)
+            EXPECT_EQ(lines, std::vector<std::string>{});
+        else
+            EXPECT_EQ(lines, std::vector<std::string>{"pontos: dividida entre 3 vias, pela chave id, numa só "
+                                                      "transação XA; idponto numerado na ordem da origem"});
+        EXPECT_EQ(conversion::splitPlanLines(objects.ConexaoVelmora, objects.ConexaoPortaria, plans, 1, 1000, false),
+                  std::vector<std::string>{});
+        // Nothing written: no mark table.
+        EXPECT_TRUE(destination.sql().rows("SHOW TABLES LIKE 'conversor_transacoes'").empty());
     }
 }
 
