@@ -64,14 +64,15 @@ private:
     const StopRequest& stop_;
 };
 
-// The work in the order lanes take it: the biggest tables first, a split table's branches
-// side by side at its place.
+// The work in the order lanes take it: the biggest tables first; when `splitting`, a split table's
+// branches side by side at its place.
 std::vector<Work> workOrder(RunContext& run, Lane& first, std::vector<TableJob>& jobs, unsigned lanes,
-                            std::vector<std::unique_ptr<SplitTable>>& splits) {
+                            bool splitting, std::vector<std::unique_ptr<SplitTable>>& splits) {
     std::vector<Work> order;
     SplitSupport support;
     for (TableJob* job : biggestFirst(jobs)) {
-        std::optional<SplitPlan> split = planSplit(run, first, job->plan, lanes, support);
+        std::optional<SplitPlan> split =
+            splitting ? planSplit(run, first, job->plan, lanes, support) : std::nullopt;
         if (!split) {
             order.push_back(Work{job, nullptr});
             continue;
@@ -170,13 +171,7 @@ void runOnLanes(RunContext& run, const std::vector<Lane*>& lanes, MonitorFront& 
             }
         }
     } const runLocks{lanes.front()->destination, splits};
-    JobQueue queue(copying ? workOrder(run, *lanes.front(), jobs, static_cast<unsigned>(lanes.size()), splits)
-                           : [&] {
-                                 std::vector<Work> order;
-                                 for (TableJob* job : biggestFirst(jobs)) order.push_back(Work{job, nullptr});
-                                 return order;
-                             }(),
-                   stop);
+    JobQueue queue(workOrder(run, *lanes.front(), jobs, static_cast<unsigned>(lanes.size()), copying, splits), stop);
     // The monitors tell the lanes' log while it lives, and the lanes their channels into it.
     struct Diverted {
         MonitorFront& monitors;

@@ -1,7 +1,6 @@
 #include "conversion/SplitTable.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <set>
 
@@ -18,51 +17,40 @@ bool isIntegerType(const std::string& dataType) {
     return integers.count(values::lowercase(dataType)) > 0;
 }
 
-// "int(11) unsigned" -> "int"
-std::string typeWord(const std::string& declared) {
-    std::string word;
-    for (const char c : declared) {
-        if (!std::isalpha(static_cast<unsigned char>(c))) break;
-        word += c;
-    }
-    return word;
-}
-
 std::string literal(db::Connection& link, const std::string& text) { return "'" + link.escape(text) + "'"; }
+
+// A table's key columns with their data types: its primary key's, or (unique) every unique key's
+// as (index, column, data type).
+std::vector<std::vector<std::optional<std::string>>> keyColumns(db::Connection& link, const std::string& table,
+                                                               bool unique) {
+    return link.textRows(
+        "select s.index_name, s.column_name, c.data_type from information_schema.statistics s join "
+        "information_schema.columns c on c.table_schema = s.table_schema and c.table_name = s.table_name and "
+        "c.column_name = s.column_name where s.table_schema = database() and s.table_name = " +
+        literal(link, table) + (unique ? " and s.non_unique = 0" : " and s.index_name = 'PRIMARY'"));
+}
 
 // The source table's primary key when it is one integer column; nothing otherwise.
 std::optional<std::string> integerKey(db::Connection& source, const std::string& table) {
-    const auto rows = source.textRows(
-        "select column_name, data_type from information_schema.columns where table_schema = database() and "
-        "table_name = " +
-        literal(source, table) + " and column_key = 'PRI'");
-    if (rows.size() != 1 || !rows[0][0] || !rows[0][1] || !isIntegerType(*rows[0][1])) return std::nullopt;
-    // A unique key marked PRI for want of a primary key is not one: the statistics say.
-    const auto primary = source.textRows(
-        "select count(*) from information_schema.statistics where table_schema = database() and table_name = " +
-        literal(source, table) + " and index_name = 'PRIMARY'");
-    if (primary.empty() || !primary[0][0] || *primary[0][0] != "1") return std::nullopt;
-    return *rows[0][0];
+    const auto rows = keyColumns(source, table, false);
+    if (rows.size() != 1 || !rows[0][1] || !rows[0][2] || !isIntegerType(*rows[0][2])) return std::nullopt;
+    return *rows[0][1];
 }
 
 // Whether two branches could insert rows that one of the destination's unique keys calls the same,
 // which would make one wait for the other's commit, which waits for every prepare. A key with a
 // column the server numbers, or with the split's own key as an integer column, cannot meet itself.
 bool uniqueKeysCannotMeet(db::Connection& destination, const TablePlan& plan, const std::string& key) {
-    const auto rows = destination.textRows(
-        "select index_name, column_name from information_schema.statistics where table_schema = database() and "
-        "table_name = " +
-        literal(destination, plan.table) + " and non_unique = 0");
     std::map<std::string, bool> safe;
-    for (const auto& row : rows) {
-        if (!row[0] || !row[1]) return false;
+    for (const auto& row : keyColumns(destination, plan.table, true)) {
+        if (!row[0] || !row[1] || !row[2]) return false;
         bool& keySafe = safe[*row[0]];
         for (const ColumnPlan& column : plan.columns) {
             if (!values::equalsIgnoringCase(column.name, *row[1])) continue;
             // The plan is only started: which AUTO_INCREMENT columns the source lacks is not known yet.
             const bool numbered = column.serverFill == ServerFill::Idponto;
-            const bool splitKey = values::equalsIgnoringCase(column.name, key) && column.takesPart() &&
-                                  isIntegerType(typeWord(column.type.text));
+            const bool splitKey =
+                values::equalsIgnoringCase(column.name, key) && column.takesPart() && isIntegerType(*row[2]);
             if (numbered || splitKey) keySafe = true;
         }
     }

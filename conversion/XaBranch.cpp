@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <random>
 
@@ -26,21 +25,20 @@ std::string hexLiteral(const std::string& bytes) {
     return out + "'";
 }
 
-}  // namespace
-
-std::string newRunId() {
+// "<a random number per process>-<milliseconds since the epoch>-<a counter>"
+std::string uniqueSuffix() {
     static std::atomic<unsigned> counter{0};
     static const unsigned process = std::random_device{}();
     const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::system_clock::now().time_since_epoch())
                             .count();
-    return std::string(kRunPrefix) + std::to_string(process) + "-" + std::to_string(millis) + "-" +
-           std::to_string(counter++);
+    return std::to_string(process) + "-" + std::to_string(millis) + "-" + std::to_string(counter++);
 }
 
+}  // namespace
+
 std::string newRunId(const std::string& database) {
-    const std::string plain = newRunId();
-    return std::string(kRunPrefix) + databaseTag(database) + "-" + plain.substr(std::strlen(kRunPrefix));
+    return std::string(kRunPrefix) + databaseTag(database) + "-" + uniqueSuffix();
 }
 
 std::string runDatabase(db::Connection& destination) {

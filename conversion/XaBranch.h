@@ -26,10 +26,8 @@ struct BranchId {
     long format = kBranchFormat;
 };
 
-// A new run's global id: "conversor-<a random number per process>-<milliseconds since the epoch>-
-// <a counter>": unique across runs and machines.
-std::string newRunId();
-// The global id of a run into `database`: "conversor-<databaseTag>-" and then the same parts. XA
+// The global id of a run into `database`: "conversor-<databaseTag>-<a random number per
+// process>-<milliseconds since the epoch>-<a counter>", unique across runs and machines. XA
 // RECOVER lists the prepared branches of every database on the server, and a run's mark is in its
 // own database only: the next run ends only the branches tagged with its own database, whose mark
 // it can read (BranchRecovery.h).
